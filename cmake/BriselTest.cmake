@@ -1,0 +1,18 @@
+# brisel_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>] [TIMEOUT <s>])
+# Builds one Qt Test executable and registers it with ctest. Widget tests
+# run on the offscreen platform, so no display is needed.
+function(brisel_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(env QT_QPA_PLATFORM=offscreen ${T_ENV})
+  if(TARGET routersim)
+    list(APPEND env BRISEL_ROUTERSIM=$<TARGET_FILE:routersim>)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

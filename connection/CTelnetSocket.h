@@ -1,0 +1,58 @@
+#pragma once
+
+#include "connection/TelnetPacket.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <memory>
+
+class QTcpSocket;
+
+// The one TCP connection to the router's CLI. Every read becomes one or more
+// packets of at most 4000 bytes, queued in arrival order. The waits block in a
+// local event loop (never spin) until data, the time-out or a closed
+// connection; the GUI keeps painting meanwhile.
+class CTelnetSocket : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CTelnetSocket(QObject* parent = nullptr);
+    ~CTelnetSocket() override;
+
+    // Port 23, or BRISEL_TELNET_PORT when that is set to a valid port.
+    static quint16 TelnetPort();
+
+    // Creates the system socket; false on failure.
+    bool Create();
+    // Connects to a dotted address or host name; false on failure or after
+    // `timeoutMs` (20 s by default).
+    bool ConnectTo(const QString& host, quint16 port, int timeoutMs = 20000);
+    // Sends `count` bytes and flushes them onto the wire; returns bytes sent or -1.
+    qint64 Send(const char* data, int count);
+    // Copies the oldest packet into `buffer` (>= 4000 bytes). False with
+    // outLength 0 when none came within `timeoutMs`, or at once when the
+    // connection is gone.
+    bool WaitForPacket(char* buffer, int& outLength, int timeoutMs);
+    // Lets `ms` pass while events are processed (returns early only if the
+    // connection is gone).
+    void PauseWithMessages(int ms);
+    void Close();
+
+    // True once the peer closed the connection or it failed.
+    bool ConnectionLost() const { return lost; }
+    int dataPending = 0;
+
+signals:
+    // Emitted once when the peer closes the connection or it fails.
+    void connectionLost();
+
+private:
+    void OnReadyRead();
+    void OnDisconnected();
+
+    QTcpSocket* socket = nullptr;
+    std::deque<std::unique_ptr<TelnetPacket>> packetQueue;
+    bool lost = false;
+};

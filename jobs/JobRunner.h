@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class RouterConfig;
+class LanguageTable;
+
+enum JobKind { JobLoad = 0, JobLoadFile = 1, JobSaveFile = 2, JobApply = 4 };
+
+enum JobResult {
+    JobOk = 0,
+    JobNoSocket = 3,
+    JobConnectFailed = 5,
+    JobLoginFailed = 6,
+    // Values beyond the router's original set: the user must be told.
+    JobApplyIncomplete = 7,  // a deletion, write or the commit was not confirmed; kept pending
+    JobLoadIncomplete = 8,   // the connection was lost while the configuration was read
+    JobFileOpenFailed = 9,   // a file job could not open or write its file
+    JobIndexOverflow = 10,   // a file load would number a policy above 2,147,483,647
+};
+
+// Runs one job against the router or a policy file, on the model it is given.
+// Router jobs report through config.progress.
+class JobRunner
+{
+public:
+    JobRunner(RouterConfig& config, const LanguageTable& language);
+
+    // text1..3: router address, password, user name (JobLoad, JobApply);
+    // file path and insertion index text (JobLoadFile); file path (JobSaveFile).
+    JobResult RunJob(JobKind kind, const QString& text1, const QString& text2, const QString& text3);
+
+private:
+    RouterConfig& config;
+    const LanguageTable& language;
+};

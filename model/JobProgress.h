@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What a running router job needs from its progress display: the progress
+// window implements it with its progress bar and status line. The model only
+// knows this interface, never a widget.
+class JobProgress
+{
+public:
+    virtual ~JobProgress() = default;
+    virtual void SetVisible(bool visible) = 0;
+    // 32-bit form of the bar's range.
+    virtual void SetRange32(int32_t lower, int32_t upper) = 0;
+    // 16-bit form: the upper end is cut to 16 bits, as the platform control does.
+    virtual void SetRange16(uint16_t lower, uint16_t upper) = 0;
+    virtual void SetPosition(int32_t position) = 0;
+    // UTF-8 text for the status line.
+    virtual void SetStatusText(const std::string& text) = 0;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class RouterConfig;
+struct PolicyRecord;
+
+// Policy CSV files: eight fields a line, no header, no index.
+class PolicyCsv
+{
+public:
+    enum LoadResult { LoadRefused = 0, Loaded = 1, LoadCannotOpen = -1 };
+
+    // One line with its final "\n"; marks the record changed.
+    static std::string FormatPolicyLine(PolicyRecord& record);
+    // Fills the eight fields from a line without its line end; always 1.
+    static int ParsePolicyLine(PolicyRecord& record, std::string_view line);
+    // Writes every policy with "\r\n" line ends; false when the file could not
+    // be created or written.
+    static bool SavePolicyFile(RouterConfig& config, const std::filesystem::path& file);
+    // Inserts the file's policies at index `indexText`, renumbering those that
+    // follow. LoadCannotOpen leaves the table unchanged; LoadRefused too, when
+    // an index would pass 2,147,483,647.
+    static LoadResult LoadPolicyFile(RouterConfig& config, const std::filesystem::path& file,
+                                     std::string_view indexText);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+class RouterConfig;
+
+// Quick Setting: the default destination networks of "defaults.csv", matched
+// against the table after a load and merged into it on request.
+class QuickSetDefaults
+{
+public:
+    // Reads the file into defaultEntries; 1 when it could be opened, else 0.
+    static int LoadDefaults(RouterConfig& config, const std::filesystem::path& file = "defaults.csv");
+    // LAN source for every entry, then which entries the table already holds
+    // (matchedDefaults, cncWan, otherWan). Moves the job's progress.
+    static void PrepareDefaults(RouterConfig& config);
+    // Merges every entry with WAN a (group 1) and b (other groups). Returns 0
+    // and changes nothing when a new policy would get an index above
+    // 2,147,483,647; else 1.
+    static int QuickSet(RouterConfig& config, int32_t a, int32_t b);
+};

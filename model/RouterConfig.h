@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/PolicyRecord.h"
+#include "model/RouterInfo.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class JobProgress;
+
+// The in-memory configuration of one router: identity, the policy table
+// (`usedIndices` runs parallel to `policies`, both ascending), the indices to
+// delete at the next apply, and the quick-set state.
+class RouterConfig
+{
+public:
+    // Reads "defaults.csv" from the working directory.
+    RouterConfig();
+    // Tag for a model that reads no defaults file (tests, benchmarks).
+    struct NoDefaults {};
+    explicit RouterConfig(NoDefaults);
+
+    RouterConfig(const RouterConfig&) = delete;
+    RouterConfig& operator=(const RouterConfig&) = delete;
+
+    RouterInfo routerInfo;
+    std::vector<int32_t> usedIndices;
+    std::vector<int32_t> deletedIndices;
+    std::vector<std::unique_ptr<PolicyRecord>> policies;
+    std::vector<std::unique_ptr<PolicyRecord>> defaultEntries;
+    int32_t matchedDefaults = 0;
+    int32_t lastIndex = 0;
+    int32_t progressRange = 0;
+    int32_t cncWan = 0;
+    int32_t otherWan = 0;
+    // Progress bar and status line of a running router job; null otherwise.
+    JobProgress* progress = nullptr;
+    int32_t progressPos = 0;
+
+    void AddDeleted(int32_t index);
+    void RemoveDeleted(int32_t index);
+    // Clear All: every index goes to deletedIndices, the table empties.
+    void ClearTable();
+    // The editor's Clear: removes the policy of that index, if any.
+    void RemovePolicy(int32_t index);
+    // A new policy whose index is not yet in the table, at its sorted place.
+    void InsertPolicy(std::unique_ptr<PolicyRecord> record);
+    // Appends at the end; the caller keeps the order and `lastIndex`.
+    void AppendPolicy(std::unique_ptr<PolicyRecord> record);
+    // Position of `index` in usedIndices, or -1.
+    int FindPolicy(int32_t index) const;
+    // The record of `index`, or null.
+    PolicyRecord* PolicyAt(int32_t index) const;
+
+    // Progress helpers for the parsers and jobs: move the bar, set the text.
+    void AdvanceProgress(int32_t steps = 1);
+    void MoveProgressTo(int32_t position);
+    void SetStatus(const std::string& text);
+};
