@@ -1,0 +1,40 @@
+#include "app/Settings.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace {
+
+// Organisation "Korvex" and the application name give the registry branch
+// software\Korvex\<name> on Windows and ~/.config/Korvex/<name>.conf on Linux.
+QSettings OpenStore()
+{
+    QString app = QCoreApplication::applicationName();
+    if (app.isEmpty())
+        app = QStringLiteral("Brisel");
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvex"), app);
+}
+
+QString KeyOf(const QString& section, const QString& valueName)
+{
+    return section + QLatin1Char('/') + valueName;
+}
+
+} // namespace
+
+QString Settings::ReadSetting(const QString& section, const QString& valueName, const QString& defaultText)
+{
+    QSettings store = OpenStore();
+    const QVariant value = store.value(KeyOf(section, valueName));
+    if (!value.isValid() || store.status() != QSettings::NoError)
+        return defaultText;
+    return value.toString();
+}
+
+bool Settings::WriteSetting(const QString& section, const QString& valueName, const QString& text)
+{
+    QSettings store = OpenStore();
+    store.setValue(KeyOf(section, valueName), text);
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
