@@ -31,12 +31,14 @@ public:
     std::vector<std::unique_ptr<PolicyRecord>> defaultEntries;
     int32_t matchedDefaults = 0;
     int32_t lastIndex = 0;
-    int32_t progressRange = 0;
+    // Progress counts are 64-bit: 4 x defaults x policies does not fit 32 bits
+    // for large tables. The bar itself gets them scaled onto its range.
+    int64_t progressRange = 0;
     int32_t cncWan = 0;
     int32_t otherWan = 0;
     // Progress bar and status line of a running router job; null otherwise.
     JobProgress* progress = nullptr;
-    int32_t progressPos = 0;
+    int64_t progressPos = 0;
 
     void AddDeleted(int32_t index);
     void RemoveDeleted(int32_t index);
@@ -53,8 +55,17 @@ public:
     // The record of `index`, or null.
     PolicyRecord* PolicyAt(int32_t index) const;
 
-    // Progress helpers for the parsers and jobs: move the bar, set the text.
-    void AdvanceProgress(int32_t steps = 1);
-    void MoveProgressTo(int32_t position);
+    // Progress helpers for the parsers and jobs. They keep the 64-bit counts
+    // and move the bar (when linked) to the position scaled onto its range.
+    enum class RangeForm { Bits32, Bits16 };
+    // Sets progressRange and the bar's range 0..upper in the given form; an
+    // upper end beyond that form's limit is scaled, never cut.
+    void SetProgressRange(int64_t upper, RangeForm form);
+    void AdvanceProgress(int64_t steps = 1);
+    void MoveProgressTo(int64_t position);
     void SetStatus(const std::string& text);
+    void ShowProgress();
+
+private:
+    RangeForm progressForm = RangeForm::Bits32;
 };
