@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+class QKeyEvent;
+class QLabel;
 class QLineEdit;
 
 // An IPv4 address field of four parts 0-255. A field the user never filled is
-// blank and reads as 0. Values are in host order: the first part is the most
-// significant byte.
+// blank and reads as 0; so does any single blank part. Values are in host
+// order: the first part is the most significant byte.
 class IpAddressEdit : public QWidget
 {
     Q_OBJECT
@@ -20,8 +22,25 @@ public:
     bool IsBlank() const;
     void Clear();
     QString Text() const;              // dotted text, "0.0.0.0" when blank
+    // Fills the parts from "a.b.c.d"; missing or non-numeric parts stay blank,
+    // numbers above 255 read 255.
     void SetText(const QString& dotted);
+    // The edit of part 0-3 (tests type into it); null for other positions.
+    QLineEdit* Part(int position) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool HandlePartKey(int position, QKeyEvent* event);
+    void OnPartEdited(int position, const QString& text);
+    void ClampPart(int position);
+    void FocusPart(int position, bool selectAll);
+    void LayOutParts();
+
     QLineEdit* parts[4] = {};
+    QLabel* dots[3] = {};
 };

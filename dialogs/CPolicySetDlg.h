@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/PolicyRecord.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+
+class IpAddressEdit;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Edits one policy. The caller sets `record` (its own record, or null for an
+// index without a policy) and `index` before exec(). exec() returns 1 for OK,
+// 2 for Cancel (also Escape and the close box) and 3 for Clear.
+// After OK on an existing record, that record was edited in place. For a new
+// policy the dialog creates the record on the first OK attempt and owns it:
+// after OK the caller takes it with TakeNewRecord(); after Cancel or Clear it
+// dies with the dialog.
+class CPolicySetDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Result { ResultOK = 1, ResultCancel = 2, ResultClear = 3 };
+
+    explicit CPolicySetDlg(QWidget* parent = nullptr);
+    ~CPolicySetDlg() override;
+
+    PolicyRecord* record = nullptr;
+    int32_t index = 0;
+
+    // The record this dialog created, or null when it created none (or it was
+    // already taken). `record` keeps pointing at it.
+    std::unique_ptr<PolicyRecord> TakeNewRecord();
+
+    // OK: stores the values into the record, checking the ports; stays open
+    // with a message when a port is refused.
+    void accept() override;
+    // Cancel: ends with 2; values stored by a refused OK stay in the record.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void InitDialog();
+    void ShowRecord();
+    void ApplyProtocolRule();
+    void OnClear();
+    void StoreAddresses();
+    bool StorePorts();
+
+    std::unique_ptr<PolicyRecord> newRecord;
+    bool initialised = false;
+
+    QGroupBox* group = nullptr;
+    QLabel* protocolLabel = nullptr;
+    QComboBox* protocolList = nullptr;
+    QLabel* sourceLabel = nullptr;
+    IpAddressEdit* sourceAddress = nullptr;
+    IpAddressEdit* sourceMask = nullptr;
+    QLabel* destinationLabel = nullptr;
+    IpAddressEdit* destinationAddress = nullptr;
+    IpAddressEdit* destinationMask = nullptr;
+    QLabel* portLabel = nullptr;
+    QLineEdit* startPort = nullptr;
+    QLineEdit* endPort = nullptr;
+    QLabel* wanLabel = nullptr;
+    QComboBox* wanList = nullptr;
+    QPushButton* clearButton = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+};
