@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <string>
 
 class RouterConfig;
 class LanguageTable;
+class CTelnetSocket;
+class TelnetSession;
+struct PolicyRecord;
 
 enum JobKind { JobLoad = 0, JobLoadFile = 1, JobSaveFile = 2, JobApply = 4 };
 
@@ -30,7 +36,24 @@ public:
     // file path and insertion index text (JobLoadFile); file path (JobSaveFile).
     JobResult RunJob(JobKind kind, const QString& text1, const QString& text2, const QString& text3);
 
+    // Pauses the jobs take; the router needs them, so they are not tunable
+    // outside tests and benchmarks that account for them.
+    static constexpr int kPauseAfterConnectMs = 1500;
+    static constexpr int kPauseAfterFailedWriteMs = 2000;
+    static constexpr int kLoginTimeoutMs = 2000;
+
+    // The router's write command for one policy, fields separated by one blank.
+    static QByteArray WriteCommand(const PolicyRecord& record);
+
 private:
+    JobResult RunRouterJob(JobKind kind, const QString& address, const QString& password,
+                           const QString& userName);
+    JobResult LoadConfiguration(CTelnetSocket& socket, TelnetSession& session);
+    JobResult ApplyChanges(CTelnetSocket& socket, TelnetSession& session);
+    JobResult LoadFile(const QString& path, const QString& indexText);
+    JobResult SaveFile(const QString& path);
+    std::string UiText(const char* key) const;
+
     RouterConfig& config;
     const LanguageTable& language;
 };

@@ -1,0 +1,169 @@
+#include "jobs/CLoadCfgDlg.h"
+
+#include "dialogs/DialogUnits.h"
+#include "dialogs/MessageDialog.h"
+#include "lang/LanguageTable.h"
+#include "model/RouterConfig.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+CLoadCfgDlg::CLoadCfgDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setModal(true);
+    BuildLayout();
+    setWindowTitle(LanguageTable::Global().GetUiText("MainTitle"));
+}
+
+CLoadCfgDlg::~CLoadCfgDlg()
+{
+    // A model must never keep pointing at a window that is gone.
+    if (config && config->progress == this)
+        config->progress = nullptr;
+}
+
+void CLoadCfgDlg::BuildLayout()
+{
+    setFont(DialogUnits::DialogFont());
+    const DialogUnits units(font());
+    setFixedSize(units.ToPixels(252, 49));
+
+    statusLabel = new QLabel(QStringLiteral("Static"), this);
+    statusLabel->setAlignment(Qt::AlignCenter);
+    units.Place(statusLabel, 7, 10, 238, 8);
+
+    // Hidden until the job has logged in and makes it visible.
+    progressBar = new QProgressBar(this);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->hide();
+    units.Place(progressBar, 7, 25, 238, 8);
+}
+
+int CLoadCfgDlg::EndCodeFor(JobResult result, bool load)
+{
+    switch (result) {
+    case JobConnectFailed:
+        return EndConnectFailed;
+    case JobLoginFailed:
+        return EndLoginFailed;
+    case JobNoSocket:
+        return load ? EndCancel : EndOk;
+    default:
+        return EndOk;
+    }
+}
+
+void CLoadCfgDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!startScheduled) {
+        startScheduled = true;
+        QTimer::singleShot(kStartDelayMs, this, &CLoadCfgDlg::RunJobOnce);
+    }
+}
+
+void CLoadCfgDlg::reject()
+{
+    if (jobEnded)
+        QDialog::reject();
+}
+
+// Runs inside the start timer. The job's waits run nested event loops, so the
+// window keeps painting; the flags make sure the job starts only once and the
+// user cannot close the window under it.
+void CLoadCfgDlg::RunJobOnce()
+{
+    const bool load = loadMode != 0;
+    if (!config) {
+        jobEnded = true;
+        done(EndCodeFor(JobNoSocket, load));
+        return;
+    }
+    config->progress = this;
+    JobRunner runner(*config, LanguageTable::Global());
+    const JobResult result = runner.RunJob(load ? JobLoad : JobApply, routerAddress, password, userName);
+    config->progress = nullptr;
+
+    ReportResult(result, load);
+    jobEnded = true;
+    done(EndCodeFor(result, load));
+}
+
+void CLoadCfgDlg::ReportResult(JobResult result, bool load)
+{
+    const LanguageTable& language = LanguageTable::Global();
+    switch (result) {
+    case JobOk:
+        if (!load)
+            ShowSucceed();
+        break;
+    case JobConnectFailed:
+    case JobLoginFailed:
+        MessageDialog::Show(this, language.GetUiText("Login_Fail"), language.GetUiText("Login_Err"));
+        break;
+    case JobApplyIncomplete:
+        MessageDialog::Show(this, language.GetUiText("Apply_Incomplete"), language.GetUiText("MainTitle"),
+                            MessageDialog::Warning);
+        break;
+    case JobLoadIncomplete:
+        MessageDialog::Show(this, language.GetUiText("Load_Incomplete"), language.GetUiText("MainTitle"),
+                            MessageDialog::Warning);
+        break;
+    default:
+        break;
+    }
+}
+
+// "Succeed." must reach the screen before the pause, and the pause must not
+// handle input (the window ends right after it): paint synchronously, push the
+// frame out, then block.
+void CLoadCfgDlg::ShowSucceed()
+{
+    statusLabel->setText(LanguageTable::Global().GetUiText("Load_OK"));
+    statusLabel->repaint();
+    QGuiApplication::sync();
+    QThread::msleep(kSucceedShownMs);
+}
+
+void CLoadCfgDlg::SetVisible(bool visible)
+{
+    progressBar->setVisible(visible);
+}
+
+// A range of 0..0 would turn the bar into a busy indicator; an empty range
+// shows an empty bar instead.
+void CLoadCfgDlg::SetRange32(int32_t lower, int32_t upper)
+{
+    if (upper > lower)
+        progressBar->setRange(lower, upper);
+    else if (lower < std::numeric_limits<int32_t>::max())
+        progressBar->setRange(lower, lower + 1);
+    else
+        progressBar->setRange(lower - 1, lower);
+}
+
+void CLoadCfgDlg::SetRange16(uint16_t lower, uint16_t upper)
+{
+    SetRange32(lower, upper);
+}
+
+void CLoadCfgDlg::SetPosition(int32_t position)
+{
+    progressBar->setValue(std::clamp(position, progressBar->minimum(), progressBar->maximum()));
+}
+
+void CLoadCfgDlg::SetStatusText(const std::string& text)
+{
+    statusLabel->setText(QString::fromStdString(text));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "jobs/JobRunner.h"
+#include "model/JobProgress.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class RouterConfig;
+
+// The small modal window under which one router job runs: a status line and a
+// progress bar. It starts the job by itself 100 ms after it opens, tells the
+// user about failures and ends with a code for its creator:
+// 1 the job ran (or an apply could not create its socket), 2 a load could not
+// create its socket, 100 the connection failed, 101 the login failed.
+// The job cannot be cancelled midway, so Escape and the close box are ignored.
+class CLoadCfgDlg : public QDialog, public JobProgress
+{
+    Q_OBJECT
+public:
+    enum EndCode { EndOk = 1, EndCancel = 2, EndConnectFailed = 100, EndLoginFailed = 101 };
+    static constexpr int kStartDelayMs = 100;
+    static constexpr int kSucceedShownMs = 800;
+
+    explicit CLoadCfgDlg(QWidget* parent = nullptr);
+    ~CLoadCfgDlg() override;
+
+    // Set all five before exec(). loadMode 1 loads the configuration, 0 applies it.
+    int loadMode = 0;
+    QString routerAddress;
+    QString password;
+    QString userName;
+    RouterConfig* config = nullptr;
+
+    // The end code for a job's result (see the class comment; the two
+    // incomplete results end with 1 after their message).
+    static int EndCodeFor(JobResult result, bool load);
+
+    // JobProgress: the job drives the bar and the status line through these.
+    void SetVisible(bool visible) override;
+    void SetRange32(int32_t lower, int32_t upper) override;
+    void SetRange16(uint16_t lower, uint16_t upper) override;
+    void SetPosition(int32_t position) override;
+    void SetStatusText(const std::string& text) override;
+
+public slots:
+    // Ignored until the job has ended: the job cannot stop halfway.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildLayout();
+    void RunJobOnce();
+    void ReportResult(JobResult result, bool load);
+    void ShowSucceed();
+
+    QLabel* statusLabel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    bool startScheduled = false;
+    bool jobEnded = false;
+};

@@ -1,0 +1,251 @@
+#include "jobs/JobRunner.h"
+
+#include "connection/CTelnetSocket.h"
+#include "connection/TelnetSession.h"
+#include "lang/LanguageTable.h"
+#include "model/PolicyCsv.h"
+#include "model/PolicyListParser.h"
+#include "model/PolicyRecord.h"
+#include "model/QuickSetDefaults.h"
+#include "model/RouterConfig.h"
+#include "model/RouterInfoParser.h"
+#include "model/TextConvert.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using RangeForm = RouterConfig::RangeForm;
+
+// The parsers read the reply as C text: up to its first zero byte.
+std::string_view ReplyText(const QByteArray& reply)
+{
+    return std::string_view(reply.constData(), qstrnlen(reply.constData(), reply.size()));
+}
+
+QByteArray ReadPolicyCommand(int32_t index)
+{
+    return QByteArrayLiteral("network policy -s ") + QByteArray::number(index);
+}
+
+QByteArray DeleteCommand(int32_t index)
+{
+    return QByteArrayLiteral("network policy -d ") + QByteArray::number(index);
+}
+
+QByteArray Dotted(uint32_t addr)
+{
+    return QByteArray::fromStdString(TextConvert::AddrToDotted(addr));
+}
+
+std::filesystem::path FilePath(const QString& text)
+{
+#ifdef _WIN32
+    return std::filesystem::path(text.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+#endif
+}
+
+} // namespace
+
+JobRunner::JobRunner(RouterConfig& config, const LanguageTable& language)
+    : config(config), language(language)
+{
+}
+
+JobResult JobRunner::RunJob(JobKind kind, const QString& text1, const QString& text2, const QString& text3)
+{
+    switch (kind) {
+    case JobLoad:
+    case JobApply:
+        return RunRouterJob(kind, text1, text2, text3);
+    case JobLoadFile:
+        return LoadFile(text1, text2);
+    case JobSaveFile:
+        return SaveFile(text1);
+    }
+    return JobOk;
+}
+
+QByteArray JobRunner::WriteCommand(const PolicyRecord& record)
+{
+    QByteArray command = QByteArrayLiteral("network policy -v ");
+    command += QByteArray::number(record.index) + ' ' + QByteArray::number(record.protocol) + ' ';
+    command += Dotted(record.srcAddr) + ' ' + Dotted(record.srcMask) + ' ';
+    command += QByteArray::number(record.portStart) + ' ' + QByteArray::number(record.portEnd) + ' ';
+    command += QByteArray::number(record.wan) + ' ';
+    command += Dotted(record.dstAddr) + ' ' + Dotted(record.dstMask);
+    return command;
+}
+
+std::string JobRunner::UiText(const char* key) const
+{
+    return language.GetUiText(key).toStdString();
+}
+
+// Connects, logs in and hands over to the load or the apply. The socket lives
+// only for this call; its destructor closes the connection on every path.
+JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QString& password,
+                                  const QString& userName)
+{
+    CTelnetSocket socket;
+    if (!socket.Create())
+        return JobNoSocket;
+    config.SetStatus(UiText("Login"));
+    if (!socket.ConnectTo(address, CTelnetSocket::TelnetPort()))
+        return JobConnectFailed;
+    socket.PauseWithMessages(kPauseAfterConnectMs);
+
+    TelnetSession session(socket);
+    if (session.Login(password.toLocal8Bit(), userName.toLocal8Bit(), kLoginTimeoutMs) != TelnetSession::LoginOk)
+        return JobLoginFailed;
+
+    config.ShowProgress();
+    config.progressPos = 0;
+    config.SetProgressRange(100, RangeForm::Bits32);
+
+    const JobResult result =
+        kind == JobLoad ? LoadConfiguration(socket, session) : ApplyChanges(socket, session);
+    socket.Close();
+    return result;
+}
+
+// Reads identity, LAN settings, the used indices and every policy, then
+// matches the quick-set defaults. A read that fails on a live connection is
+// skipped; a lost connection stops the reading at once, and the policies not
+// read yet stay in the table in their initial state, as a failed read leaves
+// them, so that `policies` keeps running parallel to `usedIndices`.
+JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& session)
+{
+    config.SetStatus(UiText("Loading"));
+    QByteArray reply;
+
+    if (!socket.ConnectionLost() && session.RunCommand(reply, "system status"))
+        RouterInfoParser::ParseSystemStatus(config, ReplyText(reply));
+    reply.clear();
+    if (!socket.ConnectionLost() && session.RunCommand(reply, "network lan ip_nat -s"))
+        RouterInfoParser::ParseLanSettings(config, ReplyText(reply));
+    reply.clear();
+    if (!socket.ConnectionLost() && session.RunCommand(reply, "network policy -used"))
+        PolicyListParser::ParseUsedIndices(config, ReplyText(reply));
+
+    const int64_t defaults = static_cast<int64_t>(config.defaultEntries.size());
+    const int64_t used = static_cast<int64_t>(config.usedIndices.size());
+    config.SetProgressRange(4 * defaults * used, RangeForm::Bits32);
+
+    // The record goes into the table before its read, so a failed read leaves
+    // it there in its initial state. usedIndices already holds its index.
+    for (size_t i = 0; i < config.usedIndices.size(); ++i) {
+        reply.clear();
+        auto record = std::make_unique<PolicyRecord>();
+        record->index = config.usedIndices[i];
+        PolicyRecord& stored = *record;
+        config.policies.push_back(std::move(record));
+        if (socket.ConnectionLost())
+            continue;
+        if (session.RunCommand(reply, ReadPolicyCommand(stored.index))) {
+            PolicyListParser::ParsePolicy(config, ReplyText(reply), stored);
+            config.AdvanceProgress(3 * defaults);
+        }
+    }
+
+    // Local work only: the quick-set state must match whatever table we have.
+    QuickSetDefaults::PrepareDefaults(config);
+    config.MoveProgressTo(config.progressRange);
+    return socket.ConnectionLost() ? JobLoadIncomplete : JobOk;
+}
+
+// Deletes, writes the changed policies in table order and commits.
+//
+// An edit is dropped from the model only once the router has it for good:
+// nothing sent in this apply is permanent until the commit is confirmed. So
+// the model changes only after a confirmed commit; then a confirmed deletion
+// leaves `deletedIndices` and a confirmed write clears `changed`, while every
+// unconfirmed command stays pending for the next apply. A policy whose index
+// still has a pending deletion is marked changed again: the next apply sends
+// the deletion first, and the policy must be written after it. Without a
+// confirmed commit the model keeps every edit, and the next apply resends all.
+JobResult JobRunner::ApplyChanges(CTelnetSocket& socket, TelnetSession& session)
+{
+    config.SetStatus(UiText("Updating"));
+    const std::vector<int32_t> deletions = config.deletedIndices;
+    const int64_t deletionCount = static_cast<int64_t>(deletions.size());
+    config.SetProgressRange(2 * deletionCount, RangeForm::Bits16);
+
+    std::vector<int32_t> pendingDeletions;
+    for (int32_t index : deletions) {
+        if (socket.ConnectionLost() || !session.RunCommandNoReply(DeleteCommand(index))) {
+            pendingDeletions.push_back(index);
+            if (!socket.ConnectionLost())
+                socket.PauseWithMessages(kPauseAfterFailedWriteMs);
+        }
+        if (!socket.ConnectionLost())
+            config.AdvanceProgress();
+    }
+
+    const int64_t used = static_cast<int64_t>(config.usedIndices.size());
+    config.SetProgressRange(deletionCount + used, RangeForm::Bits16);
+    const size_t policyCount = std::min(config.usedIndices.size(), config.policies.size());
+    std::vector<PolicyRecord*> written;
+    bool writeFailed = false;
+    for (size_t i = 0; i < policyCount && !socket.ConnectionLost(); ++i) {
+        config.AdvanceProgress();
+        PolicyRecord& record = *config.policies[i];
+        if (!record.changed)
+            continue;
+        if (session.RunCommandNoReply(WriteCommand(record))) {
+            written.push_back(&record);
+        } else {
+            writeFailed = true;
+            if (!socket.ConnectionLost())
+                socket.PauseWithMessages(kPauseAfterFailedWriteMs);
+        }
+    }
+
+    bool committed = false;
+    if (!socket.ConnectionLost()) {
+        config.SetStatus("Commit ...");
+        committed = session.RunCommandNoReply("network policy -commit");
+        if (!committed && !socket.ConnectionLost())
+            socket.PauseWithMessages(kPauseAfterFailedWriteMs);
+    }
+    if (!socket.ConnectionLost())
+        config.MoveProgressTo(config.progressRange);
+
+    if (!committed)
+        return JobApplyIncomplete;
+    for (PolicyRecord* record : written)
+        record->changed = 0;
+    config.deletedIndices = pendingDeletions;
+    for (int32_t index : pendingDeletions) {
+        if (PolicyRecord* record = config.PolicyAt(index))
+            record->changed = 1;
+    }
+    return pendingDeletions.empty() && !writeFailed ? JobOk : JobApplyIncomplete;
+}
+
+JobResult JobRunner::LoadFile(const QString& path, const QString& indexText)
+{
+    const std::string index = indexText.toStdString();
+    switch (PolicyCsv::LoadPolicyFile(config, FilePath(path), index)) {
+    case PolicyCsv::Loaded:
+        return JobOk;
+    case PolicyCsv::LoadCannotOpen:
+        return JobFileOpenFailed;
+    case PolicyCsv::LoadRefused:
+        return JobIndexOverflow;
+    }
+    return JobOk;
+}
+
+JobResult JobRunner::SaveFile(const QString& path)
+{
+    return PolicyCsv::SavePolicyFile(config, FilePath(path)) ? JobOk : JobFileOpenFailed;
+}
