@@ -1,0 +1,429 @@
+#include "lang/LanguageTable.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <array>
+
+namespace {
+
+struct KeyTexts
+{
+    const char* key;
+    const char* english;
+    const char* traditional;
+    const char* simplified;
+};
+
+// Every key of the carried language files in file order, with its texts as UTF-8.
+const KeyTexts ExpectedTexts[] = {
+    {"MainTitle", "Ostrand Brisel Configurator 1.0.0", "Ostrand Brisel 設定小幫手 1.0.0", "Ostrand Brisel 设定小帮手 1.0.0"},
+    {"About_Menu", "About Ostrand Brisel Configurator", "關於 Ostrand Brisel 設定小幫手", "关于 Ostrand Brisel 设定小帮手"},
+    {"About_1", "Ostrand Brisel Configurator   Version 1.0.0", "Ostrand Brisel 設定小幫手   版本 1.0.0", "Ostrand Brisel 设定小帮手   版本 1.0.0"},
+    {"About_2", "Copyright (C) 2026 Korvex. All rights reserved.", "版權所有 (C) 2026 Korvex。保留所有權利。", "版权所有 (C) 2026 Korvex。保留所有权利。"},
+    {"FRAME1", "Router Info", "路由器訊息", "路由器信息"},
+    {"Frame0", "Quick Setting", "快速設定", "快速设定"},
+    {"Quick_Set", "Quick Set", "快速設定", "快速设定"},
+    {"WAN_CNC", "Network Interface for CNC:", "網通通信網路介面：", "网通通信网络接口："},
+    {"WAN_Other", "Network Interface for TeleCom:", "電信通信網路介面：", "电信通信网络接口："},
+    {"FRAME2", "Policy Setting", "Policy 設定", "Policy 设定"},
+    {"Goto", "Goto:", "轉到：", "转到："},
+    {"Page", "Page %d", "第 %d 頁", "第 %d 页"},
+    {"Btn_Apply", "Apply", "應用", "应用"},
+    {"Btn_Exit", "Exit", "退出", "退出"},
+    {"Btn_ReSearch", "Search again", "Search again", "Search again"},
+    {"Btn_Prev", "<< Prev", "上一頁", "上一页"},
+    {"Btn_Next", "Next >>", "下一頁", "下一页"},
+    {"Btn_OK", "OK", "確定", "确定"},
+    {"Btn_Cancel", "Cancel", "取消", "取消"},
+    {"Btn_Save", "Save", "保存", "保存"},
+    {"Btn_Load", "Load", "讀取", "读取"},
+    {"Btn_Clear", "Clear", "清除", "清除"},
+    {"Btn_ClearAll", "Clear All", "全部清除", "全部清除"},
+    {"AutoDetecting", "Auto detecting routers....", "Auto detecting routers....", "Auto detecting routers...."},
+    {"NoRouter", "No any routers found.", "No any routers found.", "No any routers found."},
+    {"SelectRouter", "Select a router:", "Select a router:", "Select a router:"},
+    {"Select_Model", "Model:", "型號：", "型号："},
+    {"Select_IP", "IP Address:", "IP 地址：", "IP 地址："},
+    {"Select_Mask", "Subnet Mask:", "子網路遮罩：", "子网掩码："},
+    {"Select_Mac", "MAC Address:", "MAC 地址：", "MAC 地址："},
+    {"Select_Version", "Version:", "版本：", "版本："},
+    {"Login", "Auto login...", "正在登錄 ...", "正在登录 ..."},
+    {"Enable_TFTP", "Wait for TFTP server ready...", "Wait for TFTP server ready...", "Wait for TFTP server ready..."},
+    {"Loading", "Loading configuration...", "下載狀態 ...", "下载状态 ..."},
+    {"Updating", "Updating configuration...", "更新狀態 ...", "更新状态 ..."},
+    {"Login_Info", "Please input login info ...", "請輸入登錄資訊 ...", "请输入登录信息 ..."},
+    {"UserName", "User Name:", "用戶名：", "用户名："},
+    {"Password", "Password:", "密碼：", "密码："},
+    {"Login_Fail", "Login Failed! Please retry later.", "登錄失敗！請稍後重試。", "登录失败！请稍后重试。"},
+    {"Login_Err", "Login Error", "登錄錯誤", "登录错误"},
+    {"Password_0", "Password for getting configuration", "Password for getting configuration", "Password for getting configuration"},
+    {"Password_Err", "Incorrect password.", "Incorrect password.", "Incorrect password."},
+    {"Password_1", "New Password:", "New Password:", "New Password:"},
+    {"Password_2", "Confirm Password:", "Confirm Password:", "Confirm Password:"},
+    {"Password_3", "Incorrect confirming", "Incorrect confirming", "Incorrect confirming"},
+    {"Password_Err_Title", "Error", "Error", "Error"},
+    {"Load_Default_Title", "Load factory defalut setting", "Load factory defalut setting", "Load factory defalut setting"},
+    {"Load_Default_S1", "It will reset all of router's setting to factory default,", "It will reset all of router's setting to factory default,", "It will reset all of router's setting to factory default,"},
+    {"Load_Default_S2", "but exclude password, Do you wanna continue?", "but exclude password, Do you wanna continue?", "but exclude password, Do you wanna continue?"},
+    {"Load_File", "Please set file to load.", "請設置要讀取檔案名.", "请设置要读取文件名."},
+    {"Load_Insert", "Please set correct policy index.", "請設置正確的 Policy 位置.", "请设置正确的 Policy 位置."},
+    {"Load_OK", "Succeed.", "完成.", "完成."},
+    {"Load_R1", "Load all", "全部從檔讀取", "全部从文件读取"},
+    {"Load_R2", "Load and insert at", "從文件讀取,並插入到", "从文件读取,并插入到"},
+    {"Load_S1", "File:", "檔案名：", "文件名："},
+    {"Index", "Index", "序號", "序号"},
+    {"Policy_Proto", "Protocol", "協議", "协议"},
+    {"Src_IP", "Source IP", "來源 IP 地址", "源 IP 地址"},
+    {"Src_Mask", "Source Mask", "來源子網路遮罩", "源子网掩码"},
+    {"Dst_IP", "Dest IP", "目標 IP 位址", "目标 IP 地址"},
+    {"Dst_Mask", "Dest Mask", "目標子網路遮罩", "目标子网掩码"},
+    {"Port_Start", "Dest Start Port", "目標起始埠", "目标起始端口"},
+    {"Port_End", "Dest End Port", "目標結束埠", "目标结束端口"},
+    {"WAN_Port", "Network Interface", "網路介面", "网络接口"},
+    {"Protocol", "Protocol:", "協議：", "协议："},
+    {"Src_IPAddr", "Source IP:", "來源 IP 地址：", "源 IP 地址："},
+    {"Dst_IPAddr", "Dest IP:", "目標 IP 位址：", "目标 IP 地址："},
+    {"Port_Range", "Dest Port Range:", "目標埠範圍：", "目标端口范围："},
+    {"WAN_Ports", "Network Interface:", "網路介面：", "网络接口："},
+    {"Apply_Incomplete", "Apply did not complete. The changes not yet confirmed by the router are kept for the next Apply.", "應用未完成。路由器尚未確認的變更已保留，將在下次應用時送出。", "应用未完成。路由器尚未确认的更改已保留，将在下次应用时发送。"},
+    {"Load_Incomplete", "The connection to the router was lost. The configuration could not be read completely.", "與路由器的連線中斷，無法完整讀取設定。", "与路由器的连接中断，无法完整读取配置。"},
+    {"File_OpenFail", "Can't open the file. The policy table is unchanged.", "無法開啟檔案。Policy 表未變更。", "无法打开文件。Policy 表未更改。"},
+    {"File_SaveFail", "Can't write the file. The policy table was not saved.", "無法寫入檔案。Policy 表未保存。", "无法写入文件。Policy 表未保存。"},
+    {"Index_Overflow", "Policy indices would exceed 2147483647. The policy table is unchanged.", "Policy 序號將超過 2147483647。Policy 表未變更。", "Policy 序号将超过 2147483647。Policy 表未更改。"},
+};
+
+const char* ExpectedText(const KeyTexts& row, int lang)
+{
+    switch (lang) {
+    case LanguageTable::SimplifiedChinese: return row.simplified;
+    case LanguageTable::TraditionalChinese: return row.traditional;
+    default: return row.english;
+    }
+}
+
+const char* LanguageName(int lang)
+{
+    switch (lang) {
+    case LanguageTable::SimplifiedChinese: return "sc";
+    case LanguageTable::TraditionalChinese: return "tc";
+    default: return "en";
+    }
+}
+
+const std::array<int, 3> AllLanguages = {LanguageTable::English, LanguageTable::SimplifiedChinese,
+                                         LanguageTable::TraditionalChinese};
+
+QByteArray EntryKey(const QByteArray& entry)
+{
+    return entry.left(entry.indexOf('['));
+}
+
+} // namespace
+
+class TestLanguageTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void embeddedTexts_data();
+    void embeddedTexts();
+    void embeddedFileLayout_data();
+    void embeddedFileLayout();
+    void everyKeyFindsItsOwnLine_data();
+    void everyKeyFindsItsOwnLine();
+    void lookupRules_data();
+    void lookupRules();
+    void traditionalTitleKeepsTrailByte();
+
+    void parseLines_data();
+    void parseLines();
+    void valueSearch_data();
+    void valueSearch();
+
+    void missingFile_data();
+    void missingFile();
+    void reloadReplacesEntries();
+    void detectLanguage_data();
+    void detectLanguage();
+
+private:
+    std::array<LanguageTable, 3> embedded;
+};
+
+void TestLanguageTable::initTestCase()
+{
+    for (int lang : AllLanguages)
+        QVERIFY(embedded[lang].LoadLanguage(lang));
+}
+
+void TestLanguageTable::embeddedTexts_data()
+{
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("expected");
+    for (int lang : AllLanguages) {
+        for (const KeyTexts& row : ExpectedTexts)
+            QTest::addRow("%s/%s", LanguageName(lang), row.key)
+                << lang << QByteArray(row.key) << QString::fromUtf8(ExpectedText(row, lang));
+    }
+}
+
+void TestLanguageTable::embeddedTexts()
+{
+    QFETCH(int, lang);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, expected);
+    QCOMPARE(embedded[lang].GetUiText(key), expected);
+}
+
+void TestLanguageTable::embeddedFileLayout_data()
+{
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QByteArray>("frame0Key");
+    QTest::newRow("en") << int(LanguageTable::English) << ":/lang/130" << QByteArray("Frame0");
+    QTest::newRow("sc") << int(LanguageTable::SimplifiedChinese) << ":/lang/141" << QByteArray("FRAME0");
+    QTest::newRow("tc") << int(LanguageTable::TraditionalChinese) << ":/lang/4" << QByteArray("FRAME0");
+}
+
+// The files open and close with their comment lines, end every line with
+// CR LF, and hold the keys in the same order, spelled as each file spells them.
+void TestLanguageTable::embeddedFileLayout()
+{
+    QFETCH(int, lang);
+    QFETCH(QString, resource);
+    QFETCH(QByteArray, frame0Key);
+
+    QFile file(resource);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("; Language file for Brisel Configurator\r\n"));
+    QVERIFY(bytes.endsWith("\r\n; END\r\n"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+    if (lang == LanguageTable::English)
+        QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }));
+
+    QList<QByteArray> expectedKeys;
+    for (const KeyTexts& row : ExpectedTexts)
+        expectedKeys.append(qstrcmp(row.key, "Frame0") == 0 ? frame0Key : QByteArray(row.key));
+    QList<QByteArray> keys;
+    for (const QByteArray& entry : embedded[lang].Entries())
+        keys.append(EntryKey(entry));
+    QCOMPARE(keys, expectedKeys);
+}
+
+void TestLanguageTable::everyKeyFindsItsOwnLine_data()
+{
+    QTest::addColumn<int>("lang");
+    for (int lang : AllLanguages)
+        QTest::newRow(LanguageName(lang)) << lang;
+}
+
+// A key is looked up by prefix, first match in file order. A key placed after
+// a shorter key that begins it (say "Load_OKAY" after "Load_OK") could never
+// be found; this fails as soon as such a key is added.
+void TestLanguageTable::everyKeyFindsItsOwnLine()
+{
+    QFETCH(int, lang);
+    const QList<QByteArray>& entries = embedded[lang].Entries();
+    QStringList shadowed;
+    for (qsizetype own = 0; own < entries.size(); ++own) {
+        const QByteArray key = EntryKey(entries[own]).toUpper();
+        qsizetype first = 0;
+        while (!EntryKey(entries[first]).toUpper().startsWith(key))
+            ++first;
+        if (first != own)
+            shadowed.append(QString::fromLatin1(EntryKey(entries[own]) + " by " + EntryKey(entries[first])));
+    }
+    QCOMPARE(shadowed, QStringList());
+}
+
+void TestLanguageTable::lookupRules_data()
+{
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("expected");
+    const int en = LanguageTable::English;
+    const int sc = LanguageTable::SimplifiedChinese;
+    const int tc = LanguageTable::TraditionalChinese;
+    QTest::newRow("en: Frame1 finds FRAME1") << en << QByteArray("Frame1") << "Router Info";
+    QTest::newRow("en: FRAME0 finds Frame0") << en << QByteArray("FRAME0") << "Quick Setting";
+    QTest::newRow("sc: Frame0 finds FRAME0") << sc << QByteArray("Frame0") << QString::fromUtf8("快速设定");
+    QTest::newRow("tc: Frame0 finds FRAME0") << tc << QByteArray("Frame0") << QString::fromUtf8("快速設定");
+    QTest::newRow("en: all lower case") << en << QByteArray("btn_ok") << "OK";
+    QTest::newRow("en: Btn_Clear is not Btn_ClearAll") << en << QByteArray("Btn_Clear") << "Clear";
+    QTest::newRow("en: Login is not Login_Info") << en << QByteArray("Login") << "Auto login...";
+    QTest::newRow("en: Password_Err is not its _Title") << en << QByteArray("Password_Err") << "Incorrect password.";
+    QTest::newRow("en: WAN_Port is not WAN_Ports") << en << QByteArray("WAN_Port") << "Network Interface";
+    QTest::newRow("en: shortened key takes first match") << en << QByteArray("Btn_Clea") << "Clear";
+    QTest::newRow("en: longer than any key") << en << QByteArray("Btn_OKAY") << "####";
+    QTest::newRow("en: unknown key") << en << QByteArray("NoSuchKey") << "####";
+    QTest::newRow("tc: unknown key") << tc << QByteArray("NoSuchKey") << "####";
+    QTest::newRow("en: placeholder kept") << en << QByteArray("Page") << "Page %d";
+    QTest::newRow("sc: placeholder kept") << sc << QByteArray("Page") << QString::fromUtf8("第 %d 页");
+}
+
+void TestLanguageTable::lookupRules()
+{
+    QFETCH(int, lang);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, expected);
+    const QByteArray keyBefore = key;
+    QCOMPARE(embedded[lang].GetUiText(key), expected);
+    QCOMPARE(key, keyBefore);
+}
+
+// The Big5 title holds a character whose second byte is the code of "]".
+void TestLanguageTable::traditionalTitleKeepsTrailByte()
+{
+    const QByteArray title = embedded[LanguageTable::TraditionalChinese].GetText("MainTitle");
+    QVERIFY(title.contains(']'));
+    QVERIFY(title.endsWith(" 1.0.0"));
+    QCOMPARE(embedded[LanguageTable::TraditionalChinese].GetUiText("MainTitle"),
+             QString::fromUtf8("Ostrand Brisel 設定小幫手 1.0.0"));
+}
+
+void TestLanguageTable::parseLines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QByteArray>>("entries");
+    using Entries = QList<QByteArray>;
+    const QByteArray longValue(600, 'x');
+
+    QTest::newRow("key, tabs, value") << QByteArray("Btn_OK\t\t\t\t\t[OK]\r\n") << Entries{"Btn_OK[OK]"};
+    QTest::newRow("blanks before key and mixed blanks") << QByteArray(" \t Key1 \t  [a b]\r\n") << Entries{"Key1[a b]"};
+    QTest::newRow("comment lines") << QByteArray("; Language file for Brisel Configurator\r\n; END\r\n")
+                                   << Entries{};
+    QTest::newRow("one-character key with value") << QByteArray("; [x]\r\nA [x]\r\n") << Entries{};
+    QTest::newRow("key runs into value to line end") << QByteArray("Key1[a]\r\n") << Entries{};
+    QTest::newRow("open bracket without close") << QByteArray("Key1 [abc\r\n") << Entries{};
+    QTest::newRow("close bracket before last open") << QByteArray("Key1 [a] [b\r\n") << Entries{};
+    QTest::newRow("last open bracket starts value") << QByteArray("Key1 [a [b]\r\n") << Entries{"Key1[b]"};
+    QTest::newRow("text after closing bracket") << QByteArray("Key1 [a] tail\r\n") << Entries{"Key1[a]"};
+    QTest::newRow("last line without CR LF") << QByteArray("K1 [a]\r\nK2 [b]") << Entries{"K1[a]", "K2[b]"};
+    QTest::newRow("file ends in a lone CR") << QByteArray("K1 [a]\r") << Entries{"K1[a]"};
+    QTest::newRow("bare LF is no line end") << QByteArray("K1 [a]\nK2 [b]\r\n") << Entries{"K1[b]"};
+    QTest::newRow("CR inside a line ends the key") << QByteArray("K1\r[a]\r\n") << Entries{"K1[a]"};
+    QTest::newRow("double-byte text ends the key") << QByteArray("K1\xb3\x5d[a]\r\n") << Entries{"K1[a]"};
+    QTest::newRow("duplicate key gives two entries") << QByteArray("K1 [a]\r\nK1 [b]\r\n") << Entries{"K1[a]", "K1[b]"};
+    QTest::newRow("empty file") << QByteArray() << Entries{};
+    QTest::newRow("only line ends and blanks") << QByteArray("\r\n\r\n \t \r\n") << Entries{};
+    QTest::newRow("key alone at end of file") << QByteArray("K1 [a]\r\nKey") << Entries{"K1[a]"};
+    QTest::newRow("line over 503 bytes is read whole")
+        << QByteArray("Long" + QByteArray(600, ' ') + "[" + longValue + "]\r\nNext [n]\r\n")
+        << Entries{"Long[" + longValue + "]", "Next[n]"};
+}
+
+void TestLanguageTable::parseLines()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QByteArray>, entries);
+    LanguageTable table;
+    table.LoadFromBytes(LanguageTable::English, file);
+    QCOMPARE(table.Entries(), entries);
+}
+
+void TestLanguageTable::valueSearch_data()
+{
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected");
+    const int en = LanguageTable::English;
+    const int sc = LanguageTable::SimplifiedChinese;
+    const int tc = LanguageTable::TraditionalChinese;
+    // Big5 "設" is B3 5D: its second byte is the code of "]".
+    QTest::newRow("tc: 0x5D second byte inside value") << tc << QByteArray("T1 [\xb3\x5d" "\xa9\x77]\r\n")
+                                                       << QByteArray("\xb3\x5d" "\xa9\x77");
+    QTest::newRow("tc: 0x5D second byte before close") << tc << QByteArray("T1 [a\xb3\x5d]\r\n")
+                                                       << QByteArray("a\xb3\x5d");
+    QTest::newRow("en: single-byte file stops at 0x5D") << en << QByteArray("T1 [\xb3\x5d" "\xa9\x77]\r\n")
+                                                        << QByteArray("\xb3");
+    QTest::newRow("sc: GB2312 value") << sc << QByteArray("S1 [\xc9\xe8\xb6\xa8]\r\n") << QByteArray("\xc9\xe8\xb6\xa8");
+    QTest::newRow("tc: lone lead byte before close") << tc << QByteArray("T1 [ab\xb3]\r\n") << QByteArray("ab\xb3");
+    QTest::newRow("sc: lone lead byte at end of file") << sc << QByteArray("S1 [ab\xc9]") << QByteArray("ab\xc9");
+    QTest::newRow("sc: lead byte as last value byte") << sc << QByteArray("S1 [\xc9]\r\n") << QByteArray("\xc9");
+    QTest::newRow("first close bracket ends value") << en << QByteArray("K1 [a]b]\r\n") << QByteArray("a");
+    QTest::newRow("empty value") << en << QByteArray("K1 []\r\n") << QByteArray("");
+}
+
+// The value is cut at the first "]" after the "[", searched character by
+// character in the file's encoding, and never beyond the entry.
+void TestLanguageTable::valueSearch()
+{
+    QFETCH(int, lang);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    LanguageTable table;
+    table.LoadFromBytes(lang, file);
+    QCOMPARE(table.GetText(file.left(2)), expected);
+}
+
+void TestLanguageTable::missingFile_data()
+{
+    QTest::addColumn<QString>("resourcePrefix");
+    QTest::addColumn<int>("lang");
+    QTest::newRow("no resource under the prefix") << ":/missing/" << int(LanguageTable::English);
+    QTest::newRow("unknown language number") << ":/lang/" << 3;
+}
+
+// With no language file every text reads "####" and the caller is told.
+void TestLanguageTable::missingFile()
+{
+    QFETCH(QString, resourcePrefix);
+    QFETCH(int, lang);
+    LanguageTable table;
+    QCOMPARE(table.GetText("MainTitle"), QByteArray("####"));
+    table.SetResourcePrefix(resourcePrefix);
+    QCOMPARE(table.LoadLanguage(lang), false);
+    QCOMPARE(table.Entries().size(), 0);
+    QCOMPARE(table.GetText("MainTitle"), QByteArray("####"));
+    QCOMPARE(table.GetUiText("Btn_OK"), QString("####"));
+}
+
+// Loading again replaces the entries; a language number without a file keeps
+// the file loaded before, and its encoding.
+void TestLanguageTable::reloadReplacesEntries()
+{
+    const qsizetype keyCount = std::size(ExpectedTexts);
+    LanguageTable table;
+    QVERIFY(table.LoadLanguage(LanguageTable::English));
+    QVERIFY(table.LoadLanguage(LanguageTable::TraditionalChinese));
+    QCOMPARE(table.Entries().size(), keyCount);
+    QCOMPARE(table.GetUiText("Btn_OK"), QString::fromUtf8("確定"));
+
+    QVERIFY(table.LoadLanguage(7));
+    QCOMPARE(table.language(), 7);
+    QCOMPARE(table.Entries().size(), keyCount);
+    QCOMPARE(table.GetUiText("Btn_OK"), QString::fromUtf8("確定"));
+}
+
+void TestLanguageTable::detectLanguage_data()
+{
+    QTest::addColumn<QByteArray>("systemLanguageId");
+    QTest::addColumn<int>("lang");
+    QTest::newRow("0804") << QByteArray("0804") << int(LanguageTable::SimplifiedChinese);
+    QTest::newRow("0404") << QByteArray("0404") << int(LanguageTable::TraditionalChinese);
+    QTest::newRow("0409") << QByteArray("0409") << int(LanguageTable::English);
+    QTest::newRow("0411") << QByteArray("0411") << int(LanguageTable::English);
+    QTest::newRow("empty") << QByteArray() << int(LanguageTable::English);
+    QTest::newRow("0804 after 0404") << QByteArray("04040804") << int(LanguageTable::SimplifiedChinese);
+    QTest::newRow("0404 inside longer text") << QByteArray("00000404") << int(LanguageTable::TraditionalChinese);
+    QTest::newRow("three digits") << QByteArray("804") << int(LanguageTable::English);
+}
+
+void TestLanguageTable::detectLanguage()
+{
+    QFETCH(QByteArray, systemLanguageId);
+    QFETCH(int, lang);
+    LanguageTable table;
+    table.LoadFromBytes(LanguageTable::TraditionalChinese, {});
+    table.DetectLanguage(systemLanguageId);
+    QCOMPARE(table.language(), lang);
+}
+
+QTEST_GUILESS_MAIN(TestLanguageTable)
+#include "tst_languagetable.moc"
