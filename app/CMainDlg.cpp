@@ -1,0 +1,553 @@
+#include "app/CMainDlg.h"
+
+#include "app/CAboutDlg.h"
+#include "app/GotoPageModel.h"
+#include "app/PolicyPageModel.h"
+#include "app/ProgramIcon.h"
+#include "app/UiText.h"
+#include "dialogs/CLoginDlg.h"
+#include "dialogs/CPolicySetDlg.h"
+#include "dialogs/CSaveLoadDlg.h"
+#include "dialogs/DialogUnits.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/MessageDialog.h"
+#include "jobs/CLoadCfgDlg.h"
+#include "jobs/JobRunner.h"
+#include "lang/LanguageTable.h"
+#include "model/QuickSetDefaults.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+#include <array>
+
+namespace {
+
+// The About entry of the window's system menu.
+constexpr unsigned kAboutCommand = 16;
+
+// Column headers and widths of the policy list. The widths are pixels of a
+// list font six pixels wide on average; they are scaled to the actual font.
+struct Column
+{
+    const char* key;
+    int width;
+};
+constexpr std::array<Column, PolicyPageModel::kColumns> kColumns = {{
+    {"Index", 45},
+    {"WAN_Port", 65},
+    {"Policy_Proto", 45},
+    {"Src_IP", 100},
+    {"Src_Mask", 100},
+    {"Dst_IP", 100},
+    {"Dst_Mask", 100},
+    {"Port_Start", 50},
+    {"Port_End", 50},
+}};
+constexpr double kDesignAverageWidth = 6.0;
+
+QStringList WanItems()
+{
+    return {QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")};
+}
+
+QLineEdit* MakeInfoField(QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setReadOnly(true);
+    return field;
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
+    : QDialog(parent)
+{
+    appIcon = ProgramIcon::Icon();
+    setFont(DialogUnits::DialogFont());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(DialogUnits(font()).ToPixels(361, 284));
+
+    if (mode == WithStartUp)
+        ChooseLanguage();
+    CreateControls();
+    AddAboutToSystemMenu();
+    setWindowIcon(appIcon);
+    SetTexts();
+    SetColumns();
+    cncWanList->setCurrentIndex(0);
+    otherWanList->setCurrentIndex(0);
+    UpdateQuickSetControls();
+    ConnectControls();
+
+    // Start-up asks for the login only once the window is on screen: the
+    // queued call runs from the event loop that exec() starts.
+    if (mode == WithStartUp)
+        QMetaObject::invokeMethod(this, &CMainDlg::RunStartUp, Qt::QueuedConnection);
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::ChooseLanguage()
+{
+    LanguageTable& language = LanguageTable::Global();
+    language.DetectLanguage();
+    if (!language.LoadLanguage(language.language()))
+        MessageDialog::Show(nullptr, QStringLiteral("Can't find language resource!"), MessageDialog::Warning);
+}
+
+// Creates the controls in tab order. Every control is a direct child of the
+// window; the frames come first, so the controls drawn inside them stack above.
+void CMainDlg::CreateControls()
+{
+    const DialogUnits units(font());
+    auto place = [&units](QWidget* widget, int x, int y, int w, int h) {
+        units.Place(widget, x, y, w, h);
+        return widget;
+    };
+
+    routerInfoFrame = new QGroupBox(this);
+    place(routerInfoFrame, 7, 3, 347, 52);
+    modelLabel = new QLabel(this);
+    place(modelLabel, 24, 16, 33, 8);
+    modelField = MakeInfoField(this);
+    place(modelField, 67, 14, 96, 14);
+    versionLabel = new QLabel(this);
+    place(versionLabel, 184, 17, 47, 8);
+    versionField = MakeInfoField(this);
+    place(versionField, 237, 14, 99, 14);
+    ipLabel = new QLabel(this);
+    place(ipLabel, 25, 37, 40, 8);
+    ipField = MakeInfoField(this);
+    place(ipField, 67, 34, 96, 14);
+    macLabel = new QLabel(this);
+    place(macLabel, 186, 38, 51, 8);
+    macField = MakeInfoField(this);
+    place(macField, 237, 35, 99, 14);
+
+    quickSettingFrame = new QGroupBox(this);
+    place(quickSettingFrame, 7, 57, 347, 49);
+    quickSetBox = new QCheckBox(this);
+    place(quickSetBox, 39, 74, 127, 10);
+    cncWanList = new QComboBox(this);
+    cncWanList->addItems(WanItems());
+    place(cncWanList, 169, 72, 81, 12);
+    othersLabel = new QLabel(this);
+    place(othersLabel, 51, 90, 113, 8);
+    otherWanList = new QComboBox(this);
+    otherWanList->addItems(WanItems());
+    place(otherWanList, 169, 88, 81, 12);
+    quickSetButton = new QPushButton(this);
+    place(quickSetButton, 277, 71, 50, 14);
+
+    policySettingFrame = new QGroupBox(this);
+    place(policySettingFrame, 7, 109, 347, 148);
+    prevButton = new QPushButton(this);
+    place(prevButton, 27, 238, 50, 14);
+    nextButton = new QPushButton(this);
+    place(nextButton, 83, 238, 50, 14);
+    gotoLabel = new QLabel(this);
+    place(gotoLabel, 232, 240, 34, 8);
+    gotoList = new QComboBox(this);
+    gotoPages = new GotoPageModel(gotoList);
+    gotoList->setModel(gotoPages);
+    // The list may be long: never measure every entry for the box's width.
+    gotoList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    gotoList->setMaxVisibleItems(10);
+    place(gotoList, 275, 238, 52, 12);
+
+    clearAllButton = new QPushButton(this);
+    place(clearAllButton, 12, 263, 50, 14);
+    saveButton = new QPushButton(this);
+    place(saveButton, 104, 263, 50, 14);
+    loadButton = new QPushButton(this);
+    place(loadButton, 159, 263, 50, 14);
+    applyButton = new QPushButton(this);
+    place(applyButton, 239, 261, 50, 16);
+    applyButton->setDefault(true);
+    exitButton = new QPushButton(this);
+    place(exitButton, 296, 261, 50, 16);
+
+    CreatePolicyList();
+    place(policyList, 7, 120, 347, 112);
+}
+
+void CMainDlg::CreatePolicyList()
+{
+    policyList = new QTableView(this);
+    pageModel = new PolicyPageModel(policyList);
+    policyList->setModel(pageModel);
+    policyList->setShowGrid(true);
+    policyList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    policyList->setSelectionMode(QAbstractItemView::SingleSelection);
+    policyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    policyList->verticalHeader()->hide();
+    policyList->setWordWrap(false);
+    policyList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Hover selection: the row under the pointer is selected at once, so a
+    // click always acts on the row under the pointer.
+    policyList->setMouseTracking(true);
+    const int rowHeight = policyList->fontMetrics().height() + 4;
+    policyList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    policyList->verticalHeader()->setDefaultSectionSize(rowHeight);
+}
+
+void CMainDlg::SetTexts()
+{
+    setWindowTitle(UiText::Get("MainTitle"));
+    quickSettingFrame->setTitle(UiText::Get("Frame0"));
+    othersLabel->setText(UiText::Get("WAN_Other"));
+    quickSetBox->setText(UiText::Get("WAN_CNC"));
+    quickSetButton->setText(UiText::Get("Frame0"));
+    routerInfoFrame->setTitle(UiText::Get("Frame1"));
+    modelLabel->setText(UiText::Get("Select_Model"));
+    versionLabel->setText(UiText::Get("Select_Version"));
+    ipLabel->setText(UiText::Get("Select_IP"));
+    macLabel->setText(UiText::Get("Select_Mac"));
+    policySettingFrame->setTitle(UiText::Get("Frame2"));
+    gotoLabel->setText(UiText::Get("Goto"));
+    prevButton->setText(UiText::Get("Btn_Prev"));
+    nextButton->setText(UiText::Get("Btn_Next"));
+    clearAllButton->setText(UiText::Get("Btn_ClearAll"));
+    applyButton->setText(UiText::Get("Btn_Apply"));
+    exitButton->setText(UiText::Get("Btn_Exit"));
+    saveButton->setText(UiText::Get("Btn_Save"));
+    loadButton->setText(UiText::Get("Btn_Load"));
+}
+
+void CMainDlg::SetColumns()
+{
+    QStringList headers;
+    for (const Column& column : kColumns)
+        headers << UiText::Get(column.key);
+    pageModel->SetHeaders(headers);
+
+    // The widths keep their proportions, scaled from the design font to ours.
+    const double scale = DialogUnits(policyList->font()).baseX() / kDesignAverageWidth;
+    QHeaderView* header = policyList->horizontalHeader();
+    header->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    // Columns exist only once the model has them; set the widths up front.
+    for (int i = 0; i < int(kColumns.size()); ++i)
+        header->resizeSection(i, int(kColumns[i].width * scale + 0.5));
+}
+
+void CMainDlg::ConnectControls()
+{
+    connect(policyList, &QTableView::entered, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            policyList->selectRow(index.row());
+    });
+    connect(policyList, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            OnPolicyClicked();
+    });
+    connect(prevButton, &QPushButton::clicked, this, &CMainDlg::OnPrev);
+    connect(nextButton, &QPushButton::clicked, this, &CMainDlg::OnNext);
+    connect(gotoList, &QComboBox::activated, this, &CMainDlg::OnGoto);
+    connect(quickSetBox, &QCheckBox::clicked, this, &CMainDlg::UpdateQuickSetControls);
+    connect(quickSetButton, &QPushButton::clicked, this, &CMainDlg::OnQuickSet);
+    connect(clearAllButton, &QPushButton::clicked, this, &CMainDlg::OnClearAll);
+    connect(saveButton, &QPushButton::clicked, this, &CMainDlg::OnSave);
+    connect(loadButton, &QPushButton::clicked, this, &CMainDlg::OnLoad);
+    connect(applyButton, &QPushButton::clicked, this, &CMainDlg::OnApply);
+    connect(exitButton, &QPushButton::clicked, this, &CMainDlg::OnExit);
+}
+
+// On Windows the About entry goes into the window's own system menu. Other
+// platforms give applications no access to the window manager's menu; there
+// the entry sits in the window's context menu (right click on the window).
+void CMainDlg::AddAboutToSystemMenu()
+{
+#ifdef Q_OS_WIN
+    HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    if (menu) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        const std::wstring text = UiText::Get("About_Menu").toStdWString();
+        AppendMenuW(menu, MF_STRING, kAboutCommand, text.c_str());
+    }
+#endif
+}
+
+bool CMainDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+#ifdef Q_OS_WIN
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND
+        && (msg->wParam & 0xFFF0) == kAboutCommand) {
+        ShowAbout();
+        *result = 0;
+        return true;
+    }
+#endif
+    return QDialog::nativeEvent(eventType, message, result);
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+#ifdef Q_OS_WIN
+    QDialog::contextMenuEvent(event);
+#else
+    QMenu menu(this);
+    menu.addAction(UiText::Get("About_Menu"), this, &CMainDlg::ShowAbout);
+    menu.exec(event->globalPos());
+#endif
+}
+
+void CMainDlg::ShowAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainDlg::UpdateQuickSetControls()
+{
+    const bool ticked = quickSetBox->isChecked();
+    cncWanList->setEnabled(ticked);
+    otherWanList->setEnabled(ticked);
+    quickSetButton->setEnabled(ticked);
+}
+
+void CMainDlg::SelectWan(QComboBox* list, int32_t wan)
+{
+    const int32_t item = wan < 1 ? 0 : wan - 1;
+    list->setCurrentIndex(item < list->count() ? item : -1);
+}
+
+void CMainDlg::ShowPage()
+{
+    const int64_t first = int64_t(currentPage) * PAGE_ROWS + 1;
+    pageModel->BeginPage(first);
+    // The table is sorted, so the page's records form one run found by binary search.
+    const auto& used = config.usedIndices;
+    auto it = std::upper_bound(used.begin(), used.end(), first - 1,
+                               [](int64_t value, int32_t index) { return value < index; });
+    for (; it != used.end() && *it < first + PAGE_ROWS; ++it)
+        FormatRow(*config.policies[it - used.begin()]);
+    pageModel->EndPage();
+
+    gotoPages->Rebuild(int64_t(config.lastIndex) / PAGE_ROWS + 1, currentPage);
+    gotoList->setCurrentIndex(gotoPages->RowOf(currentPage));
+
+    if (config.defaultEntries.size() == size_t(config.matchedDefaults)) {
+        quickSetBox->setChecked(true);
+        UpdateQuickSetControls();
+        SelectWan(cncWanList, config.cncWan);
+        SelectWan(otherWanList, config.otherWan);
+    }
+}
+
+void CMainDlg::FormatRow(const PolicyRecord& record)
+{
+    pageModel->FormatRow(record);
+}
+
+void CMainDlg::OnPrev()
+{
+    if (currentPage - 1 >= 0) {
+        --currentPage;
+        ShowPage();
+    }
+}
+
+void CMainDlg::OnNext()
+{
+    if (config.lastIndex / PAGE_ROWS >= currentPage + 1) {
+        ++currentPage;
+        ShowPage();
+    }
+}
+
+void CMainDlg::OnGoto(int entry)
+{
+    const int32_t page = gotoPages->PageAt(entry);
+    if (page < 0)
+        return;
+    currentPage = page;
+    ShowPage();
+}
+
+int32_t CMainDlg::SelectedIndex() const
+{
+    const QModelIndexList rows = policyList->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return 0;
+    int first = rows.first().row();
+    for (const QModelIndex& row : rows)
+        first = std::min(first, row.row());
+    // Rows past the highest possible index have no number and give 0.
+    return static_cast<int32_t>(pageModel->IndexOfRow(first));
+}
+
+void CMainDlg::OnPolicyClicked()
+{
+    const int32_t index = SelectedIndex();
+    if (index < 1)
+        return;
+    RunEditor(index);
+    ShowPage();
+}
+
+void CMainDlg::RunEditor(int32_t index)
+{
+    CPolicySetDlg editor(this);
+    editor.record = config.PolicyAt(index);
+    editor.index = index;
+    const int result = editor.exec();
+    if (result == CPolicySetDlg::ResultOK) {
+        if (std::unique_ptr<PolicyRecord> created = editor.TakeNewRecord())
+            config.InsertPolicy(std::move(created));
+    } else if (result == CPolicySetDlg::ResultClear) {
+        config.RemovePolicy(index);
+        StepBackAfterClear();
+    }
+}
+
+// After a clear the page steps back while it starts at or beyond the highest
+// index, so clearing the last policies of a page does not leave it stranded.
+void CMainDlg::StepBackAfterClear()
+{
+    while (currentPage > 0 && int64_t(currentPage) * PAGE_ROWS >= config.lastIndex)
+        --currentPage;
+}
+
+void CMainDlg::RunStartUp()
+{
+    CLoginDlg login(this);
+    if (login.exec() != 1) {
+        reject();
+        return;
+    }
+    routerAddress = login.routerAddress();
+    password = login.password();
+    userName = login.userName();
+    if (RunLoadJob() == -1)
+        return;
+    infoMac = QString::fromStdString(config.routerInfo.macAddress);
+    infoModel = QString::fromStdString(config.routerInfo.model);
+    infoVersion = QString::fromStdString(config.routerInfo.firmwareVersion);
+    ShowRouterInfo();
+    currentPage = 0;
+    ShowPage();
+}
+
+void CMainDlg::ShowRouterInfo()
+{
+    modelField->setText(infoModel);
+    ipField->setText(routerAddress);
+    versionField->setText(infoVersion);
+    macField->setText(infoMac);
+}
+
+int CMainDlg::RunLoadJob()
+{
+    CLoadCfgDlg progress(this);
+    progress.loadMode = 1;
+    progress.routerAddress = routerAddress;
+    progress.password = password;
+    progress.userName = userName;
+    progress.config = &config;
+    const int code = progress.exec();
+    if (code == CLoadCfgDlg::EndConnectFailed || code == CLoadCfgDlg::EndLoginFailed) {
+        reject();
+        return -1;
+    }
+    return 0;
+}
+
+void CMainDlg::OnQuickSet()
+{
+    const int32_t cnc = cncWanList->currentIndex() + 1;
+    const int32_t others = otherWanList->currentIndex() + 1;
+    if (QuickSetDefaults::QuickSet(config, cnc, others) == 0)
+        ShowFailure("Index_Overflow");
+    ShowPage();
+}
+
+void CMainDlg::OnClearAll()
+{
+    config.ClearTable();
+    currentPage = 0;
+    ShowPage();
+}
+
+void CMainDlg::OnSave()
+{
+    const QString path = FileDialog::GetSaveFileName(this);
+    if (!path.isEmpty())
+        SaveFile(path);
+}
+
+void CMainDlg::SaveFile(const QString& path)
+{
+    const JobResult result = JobRunner(config, LanguageTable::Global()).RunJob(JobSaveFile, path, QString(), QString());
+    // The user must not walk away believing the table is saved.
+    if (result == JobFileOpenFailed)
+        ShowFailure("File_SaveFail");
+}
+
+void CMainDlg::OnLoad()
+{
+    CSaveLoadDlg dialog(this);
+    if (dialog.exec() != 1)
+        return;
+    LoadFile(dialog.filePath(), dialog.mode(), dialog.index());
+}
+
+void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
+{
+    if (mode == 0) {
+        // Replacing empties the table first; make sure the file can be read
+        // before anything is thrown away, or the next Apply would delete
+        // every policy on the router.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowFailure("File_OpenFail");
+            return;
+        }
+        file.close();
+        OnClearAll();
+    }
+    const JobResult result = JobRunner(config, LanguageTable::Global())
+                                 .RunJob(JobLoadFile, path, QString::number(index), QString());
+    if (result == JobFileOpenFailed)
+        ShowFailure("File_OpenFail");
+    else if (result == JobIndexOverflow)
+        ShowFailure("Index_Overflow");
+    ShowPage();
+}
+
+void CMainDlg::ShowFailure(const char* key)
+{
+    MessageDialog::Show(this, UiText::Get(key), MessageDialog::Warning);
+}
+
+void CMainDlg::OnApply()
+{
+    CLoadCfgDlg progress(this);
+    progress.loadMode = 0;
+    progress.routerAddress = routerAddress;
+    progress.password = password;
+    progress.userName = userName;
+    progress.config = &config;
+    progress.exec();
+    ShowPage();
+}
+
+void CMainDlg::OnExit()
+{
+    reject();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+struct PolicyRecord;
+
+// The ten rows of the page the main window shows, nine centred text columns.
+// It holds only the texts of one page, so the list costs the same whatever
+// the size of the policy table.
+class PolicyPageModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int kRows = 10;
+    static constexpr int kColumns = 9;
+
+    explicit PolicyPageModel(QObject* parent = nullptr);
+
+    // The header texts, one per column.
+    void SetHeaders(const QStringList& headers);
+    // Starts a page: ten rows numbered from firstIndex, all other cells empty.
+    // Numbers above the largest possible policy index stay blank.
+    void BeginPage(int64_t firstIndex);
+    // Writes the record's texts into its row of the current page.
+    void FormatRow(const PolicyRecord& record);
+    // Shows the page built since BeginPage.
+    void EndPage();
+
+    // The policy index of `row`, or 0 when the row has none.
+    int64_t IndexOfRow(int row) const;
+    QString CellText(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    using Row = std::array<QString, kColumns>;
+    std::array<Row, kRows> cells;
+    QStringList headerTexts;
+    int64_t firstIndex = 1;
+    int shownRows = 0;   // no rows until the first page is shown
+};

@@ -1,0 +1,116 @@
+// Renders every window of the program in the three interface languages to
+// PNG files, for a visual check of the layouts. Usage: brisel_screenshots DIR
+// Not part of the program; scripts/screenshots.sh runs it under Xvfb.
+
+#include "app/CAboutDlg.h"
+#include "app/CMainDlg.h"
+#include "app/CPolicyApp.h"
+#include "dialogs/CLoginDlg.h"
+#include "dialogs/CPolicySetDlg.h"
+#include "dialogs/CSaveLoadDlg.h"
+#include "jobs/CLoadCfgDlg.h"
+#include "lang/LanguageTable.h"
+#include "model/PolicyRecord.h"
+#include "model/TextConvert.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* const kLanguageNames[] = {"en", "zh_CN", "zh_TW"};
+
+void Capture(QWidget& window, const QString& file)
+{
+    window.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    if (!window.grab().save(file))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    window.hide();
+}
+
+std::unique_ptr<PolicyRecord> SamplePolicy(int32_t index, int32_t protocol, uint16_t wan)
+{
+    auto record = std::make_unique<PolicyRecord>();
+    record->index = index;
+    record->protocol = protocol;
+    record->srcAddr = TextConvert::DottedToAddr("192.168.1.0");
+    record->srcMask = TextConvert::DottedToAddr("255.255.255.0");
+    record->dstAddr = TextConvert::DottedToAddr("202.96.128.0");
+    record->dstMask = TextConvert::DottedToAddr("255.255.224.0");
+    record->portStart = 1024;
+    record->portEnd = 65535;
+    record->wan = wan;
+    return record;
+}
+
+void FillSample(CMainDlg& window)
+{
+    window.routerAddress = QStringLiteral("192.168.1.1");
+    window.infoModel = QStringLiteral("R5500");
+    window.infoVersion = QStringLiteral("2.10.4");
+    window.infoMac = QStringLiteral("00:1A:2B:3C:4D:5E");
+    window.modelField->setText(window.infoModel);
+    window.versionField->setText(window.infoVersion);
+    window.ipField->setText(window.routerAddress);
+    window.macField->setText(window.infoMac);
+    const int32_t protocols[] = {0, 7, 8, 9, 4};
+    for (int32_t i = 0; i < 5; ++i)
+        window.config.InsertPolicy(SamplePolicy(i * 2 + 1, protocols[i], uint16_t(i % 4 + 1)));
+    window.config.InsertPolicy(SamplePolicy(37, 1, 2));
+    window.ShowPage();
+}
+
+void CaptureLanguage(int language, const QDir& dir)
+{
+    LanguageTable::Global().LoadLanguage(language);
+    const QString prefix = dir.filePath(QString::fromLatin1(kLanguageNames[language]) + QLatin1Char('_'));
+
+    CMainDlg mainWindow(CMainDlg::WithoutStartUp);
+    FillSample(mainWindow);
+    Capture(mainWindow, prefix + QStringLiteral("main.png"));
+
+    CAboutDlg about;
+    Capture(about, prefix + QStringLiteral("about.png"));
+
+    CLoginDlg login;
+    Capture(login, prefix + QStringLiteral("login.png"));
+
+    CPolicySetDlg editor;
+    auto record = SamplePolicy(12, 0, 2);
+    editor.record = record.get();
+    editor.index = 12;
+    Capture(editor, prefix + QStringLiteral("policy.png"));
+
+    CSaveLoadDlg load;
+    Capture(load, prefix + QStringLiteral("load.png"));
+
+    // Shown without running its event loop long enough for the job to start.
+    CLoadCfgDlg progress;
+    progress.config = &mainWindow.config;
+    progress.SetStatusText(LanguageTable::Global().GetText("Login").toStdString());
+    Capture(progress, prefix + QStringLiteral("progress.png"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CPolicyApp app(argc, argv);
+    CPolicyApp::NameApplication();
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
+    if (!QDir().mkpath(dir.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+    for (int language : {LanguageTable::English, LanguageTable::TraditionalChinese, LanguageTable::SimplifiedChinese})
+        CaptureLanguage(language, dir);
+    return 0;
+}
