@@ -42,6 +42,8 @@ public:
 
     void AddDeleted(int32_t index);
     void RemoveDeleted(int32_t index);
+    // RemoveDeleted for every index from first to last, in one pass over the list.
+    void RemoveDeletedRange(int32_t first, int32_t last);
     // Clear All: every index goes to deletedIndices, the table empties.
     void ClearTable();
     // The editor's Clear: removes the policy of that index, if any.
@@ -67,5 +69,11 @@ public:
     void ShowProgress();
 
 private:
+    // The bar's position for a progress count, scaled when the range given
+    // to the bar did not fit its form.
+    int32_t BarPosition(int64_t position) const;
+    void MoveBar();
+
     RangeForm progressForm = RangeForm::Bits32;
+    int64_t barRange = 0;
 };

@@ -1,0 +1,195 @@
+#include "model/QuickSetDefaults.h"
+
+#include "model/LineReader.h"
+#include "model/RouterConfig.h"
+#include "model/TextConvert.h"
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+constexpr int32_t protocolAll = 8;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view line)
+{
+    while (!line.empty() && IsSpace(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && IsSpace(line.back()))
+        line.remove_suffix(1);
+    return line;
+}
+
+// One "defaults.csv" line: group, destination address, destination mask.
+// A comma that is missing counts as standing just before the line, so its
+// field is empty and the field after it is the whole line.
+std::unique_ptr<PolicyRecord> ParseDefaultLine(std::string_view line)
+{
+    std::string_view group;
+    std::string_view address;
+    std::string_view mask = line;
+    const size_t first = line.find(',');
+    if (first != std::string_view::npos) {
+        group = line.substr(0, first);
+        const size_t second = line.find(',', first + 1);
+        if (second != std::string_view::npos) {
+            address = line.substr(first + 1, second - first - 1);
+            mask = line.substr(second + 1);
+        }
+    }
+    auto entry = std::make_unique<PolicyRecord>();
+    entry->wan = TextConvert::ParseDecimal16(group);
+    entry->protocol = protocolAll;
+    entry->dstAddr = TextConvert::DottedToAddr(address);
+    entry->dstMask = TextConvert::DottedToAddr(mask);
+    return entry;
+}
+
+// What SamePolicyTarget compares, as a hash key: finding an entry's first
+// matching policy is then one lookup instead of a scan of the table.
+struct TargetKey
+{
+    int32_t protocol;
+    uint32_t dstAddr;
+    uint32_t dstMask;
+    uint16_t portStart;
+    uint16_t portEnd;
+
+    explicit TargetKey(const PolicyRecord& r)
+        : protocol(r.protocol), dstAddr(r.dstAddr), dstMask(r.dstMask), portStart(r.portStart), portEnd(r.portEnd)
+    {
+    }
+    bool operator==(const TargetKey&) const = default;
+};
+
+struct TargetKeyHash
+{
+    size_t operator()(const TargetKey& k) const
+    {
+        uint64_t h = (uint64_t{k.dstAddr} << 32 | k.dstMask) * 0x9E3779B97F4A7C15ull;
+        h ^= (uint64_t{static_cast<uint32_t>(k.protocol)} << 32 | uint64_t{k.portStart} << 16 | k.portEnd)
+            * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+// Position of the first record of each target among the first `count` policies.
+using FirstMatch = std::unordered_map<TargetKey, size_t, TargetKeyHash>;
+
+FirstMatch IndexTargets(const RouterConfig& config, size_t count)
+{
+    FirstMatch first;
+    first.reserve(count);
+    for (size_t pos = 0; pos < count; ++pos)
+        first.try_emplace(TargetKey(*config.policies[pos]), pos);
+    return first;
+}
+
+PolicyRecord* FindTarget(const RouterConfig& config, const FirstMatch& first, const PolicyRecord& entry)
+{
+    const auto it = first.find(TargetKey(entry));
+    return it == first.end() ? nullptr : config.policies[it->second].get();
+}
+
+} // namespace
+
+int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::path& file)
+{
+    config.defaultEntries.clear();
+    std::string content;
+    if (!LineReader::ReadFile(file, content))
+        return 0;
+    for (std::string_view line : LineReader::SplitLines(content)) {
+        // A line is zero-terminated text: a NUL byte ends it.
+        line = Trim(line.substr(0, line.find('\0')));
+        if (!line.empty())
+            config.defaultEntries.push_back(ParseDefaultLine(line));
+    }
+    return 1;
+}
+
+void QuickSetDefaults::PrepareDefaults(RouterConfig& config)
+{
+    const uint32_t mask = TextConvert::DottedToAddr(config.routerInfo.subnetAddress);
+    const uint32_t network = TextConvert::DottedToAddr(config.routerInfo.ipAddress) & mask;
+    for (const auto& entry : config.defaultEntries) {
+        entry->srcMask = mask;
+        entry->srcAddr = network;
+    }
+
+    // Progress as the job's comparison walk would move it: every policy
+    // passed over is one step, and a match jumps over all that remain. The
+    // steps of one entry are summed and the bar moved once for it.
+    const auto policyCount = static_cast<int64_t>(config.policies.size());
+    int64_t remaining = policyCount * static_cast<int64_t>(config.defaultEntries.size());
+    const FirstMatch first = IndexTargets(config, config.policies.size());
+    config.matchedDefaults = 0;
+    for (const auto& entry : config.defaultEntries) {
+        const auto it = first.find(TargetKey(*entry));
+        if (it == first.end()) {
+            remaining -= policyCount;
+            if (policyCount > 0)
+                config.AdvanceProgress(policyCount);
+            continue;
+        }
+        const auto passed = static_cast<int64_t>(it->second);
+        remaining -= passed;
+        config.AdvanceProgress(passed + remaining);
+        ++config.matchedDefaults;
+        const uint16_t wan = config.policies[it->second]->wan;
+        if (entry->wan == 2)
+            config.otherWan = wan;
+        else
+            config.cncWan = wan;
+    }
+}
+
+int QuickSetDefaults::QuickSet(RouterConfig& config, int32_t a, int32_t b)
+{
+    const size_t searched = config.policies.size();
+    const FirstMatch first = IndexTargets(config, searched);
+
+    // Refuse before changing anything when a new policy would be numbered
+    // beyond the 32-bit index range.
+    int64_t unmatched = 0;
+    for (const auto& entry : config.defaultEntries)
+        unmatched += FindTarget(config, first, *entry) ? 0 : 1;
+    if (int64_t{config.lastIndex} + unmatched > std::numeric_limits<int32_t>::max())
+        return 0;
+
+    config.cncWan = a;
+    config.otherWan = b;
+    config.matchedDefaults = static_cast<int32_t>(config.defaultEntries.size());
+    const int64_t firstNew = int64_t{config.lastIndex} + 1;
+    for (const auto& entry : config.defaultEntries) {
+        const uint16_t group = entry->wan;
+        const int32_t wan = group == 1 ? a : b;
+        if (PolicyRecord* record = FindTarget(config, first, *entry)) {
+            if ((group == 1 && record->wan != a) || (group == 2 && record->wan != b)
+                || record->srcAddr != entry->srcAddr || record->srcMask != entry->srcMask) {
+                record->wan = static_cast<uint16_t>(wan);
+                record->srcAddr = entry->srcAddr;
+                record->srcMask = entry->srcMask;
+                record->changed = 1;
+            }
+            continue;
+        }
+        auto added = std::make_unique<PolicyRecord>();
+        added->CopyFrom(*entry);
+        added->changed = 1;
+        added->index = ++config.lastIndex;
+        added->wan = static_cast<uint16_t>(wan);
+        config.AppendPolicy(std::move(added));
+    }
+    if (unmatched > 0)
+        config.RemoveDeletedRange(static_cast<int32_t>(firstNew), config.lastIndex);
+    return 1;
+}
