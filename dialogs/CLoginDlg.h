@@ -18,7 +18,8 @@ class CLoginDlg : public QDialog
 public:
     explicit CLoginDlg(QWidget* parent = nullptr);
 
-    // The values taken when the user pressed OK; empty before that.
+    // The values taken when the user pressed OK. Before that, the address and
+    // user name are the remembered ones and the password is empty.
     QString routerAddress() const { return routerAddressText; }
     QString password() const { return passwordText; }
     QString userName() const { return userNameText; }

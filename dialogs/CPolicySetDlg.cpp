@@ -1,0 +1,269 @@
+#include "dialogs/CPolicySetDlg.h"
+
+#include "dialogs/DialogUnits.h"
+#include "dialogs/IpAddressEdit.h"
+#include "dialogs/MessageDialog.h"
+#include "lang/LanguageTable.h"
+#include "model/TextConvert.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtEndian>
+
+namespace {
+
+QString UiText(const char* key)
+{
+    return LanguageTable::Global().GetUiText(QByteArray(key));
+}
+
+// The fixed ports of a protocol position; enabled = the user types them.
+struct PortRule
+{
+    bool enabled;
+    const char* start;
+    const char* end;
+};
+
+PortRule PortRuleOf(int protocol)
+{
+    switch (protocol) {
+    case 0: case 1: case 7:   // TCP, UDP, TCP/UDP: the user's own ports
+        return {true, nullptr, nullptr};
+    case 2: return {false, "21", "21"};      // FTP
+    case 3: return {false, "69", "69"};      // TFTP
+    case 4: return {false, "80", "80"};      // HTTP
+    case 5: return {false, "25", "25"};      // SMTP
+    case 6: return {false, "110", "110"};    // POP3
+    case 8: return {false, "0", "65535"};    // ALL
+    default: return {false, "", ""};         // ICMP or no selection: no ports
+    }
+}
+
+// The field shows host order (first part most significant); records keep
+// network order.
+uint32_t ToNetworkOrder(uint32_t hostOrder)
+{
+    return qToBigEndian(hostOrder);
+}
+
+uint32_t ToHostOrder(uint32_t networkOrder)
+{
+    return qFromBigEndian(networkOrder);
+}
+
+// A set address with no mask (blank or 0.0.0.0) means that single host.
+uint32_t EffectiveMask(uint32_t fieldMask, uint32_t address)
+{
+    return (address != 0 && fieldMask == 0) ? 0xFFFFFFFFu : fieldMask;
+}
+
+int32_t ParsePort(const QLineEdit* field)
+{
+    return TextConvert::ParseDecimal(field->text().toStdString());
+}
+
+bool IsPortInRange(int32_t port)
+{
+    return port >= 0 && port <= 65535;
+}
+
+} // namespace
+
+CPolicySetDlg::CPolicySetDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("Dialog"));
+    setFont(DialogUnits::DialogFont());
+    CreateControls();
+}
+
+CPolicySetDlg::~CPolicySetDlg() = default;
+
+std::unique_ptr<PolicyRecord> CPolicySetDlg::TakeNewRecord()
+{
+    return std::move(newRecord);
+}
+
+// Controls are created in tab order; the positions are dialog units.
+void CPolicySetDlg::CreateControls()
+{
+    const DialogUnits units(font());
+    setFixedSize(units.ToPixels(321, 148));
+
+    group = new QGroupBox(this);
+    units.Place(group, 7, 3, 307, 111);
+
+    protocolLabel = new QLabel(this);
+    units.Place(protocolLabel, 23, 16, 49, 8);
+    protocolList = new QComboBox(this);
+    protocolList->addItems({QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("FTP"), QStringLiteral("TFTP"),
+                            QStringLiteral("HTTP"), QStringLiteral("SMTP"), QStringLiteral("POP3"),
+                            QStringLiteral("TCP/UDP"), QStringLiteral("ALL"), QStringLiteral("ICMP")});
+    // The layout height includes the dropped list; the closed box is one row.
+    units.Place(protocolList, 75, 15, 60, 12);
+
+    sourceLabel = new QLabel(this);
+    units.Place(sourceLabel, 24, 36, 50, 8);
+    sourceAddress = new IpAddressEdit(this);
+    units.Place(sourceAddress, 75, 34, 100, 15);
+    units.Place(new QLabel(QStringLiteral("/"), this), 179, 37, 8, 8);
+    sourceMask = new IpAddressEdit(this);
+    units.Place(sourceMask, 191, 34, 100, 15);
+
+    destinationLabel = new QLabel(this);
+    units.Place(destinationLabel, 23, 57, 51, 8);
+    destinationAddress = new IpAddressEdit(this);
+    units.Place(destinationAddress, 75, 54, 100, 15);
+    units.Place(new QLabel(QStringLiteral("/"), this), 180, 58, 8, 8);
+    destinationMask = new IpAddressEdit(this);
+    units.Place(destinationMask, 191, 54, 100, 15);
+
+    portLabel = new QLabel(this);
+    units.Place(portLabel, 23, 78, 78, 8);
+    startPort = new QLineEdit(this);
+    units.Place(startPort, 105, 75, 33, 14);
+    units.Place(new QLabel(QStringLiteral("--->"), this), 151, 77, 14, 8);
+    endPort = new QLineEdit(this);
+    units.Place(endPort, 175, 75, 31, 14);
+
+    wanLabel = new QLabel(this);
+    units.Place(wanLabel, 24, 97, 66, 8);
+    wanList = new QComboBox(this);
+    wanList->addItems({QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")});
+    units.Place(wanList, 91, 95, 58, 12);
+
+    clearButton = new QPushButton(this);
+    units.Place(clearButton, 20, 127, 50, 14);
+    okButton = new QPushButton(this);
+    okButton->setDefault(true);
+    units.Place(okButton, 177, 127, 50, 14);
+    cancelButton = new QPushButton(this);
+    units.Place(cancelButton, 248, 127, 50, 14);
+
+    connect(clearButton, &QPushButton::clicked, this, &CPolicySetDlg::OnClear);
+    connect(okButton, &QPushButton::clicked, this, &CPolicySetDlg::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &CPolicySetDlg::reject);
+}
+
+// The caller sets record and index after construction, so the controls are
+// filled when the dialog is first shown.
+void CPolicySetDlg::showEvent(QShowEvent* event)
+{
+    if (!initialised) {
+        initialised = true;
+        InitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CPolicySetDlg::InitDialog()
+{
+    group->setTitle(QString::asprintf("Policy %d.", index));
+    protocolLabel->setText(UiText("Protocol"));
+    sourceLabel->setText(UiText("Src_IPAddr"));
+    destinationLabel->setText(UiText("Dst_IPAddr"));
+    portLabel->setText(UiText("Port_Range"));
+    wanLabel->setText(UiText("WAN_Ports"));
+    clearButton->setText(UiText("Btn_Clear"));
+    okButton->setText(UiText("Btn_OK"));
+    cancelButton->setText(UiText("Btn_Cancel"));
+
+    protocolList->setCurrentIndex(0);
+    wanList->setCurrentIndex(0);
+    if (record)
+        ShowRecord();
+    ApplyProtocolRule();
+    connect(protocolList, &QComboBox::currentIndexChanged, this, &CPolicySetDlg::ApplyProtocolRule);
+}
+
+void CPolicySetDlg::ShowRecord()
+{
+    // An out-of-range code leaves the list without a selection.
+    const int protocol = record->protocol;
+    protocolList->setCurrentIndex(protocol >= 0 && protocol < protocolList->count() ? protocol : -1);
+    const int wanPosition = int(record->wan) - 1;
+    wanList->setCurrentIndex(wanPosition >= 0 && wanPosition < wanList->count() ? wanPosition : -1);
+
+    sourceAddress->SetAddress(ToHostOrder(record->srcAddr));
+    destinationAddress->SetAddress(ToHostOrder(record->dstAddr));
+    sourceMask->SetAddress(ToHostOrder(record->srcMask));
+    destinationMask->SetAddress(ToHostOrder(record->dstMask));
+
+    startPort->setText(QString::number(record->portStart));
+    endPort->setText(QString::number(record->portEnd));
+}
+
+void CPolicySetDlg::ApplyProtocolRule()
+{
+    const PortRule rule = PortRuleOf(protocolList->currentIndex());
+    if (rule.start) {
+        startPort->setText(QString::fromLatin1(rule.start));
+        endPort->setText(QString::fromLatin1(rule.end));
+    }
+    startPort->setEnabled(rule.enabled);
+    endPort->setEnabled(rule.enabled);
+}
+
+void CPolicySetDlg::OnClear()
+{
+    done(ResultClear);
+}
+
+// Each value goes into the record as soon as it is read, so a refused port
+// leaves the values before it stored.
+void CPolicySetDlg::accept()
+{
+    if (!record) {
+        newRecord = std::make_unique<PolicyRecord>();
+        newRecord->index = index;
+        newRecord->changed = 1;
+        record = newRecord.get();
+    }
+    record->protocol = protocolList->currentIndex();
+    record->changed = 1;
+    record->wan = static_cast<uint16_t>(wanList->currentIndex() + 1);
+    StoreAddresses();
+    if (!StorePorts())
+        return;
+    done(ResultOK);
+}
+
+void CPolicySetDlg::reject()
+{
+    done(ResultCancel);
+}
+
+void CPolicySetDlg::StoreAddresses()
+{
+    record->srcAddr = ToNetworkOrder(sourceAddress->Address());
+    record->dstAddr = ToNetworkOrder(destinationAddress->Address());
+    record->srcMask = EffectiveMask(ToNetworkOrder(sourceMask->Address()), record->srcAddr);
+    record->dstMask = EffectiveMask(ToNetworkOrder(destinationMask->Address()), record->dstAddr);
+}
+
+bool CPolicySetDlg::StorePorts()
+{
+    const QString rangeMessage = QStringLiteral("Please input Dest Port (0 ~ 65535)!");
+    const int32_t start = ParsePort(startPort);
+    if (!IsPortInRange(start)) {
+        MessageDialog::Show(this, rangeMessage);
+        return false;
+    }
+    record->portStart = static_cast<uint16_t>(start);
+
+    const int32_t end = ParsePort(endPort);
+    if (!IsPortInRange(end)) {
+        MessageDialog::Show(this, rangeMessage);
+        return false;
+    }
+    if (end < record->portStart) {
+        MessageDialog::Show(this, QStringLiteral("Please input Dest Port (Start =< End)!"));
+        return false;
+    }
+    record->portEnd = static_cast<uint16_t>(end);
+    return true;
+}

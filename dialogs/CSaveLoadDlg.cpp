@@ -1,0 +1,128 @@
+#include "dialogs/CSaveLoadDlg.h"
+
+#include "dialogs/DialogUnits.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/IndexSpin.h"
+#include "dialogs/MessageDialog.h"
+#include "lang/LanguageTable.h"
+#include "model/TextConvert.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+QString UiText(const char* key)
+{
+    return LanguageTable::Global().GetUiText(QByteArray(key));
+}
+
+} // namespace
+
+CSaveLoadDlg::CSaveLoadDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("Dialog"));
+    setFont(DialogUnits::DialogFont());
+    CreateControls();
+    SetTexts();
+    indexEdit->setText(QStringLiteral("1"));
+    loadAllRadio->setChecked(true);
+    SetMode(0);
+}
+
+// Controls are created in tab order; the positions are dialog units.
+void CSaveLoadDlg::CreateControls()
+{
+    const DialogUnits units(font());
+    setFixedSize(units.ToPixels(186, 90));
+
+    fileLabel = new QLabel(this);
+    units.Place(fileLabel, 19, 15, 34, 8);
+    fileEdit = new QLineEdit(this);
+    fileEdit->setReadOnly(true);
+    units.Place(fileEdit, 57, 13, 92, 14);
+    browseButton = new QPushButton(QStringLiteral("..."), this);
+    browseButton->setAutoDefault(false);
+    units.Place(browseButton, 153, 12, 22, 14);
+
+    // The radio buttons take focus by click only: Tab skips them.
+    loadAllRadio = new QRadioButton(this);
+    loadAllRadio->setFocusPolicy(Qt::ClickFocus);
+    units.Place(loadAllRadio, 19, 33, 82, 10);
+    insertRadio = new QRadioButton(this);
+    insertRadio->setFocusPolicy(Qt::ClickFocus);
+    units.Place(insertRadio, 19, 49, 93, 10);
+
+    // The spin sits at the field's right edge, inside the field's extent.
+    indexEdit = new QLineEdit(this);
+    units.Place(indexEdit, 116, 47, 26, 14);
+    indexSpin = new IndexSpin(indexEdit, this);
+    units.Place(indexSpin, 142, 47, 10, 14);
+
+    okButton = new QPushButton(this);
+    okButton->setDefault(true);
+    units.Place(okButton, 39, 69, 50, 14);
+    cancelButton = new QPushButton(this);
+    cancelButton->setAutoDefault(false);
+    units.Place(cancelButton, 102, 69, 50, 14);
+
+    connect(browseButton, &QPushButton::clicked, this, &CSaveLoadDlg::OnBrowse);
+    connect(loadAllRadio, &QRadioButton::clicked, this, [this] { SetMode(0); });
+    connect(insertRadio, &QRadioButton::clicked, this, [this] { SetMode(1); });
+    connect(okButton, &QPushButton::clicked, this, &CSaveLoadDlg::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &CSaveLoadDlg::reject);
+}
+
+void CSaveLoadDlg::SetTexts()
+{
+    fileLabel->setText(UiText("Load_S1"));
+    loadAllRadio->setText(UiText("Load_R1"));
+    insertRadio->setText(UiText("Load_R2"));
+    okButton->setText(UiText("Btn_OK"));
+    cancelButton->setText(UiText("Btn_Cancel"));
+}
+
+// The index controls serve the insert mode only; the field keeps its text.
+void CSaveLoadDlg::SetMode(int32_t newMode)
+{
+    loadMode = newMode;
+    indexEdit->setEnabled(newMode == 1);
+    indexSpin->setEnabled(newMode == 1);
+}
+
+// A cancelled picker keeps the former path.
+void CSaveLoadDlg::OnBrowse()
+{
+    const QString picked = FileDialog::GetOpenFileName(this);
+    if (!picked.isEmpty())
+        path = QFileInfo(picked).absoluteFilePath();
+    fileEdit->setText(path);
+}
+
+void CSaveLoadDlg::accept()
+{
+    if (path.isEmpty()) {
+        MessageDialog::Show(this, UiText("Load_File"));
+        return;
+    }
+    if (loadMode == 1) {
+        const int32_t typed = TextConvert::ParseDecimal(indexEdit->text().toStdString());
+        if (typed < 1) {
+            MessageDialog::Show(this, UiText("Load_Insert"));
+            return;
+        }
+        loadIndex = typed;
+    } else {
+        loadIndex = 1;
+    }
+    done(1);
+}
+
+void CSaveLoadDlg::reject()
+{
+    done(2);
+}

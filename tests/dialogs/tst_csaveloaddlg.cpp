@@ -1,0 +1,283 @@
+#include "dialogs/CSaveLoadDlg.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/MessageDialog.h"
+#include "lang/LanguageTable.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString kNoFile = QStringLiteral("Please set file to load.");
+const QString kBadIndex = QStringLiteral("Please set correct policy index.");
+
+struct LoadDialog
+{
+    explicit LoadDialog(CSaveLoadDlg& dialog)
+        : fileEdit(dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(0))
+        , indexEdit(dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(1))
+        , browse(dialog.findChildren<QPushButton*>().value(0))
+        , ok(dialog.findChildren<QPushButton*>().value(1))
+        , loadAll(dialog.findChildren<QRadioButton*>().value(0))
+        , insert(dialog.findChildren<QRadioButton*>().value(1))
+        , spinUp(dialog.findChildren<QToolButton*>().value(0))
+        , spinDown(dialog.findChildren<QToolButton*>().value(1))
+    {
+    }
+    QLineEdit* fileEdit;
+    QLineEdit* indexEdit;
+    QPushButton* browse;
+    QPushButton* ok;
+    QRadioButton* loadAll;
+    QRadioButton* insert;
+    QToolButton* spinUp;
+    QToolButton* spinDown;
+};
+
+} // namespace
+
+class TestLoadDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensWithLoadAllAndIndexOne();
+    void okChecks_data();
+    void okChecks();
+    void radioButtonsKeepTheIndexText();
+    void cancelledPickerKeepsThePath();
+    void fileFieldIsReadOnly();
+    void spinStepsTheTypedNumber_data();
+    void spinStepsTheTypedNumber();
+    void execResults_data();
+    void execResults();
+    void chineseMessages();
+
+private:
+    QStringList messages;
+};
+
+void TestLoadDialog::initTestCase()
+{
+    LanguageTable::Global().LoadLanguage(LanguageTable::English);
+}
+
+void TestLoadDialog::init()
+{
+    messages.clear();
+    FileDialog::ClearNextFileNames();
+    MessageDialog::SetTestHandler([this](const QString& caption, const QString& text) {
+        QCOMPARE(caption, QCoreApplication::applicationName());
+        messages << text;
+    });
+}
+
+void TestLoadDialog::cleanup()
+{
+    MessageDialog::SetTestHandler(nullptr);
+    FileDialog::ClearNextFileNames();
+    LanguageTable::Global().LoadLanguage(LanguageTable::English);
+}
+
+void TestLoadDialog::opensWithLoadAllAndIndexOne()
+{
+    CSaveLoadDlg dialog;
+    dialog.show();
+    const LoadDialog controls(dialog);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(controls.fileEdit->text(), QString());
+    QVERIFY(controls.loadAll->isChecked());
+    QCOMPARE(controls.loadAll->text(), QStringLiteral("Load all"));
+    QCOMPARE(controls.indexEdit->text(), QStringLiteral("1"));
+    QVERIFY(!controls.indexEdit->isEnabled());
+    QVERIFY(!controls.spinUp->isEnabled());
+    QCOMPARE(dialog.mode(), 0);
+    QVERIFY(controls.ok->isDefault());
+}
+
+void TestLoadDialog::okChecks_data()
+{
+    QTest::addColumn<QString>("file");      // answer of the file picker; "" = none picked
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<QString>("indexText");
+    QTest::addColumn<QString>("message");   // empty: accepted
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("no file, load all") << "" << false << "1" << kNoFile << 0 << 0;
+    QTest::newRow("no file, insert") << "" << true << "5" << kNoFile << 0 << 0;
+    QTest::newRow("load all ignores the index") << "/tmp/p.csv" << false << "junk" << "" << 0 << 1;
+    QTest::newRow("insert at 12") << "/tmp/p.csv" << true << "12" << "" << 1 << 12;
+    QTest::newRow("insert with digits then text") << "/tmp/p.csv" << true << " 7th" << "" << 1 << 7;
+    QTest::newRow("insert far beyond 100") << "/tmp/p.csv" << true << "100000" << "" << 1 << 100000;
+    QTest::newRow("insert at 0") << "/tmp/p.csv" << true << "0" << kBadIndex << 0 << 0;
+    QTest::newRow("insert at -3") << "/tmp/p.csv" << true << "-3" << kBadIndex << 0 << 0;
+    QTest::newRow("insert with empty index") << "/tmp/p.csv" << true << "" << kBadIndex << 0 << 0;
+    QTest::newRow("insert with non-numeric index") << "/tmp/p.csv" << true << "abc" << kBadIndex << 0 << 0;
+}
+
+void TestLoadDialog::okChecks()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, insert);
+    QFETCH(QString, indexText);
+    QFETCH(QString, message);
+    QFETCH(int, mode);
+    QFETCH(int, index);
+
+    CSaveLoadDlg dialog;
+    dialog.show();
+    const LoadDialog controls(dialog);
+    if (!file.isEmpty()) {
+        FileDialog::SetNextFileName(file);
+        controls.browse->click();
+    }
+    if (insert)
+        controls.insert->click();
+    controls.indexEdit->setText(indexText);
+    controls.ok->click();
+
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dialog.isVisible(), !message.isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(dialog.result(), 1);
+        QCOMPARE(dialog.filePath(), file);
+        QCOMPARE(dialog.mode(), mode);
+        QCOMPARE(dialog.index(), index);
+    }
+}
+
+void TestLoadDialog::radioButtonsKeepTheIndexText()
+{
+    CSaveLoadDlg dialog;
+    dialog.show();
+    const LoadDialog controls(dialog);
+    FileDialog::SetNextFileName(QStringLiteral("/tmp/p.csv"));
+    controls.browse->click();
+    controls.insert->click();
+    QVERIFY(controls.indexEdit->isEnabled());
+    QVERIFY(controls.spinUp->isEnabled());
+    QCOMPARE(dialog.mode(), 1);
+    controls.indexEdit->setText(QStringLiteral("5"));
+    controls.loadAll->click();
+    QVERIFY(!controls.indexEdit->isEnabled());
+    QVERIFY(!controls.spinDown->isEnabled());
+    QCOMPARE(controls.indexEdit->text(), QStringLiteral("5"));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.mode(), 0);
+    QCOMPARE(dialog.index(), 1);
+}
+
+void TestLoadDialog::cancelledPickerKeepsThePath()
+{
+    CSaveLoadDlg dialog;
+    dialog.show();
+    const LoadDialog controls(dialog);
+    FileDialog::SetNextFileName(QStringLiteral("/data/first.csv"));
+    FileDialog::SetNextFileName(QString());
+    controls.browse->click();
+    controls.browse->click();
+    QCOMPARE(dialog.filePath(), QStringLiteral("/data/first.csv"));
+    QCOMPARE(controls.fileEdit->text(), QStringLiteral("/data/first.csv"));
+}
+
+void TestLoadDialog::fileFieldIsReadOnly()
+{
+    CSaveLoadDlg dialog;
+    dialog.show();
+    const LoadDialog controls(dialog);
+    QVERIFY(controls.fileEdit->isReadOnly());
+    QTest::keyClicks(controls.fileEdit, QStringLiteral("/tmp/typed.csv"));
+    QCOMPARE(controls.fileEdit->text(), QString());
+    controls.ok->click();
+    QCOMPARE(messages, QStringList{kNoFile});
+}
+
+void TestLoadDialog::spinStepsTheTypedNumber_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("up from 1") << "1" << int(Qt::Key_Up) << "2";
+    QTest::newRow("down from 7") << "7" << int(Qt::Key_Down) << "6";
+    QTest::newRow("down stops at 1") << "1" << int(Qt::Key_Down) << "1";
+    QTest::newRow("up from text") << "abc" << int(Qt::Key_Up) << "1";
+    QTest::newRow("up from digits then text") << "41x" << int(Qt::Key_Up) << "42";
+    QTest::newRow("up past 100") << "100" << int(Qt::Key_Up) << "101";
+    QTest::newRow("up stops at the 32-bit limit") << "2147483647" << int(Qt::Key_Up) << "2147483647";
+}
+
+// The arrow keys in the field and the spin's buttons step the same way.
+void TestLoadDialog::spinStepsTheTypedNumber()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, shown);
+
+    CSaveLoadDlg dialog;
+    dialog.show();
+    const LoadDialog controls(dialog);
+    controls.insert->click();
+    controls.indexEdit->setText(typed);
+    QTest::keyClick(controls.indexEdit, Qt::Key(key));
+    QCOMPARE(controls.indexEdit->text(), shown);
+
+    controls.indexEdit->setText(typed);
+    (key == Qt::Key_Up ? controls.spinUp : controls.spinDown)->click();
+    QCOMPARE(controls.indexEdit->text(), shown);
+}
+
+void TestLoadDialog::execResults_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK") << 0 << 1;
+    QTest::newRow("Cancel button") << 1 << 2;
+    QTest::newRow("Escape") << 2 << 2;
+    QTest::newRow("close box") << 3 << 2;
+}
+
+void TestLoadDialog::execResults()
+{
+    QFETCH(int, way);
+    QFETCH(int, result);
+
+    CSaveLoadDlg dialog;
+    QTimer::singleShot(0, &dialog, [&dialog, way] {
+        const LoadDialog controls(dialog);
+        FileDialog::SetNextFileName(QStringLiteral("/tmp/p.csv"));
+        controls.browse->click();
+        if (way == 0)
+            controls.ok->click();
+        else if (way == 1)
+            dialog.findChildren<QPushButton*>().value(2)->click();
+        else if (way == 2)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+    });
+    QCOMPARE(dialog.exec(), result);
+}
+
+void TestLoadDialog::chineseMessages()
+{
+    LanguageTable::Global().LoadLanguage(LanguageTable::SimplifiedChinese);
+    CSaveLoadDlg dialog;
+    dialog.show();
+    const LoadDialog controls(dialog);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    controls.ok->click();
+    QCOMPARE(messages, QStringList{QString::fromUtf8("请设置要读取文件名.")});
+}
+
+QTEST_MAIN(TestLoadDialog)
+#include "tst_csaveloaddlg.moc"
