@@ -1,20 +1,24 @@
 #pragma once
 
+#include "connection/PacketChannel.h"
 #include "connection/TelnetPacket.h"
 
+#include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
 #include <deque>
 #include <memory>
+#include <vector>
 
+class QEventLoop;
 class QTcpSocket;
 
 // The one TCP connection to the router's CLI. Every read becomes one or more
 // packets of at most 4000 bytes, queued in arrival order. The waits block in a
 // local event loop (never spin) until data, the time-out or a closed
 // connection; the GUI keeps painting meanwhile.
-class CTelnetSocket : public QObject
+class CTelnetSocket : public QObject, public PacketChannel
 {
     Q_OBJECT
 public:
@@ -30,18 +34,22 @@ public:
     // `timeoutMs` (20 s by default).
     bool ConnectTo(const QString& host, quint16 port, int timeoutMs = 20000);
     // Sends `count` bytes and flushes them onto the wire; returns bytes sent or -1.
-    qint64 Send(const char* data, int count);
+    qint64 Send(const char* data, int count) override;
     // Copies the oldest packet into `buffer` (>= 4000 bytes). False with
     // outLength 0 when none came within `timeoutMs`, or at once when the
-    // connection is gone.
-    bool WaitForPacket(char* buffer, int& outLength, int timeoutMs);
+    // connection is gone. A queued packet is returned at once, whatever the
+    // time-out; one that arrives as the time runs out is still returned.
+    bool WaitForPacket(char* buffer, int& outLength, int timeoutMs) override;
     // Lets `ms` pass while events are processed (returns early only if the
     // connection is gone).
-    void PauseWithMessages(int ms);
+    void PauseWithMessages(int ms) override;
+    // Closes the connection; does not count as losing it.
     void Close();
 
     // True once the peer closed the connection or it failed.
     bool ConnectionLost() const { return lost; }
+    bool HasQueuedPacket() const override { return dataPending != 0; }
+    // 1 exactly while a packet is queued.
     int dataPending = 0;
 
 signals:
@@ -49,10 +57,23 @@ signals:
     void connectionLost();
 
 private:
+    struct ActiveLoop
+    {
+        QEventLoop* loop;
+        bool endsOnData;  // a wait ends on data; a pause does not
+    };
+
     void OnReadyRead();
     void OnDisconnected();
+    void OnError(QAbstractSocket::SocketError error);
+    void RunNestedLoop(QEventLoop& loop, int timeoutMs, bool endsOnData);
+    void QueueAvailableBytes();
+    void MarkLost();
 
     QTcpSocket* socket = nullptr;
     std::deque<std::unique_ptr<TelnetPacket>> packetQueue;
+    std::vector<ActiveLoop> activeLoops;
+    bool connected = false;
+    bool closing = false;
     bool lost = false;
 };

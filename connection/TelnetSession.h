@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 class CTelnetSocket;
+class PacketChannel;
 
 // The conversation with the router's CLI over a connected CTelnetSocket: the
 // fixed telnet negotiation and login, then one command at a time, typed one
@@ -14,17 +15,36 @@ public:
     static constexpr int kMaxReply = 1 << 20;  // a longer reply fails the command
 
     explicit TelnetSession(CTelnetSocket& socket);
+    explicit TelnetSession(PacketChannel& channel);
 
-    // 0, 1, 2 or 4 (LoginResult).
+    // 0, 1, 2 or 4 (LoginResult). User name and password are typed whole,
+    // whatever their length.
     int Login(const QByteArray& password, const QByteArray& userName, int loginTimeoutMs);
     // Types `command`, collects the reply up to the next prompt and appends "\n\r".
+    // The reply is cut at its first zero byte. False (reply untouched) when a
+    // wait fails or the reply exceeds kMaxReply.
     bool RunCommand(QByteArray& reply, const QByteArray& command);
     // Types `command` and waits for the next prompt; the reply is discarded.
     bool RunCommandNoReply(const QByteArray& command);
 
     // True when the packet ends with the CLI prompt "> ".
     static bool EndsWithPrompt(const char* data, int length);
+    // The bytes that answer the router's negotiation packet of `round` (1..3).
+    static QByteArray NegotiationAnswer(int round, const QByteArray& packet);
+    // Case-sensitive search of `text` in the packet read as text (up to its
+    // length or an earlier zero byte).
+    static bool PacketContains(const QByteArray& packet, const char* text);
 
 private:
-    CTelnetSocket& socket;
+    bool Wait(int timeoutMs);
+    bool WaitForData(int timeoutMs);
+    bool Drain(int timeoutMs);
+    void SendByte(char byte);
+    bool TypeWithEchoes(const QByteArray& text, int echoTimeoutMs);
+    bool FreshPrompt();
+    bool EndLine(int timeoutMs);
+    bool CurrentEndsWithPrompt() const;
+
+    PacketChannel& socket;
+    QByteArray current;  // the packet received last
 };

@@ -1,0 +1,201 @@
+// The login and command exchange end to end, against the router simulator.
+#include "connection/CTelnetSocket.h"
+#include "connection/TelnetSession.h"
+#include "tests/support/RouterSimProcess.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+class TestRouterSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void login_data();
+    void login();
+    void readCommands_data();
+    void readCommands();
+    void writeCommandsAreLoggedInOrder();
+    void faultsFailTheCommand_data();
+    void faultsFailTheCommand();
+    void closedConnectionFailsAtOnce();
+    void passwordIsNeverLogged();
+};
+
+namespace {
+
+// A connected socket, or a failed QVERIFY in the caller.
+bool Connect(CTelnetSocket& socket, const RouterSimProcess& sim)
+{
+    return socket.Create() && socket.ConnectTo("127.0.0.1", sim.port());
+}
+
+}  // namespace
+
+void TestRouterSession::login_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QByteArray>("userName");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("right credentials") << QStringList{} << QByteArray("korvex") << QByteArray("r5500") << 0;
+    QTest::newRow("long user name typed whole")
+        << QStringList{"--user", QString(150, 'u'), "--password", QString(120, 'p')} << QByteArray(150, 'u')
+        << QByteArray(120, 'p') << 0;
+    QTest::newRow("slow echoes and split replies")
+        << QStringList{"--echo-delay-ms", "30", "--reply-delay-ms", "50", "--split", "3"} << QByteArray("korvex")
+        << QByteArray("r5500") << 0;
+    QTest::newRow("wrong password") << QStringList{} << QByteArray("korvex") << QByteArray("wrong") << 4;
+    QTest::newRow("refused login") << QStringList{"--refuse-login"} << QByteArray("korvex") << QByteArray("r5500")
+                                   << 4;
+    QTest::newRow("no login prompt") << QStringList{"--no-login"} << QByteArray("korvex")
+                                              << QByteArray("r5500") << 1;
+}
+
+void TestRouterSession::login()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QByteArray, userName);
+    QFETCH(QByteArray, password);
+    QFETCH(int, expected);
+
+    RouterSimProcess sim(simArguments);
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    CTelnetSocket socket;
+    QVERIFY(Connect(socket, sim));
+    TelnetSession session(socket);
+    QCOMPARE(session.Login(password, userName, 2000), expected);
+}
+
+void TestRouterSession::readCommands_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("expectedPart");
+
+    QTest::newRow("system status") << QStringList{"--model", "R5510", "--mac", "AA:BB:CC:00:11:22"}
+                                   << QByteArray("system status")
+                                   << QByteArray("Model: R5510\r\nFirmware Version: 2.14.3\r\nIP Address: "
+                                                 "192.168.1.1\r\nMAC Address: AA:BB:CC:00:11:22\r\n");
+    QTest::newRow("lan settings") << QStringList{"--subnet", "255.255.0.0"} << QByteArray("network lan ip_nat -s")
+                                  << QByteArray("Subnet Address: 255.255.0.0\r\n");
+    QTest::newRow("used indices of the sample") << QStringList{} << QByteArray("network policy -used")
+                                                 << QByteArray("Used Index:1,2,5\r\n");
+    QTest::newRow("used reply override") << QStringList{"--used-reply", "1,0,4"}
+                                         << QByteArray("network policy -used") << QByteArray("Used Index:1,0,4\r\n");
+    QTest::newRow("empty table") << QStringList{"--empty"} << QByteArray("network policy -used")
+                                 << QByteArray("Used Index:\r\n");
+    QTest::newRow("one policy") << QStringList{} << QByteArray("network policy -s 2")
+                                << QByteArray("Protocol: UDP\r\nSource IP: 192.168.1.0\r\nSource Subnet Mask: "
+                                              "255.255.255.0\r\nDest Port Start: 53\r\nDest Port End: 53\r\n"
+                                              "Network Interface: WAN2\r\nDest IP: 172.16.0.0\r\n"
+                                              "Dest Subnet Mask: 255.240.0.0\r\n");
+    QTest::newRow("reply in five packets") << QStringList{"--split", "5"} << QByteArray("network policy -s 5")
+                                           << QByteArray("Protocol: TCP/UDP\r\n");
+    QTest::newRow("telnet commands inside the reply")
+        << QStringList{"--iac"} << QByteArray("network policy -used") << QByteArray("Used Index:1,2,5\r\n");
+    QTest::newRow("unknown command") << QStringList{} << QByteArray("show run")
+                                     << QByteArray("Error: unknown command\r\n");
+}
+
+void TestRouterSession::readCommands()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, expectedPart);
+
+    RouterSimProcess sim(simArguments);
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    CTelnetSocket socket;
+    QVERIFY(Connect(socket, sim));
+    TelnetSession session(socket);
+    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+
+    QByteArray reply;
+    QVERIFY(session.RunCommand(reply, command));
+    QVERIFY2(reply.contains(expectedPart), reply.constData());
+    QVERIFY2(reply.endsWith("R5500> \n\r"), reply.constData());
+    QCOMPARE(sim.logLines(), QStringList{QString::fromLatin1(command)});
+}
+
+void TestRouterSession::writeCommandsAreLoggedInOrder()
+{
+    RouterSimProcess sim;
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    CTelnetSocket socket;
+    QVERIFY(Connect(socket, sim));
+    TelnetSession session(socket);
+    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+
+    const QByteArrayList commands{"network policy -d 2",
+                                  "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0",
+                                  "network policy -commit"};
+    for (const QByteArray& command : commands)
+        QVERIFY(session.RunCommandNoReply(command));
+
+    QCOMPARE(sim.logLines(), QString::fromLatin1(commands.join('\n')).split('\n'));
+    QCOMPARE(sim.committedTable(), QByteArray("1,0,192.168.1.0,255.255.255.0,1,65535,1,10.0.0.0,255.0.0.0\n"
+                                              "5,7,192.168.1.10,255.255.255.255,80,8080,3,203.0.113.0,255.255.255.0\n"
+                                              "7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0\n"));
+}
+
+void TestRouterSession::faultsFailTheCommand_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+
+    QTest::newRow("missing echo") << QStringList{"--no-echo-after", "3"};
+    QTest::newRow("no prompt after the reply") << QStringList{"--no-prompt-after", "0"};
+    QTest::newRow("reply over 1 MiB") << QStringList{"--oversized-reply", QString::number(TelnetSession::kMaxReply + 1)};
+}
+
+void TestRouterSession::faultsFailTheCommand()
+{
+    QFETCH(QStringList, simArguments);
+
+    RouterSimProcess sim(simArguments);
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    CTelnetSocket socket;
+    QVERIFY(Connect(socket, sim));
+    TelnetSession session(socket);
+    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+
+    QByteArray reply = "untouched";
+    QVERIFY(!session.RunCommand(reply, "system status"));
+    QCOMPARE(reply, QByteArray("untouched"));
+}
+
+void TestRouterSession::closedConnectionFailsAtOnce()
+{
+    RouterSimProcess sim({"--close-after", "1"});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    CTelnetSocket socket;
+    QVERIFY(Connect(socket, sim));
+    TelnetSession session(socket);
+    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+    QByteArray reply;
+    QVERIFY(session.RunCommand(reply, "network policy -used"));
+
+    QTRY_VERIFY(socket.ConnectionLost());
+    // Each of these would otherwise wait out its time-outs: 5 s and more.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!session.RunCommand(reply, "network policy -s 1"));
+    QVERIFY(!session.RunCommandNoReply("network policy -commit"));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestRouterSession::passwordIsNeverLogged()
+{
+    RouterSimProcess sim({"--password", "s3cret-pw"});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    CTelnetSocket socket;
+    QVERIFY(Connect(socket, sim));
+    TelnetSession session(socket);
+    QCOMPARE(session.Login("s3cret-pw", "korvex", 2000), 0);
+    QVERIFY(session.RunCommandNoReply("network policy -commit"));
+
+    QCOMPARE(sim.logLines(), QStringList{"network policy -commit"});
+}
+
+QTEST_GUILESS_MAIN(TestRouterSession)
+#include "tst_routersession.moc"

@@ -1,0 +1,94 @@
+#include "tools/routersim/SimOptions.h"
+
+namespace {
+
+bool ToInt(const QString& text, int minimum, int& out)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum)
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QString& error)
+{
+    SimOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& name = arguments[i];
+        // Flags without a value.
+        if (name == "--empty") { options.empty = true; continue; }
+        if (name == "--refuse-login") { options.refuseLogin = true; continue; }
+        if (name == "--iac") { options.iac = true; continue; }
+        if (name == "--once") { options.once = true; continue; }
+        if (name == "--no-login") { options.noLogin = true; continue; }
+        if (i + 1 >= arguments.size()) {
+            error = QStringLiteral("missing value or unknown option: %1").arg(name);
+            return std::nullopt;
+        }
+        const QString value = arguments[++i];
+        int number = 0;
+        bool ok = true;
+        if (name == "--port") {
+            ok = ToInt(value, 0, number) && number <= 65535;
+            options.port = static_cast<quint16>(number);
+        } else if (name == "--user") options.user = value.toUtf8();
+        else if (name == "--password") options.password = value.toUtf8();
+        else if (name == "--policies") options.policiesFile = value;
+        else if (name == "--indices") options.indices = value;
+        else if (name == "--used-reply") options.usedReply = value.toUtf8();
+        else if (name == "--model") options.model = value.toUtf8();
+        else if (name == "--firmware") options.firmware = value.toUtf8();
+        else if (name == "--lan-ip") options.lanIp = value.toUtf8();
+        else if (name == "--mac") options.mac = value.toUtf8();
+        else if (name == "--subnet") options.subnet = value.toUtf8();
+        else if (name == "--log") options.logFile = value;
+        else if (name == "--commit-file") options.commitFile = value;
+        else if (name == "--echo-delay-ms") ok = ToInt(value, 0, options.echoDelayMs);
+        else if (name == "--reply-delay-ms") ok = ToInt(value, 0, options.replyDelayMs);
+        else if (name == "--split") ok = ToInt(value, 1, options.split);
+        else if (name == "--no-echo-after") ok = ToInt(value, 0, options.noEchoAfter);
+        else if (name == "--close-after") ok = ToInt(value, 0, options.closeAfter);
+        else if (name == "--no-prompt-after") ok = ToInt(value, 0, options.noPromptAfter);
+        else if (name == "--oversized-reply") ok = ToInt(value, 0, options.oversizedReply);
+        else {
+            error = QStringLiteral("unknown option: %1").arg(name);
+            return std::nullopt;
+        }
+        if (!ok) {
+            error = QStringLiteral("bad value for %1: %2").arg(name, value);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+QString SimOptions::Usage()
+{
+    return QStringLiteral(
+        "usage: routersim [options]\n"
+        "  --port N               listen on 127.0.0.1:N (0 = any free port; default 2323)\n"
+        "  --user NAME            login user name (default korvex)\n"
+        "  --password PW          login password (default r5500)\n"
+        "  --policies FILE        starting table from a policy CSV file\n"
+        "  --indices LIST         indices for the lines of --policies (default 1,2,3,...)\n"
+        "  --empty                start with no policies (default: a built-in sample)\n"
+        "  --used-reply TEXT      raw text after \"Used Index:\" instead of the table's list\n"
+        "  --model, --firmware, --lan-ip, --mac, --subnet TEXT   identity texts\n"
+        "  --log FILE             append every CLI command line received\n"
+        "  --commit-file FILE     rewrite FILE with the committed table after each commit\n"
+        "  --echo-delay-ms N      delay before each echo\n"
+        "  --reply-delay-ms N     delay before each reply\n"
+        "  --split N              send each reply in N packets\n"
+        "  --refuse-login         reject every password\n"
+        "  --no-echo-after N      stop echoing after N typed CLI characters\n"
+        "  --close-after N        close after N answered commands (0: right after login)\n"
+        "  --no-prompt-after N    no prompt after the replies of command N+1 onwards\n"
+        "  --oversized-reply B    \"system status\" replies with B bytes before the prompt\n"
+        "  --iac                  put telnet IAC sequences inside replies\n"
+        "  --no-login             skip negotiation and login: the CLI prompt at once\n"
+        "  --once                 exit when the first connection ends\n");
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Everything the simulator's command line sets.
+struct SimOptions
+{
+    quint16 port = 2323;
+    QByteArray user = "korvex";
+    QByteArray password = "r5500";
+    QString policiesFile;
+    QString indices;
+    bool empty = false;
+    std::optional<QByteArray> usedReply;
+    QByteArray model = "R5500";
+    QByteArray firmware = "2.14.3";
+    QByteArray lanIp = "192.168.1.1";
+    QByteArray mac = "00:1A:2B:3C:4D:5E";
+    QByteArray subnet = "255.255.255.0";
+    QString logFile;
+    QString commitFile;
+    int echoDelayMs = 0;
+    int replyDelayMs = 0;
+    int split = 1;
+    bool refuseLogin = false;
+    int noEchoAfter = -1;     // -1: always echo
+    int closeAfter = -1;      // -1: never close
+    int noPromptAfter = -1;   // -1: always prompt
+    int oversizedReply = -1;  // -1: normal "system status" reply
+    bool iac = false;
+    bool once = false;
+    bool noLogin = false;
+
+    // Parses the arguments (without the program name); nullopt and `error`
+    // set when one is unknown or malformed.
+    static std::optional<SimOptions> Parse(const QStringList& arguments, QString& error);
+    static QString Usage();
+};
