@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -332,6 +333,7 @@ void TestLanguageTable::valueSearch_data()
     QTest::addColumn<int>("lang");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("expected");
+    // Every row's key is the first two bytes of its file.
     const int en = LanguageTable::English;
     const int sc = LanguageTable::SimplifiedChinese;
     const int tc = LanguageTable::TraditionalChinese;

@@ -1,5 +1,7 @@
 #include "lang/SystemLanguage.h"
 
+#include "lang/LanguageTable.h"
+
 #include <QTest>
 
 class TestSystemLanguage : public QObject
@@ -9,8 +11,8 @@ class TestSystemLanguage : public QObject
 private slots:
     void idFromLocaleName_data();
     void idFromLocaleName();
-    void defaultLanguageIdFollowsEnvironment_data();
-    void defaultLanguageIdFollowsEnvironment();
+    void defaultLanguageFollowsEnvironment_data();
+    void defaultLanguageFollowsEnvironment();
 };
 
 void TestSystemLanguage::idFromLocaleName_data()
@@ -42,29 +44,33 @@ void TestSystemLanguage::idFromLocaleName()
     QCOMPARE(SystemLanguage::IdFromLocaleName(localeName), id);
 }
 
-void TestSystemLanguage::defaultLanguageIdFollowsEnvironment_data()
+void TestSystemLanguage::defaultLanguageFollowsEnvironment_data()
 {
     QTest::addColumn<QByteArray>("lcAll");
     QTest::addColumn<QByteArray>("lcMessages");
-    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QByteArray>("envLang");
     QTest::addColumn<QByteArray>("id");
-    QTest::newRow("LANG only") << QByteArray() << QByteArray() << QByteArray("zh_TW.UTF-8") << QByteArray("0404");
+    QTest::addColumn<int>("language");
+    QTest::newRow("LANG only") << QByteArray() << QByteArray() << QByteArray("zh_TW.UTF-8") << QByteArray("0404")
+                               << int(LanguageTable::TraditionalChinese);
     QTest::newRow("LC_MESSAGES before LANG") << QByteArray() << QByteArray("zh_CN.UTF-8") << QByteArray("en_US.UTF-8")
-                                             << QByteArray("0804");
+                                             << QByteArray("0804") << int(LanguageTable::SimplifiedChinese);
     QTest::newRow("LC_ALL before all") << QByteArray("en_GB.UTF-8") << QByteArray("zh_CN") << QByteArray("zh_TW")
-                                       << QByteArray("0409");
-    QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << QByteArray("0409");
+                                       << QByteArray("0409") << int(LanguageTable::English);
+    QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << QByteArray("0409")
+                                 << int(LanguageTable::English);
 }
 
-void TestSystemLanguage::defaultLanguageIdFollowsEnvironment()
+void TestSystemLanguage::defaultLanguageFollowsEnvironment()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows reads the language from the registry");
 #endif
     QFETCH(QByteArray, lcAll);
     QFETCH(QByteArray, lcMessages);
-    QFETCH(QByteArray, lang);
+    QFETCH(QByteArray, envLang);
     QFETCH(QByteArray, id);
+    QFETCH(int, language);
     const auto set = [](const char* name, const QByteArray& value) {
         if (value.isEmpty())
             qunsetenv(name);
@@ -73,8 +79,13 @@ void TestSystemLanguage::defaultLanguageIdFollowsEnvironment()
     };
     set("LC_ALL", lcAll);
     set("LC_MESSAGES", lcMessages);
-    set("LANG", lang);
+    set("LANG", envLang);
     QCOMPARE(SystemLanguage::DefaultLanguageId(), id);
+
+    LanguageTable table;
+    table.LoadFromBytes(LanguageTable::English, {});
+    table.DetectLanguage();
+    QCOMPARE(table.language(), language);
 }
 
 QTEST_GUILESS_MAIN(TestSystemLanguage)
