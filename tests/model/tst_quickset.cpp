@@ -1,0 +1,312 @@
+#include "ModelFixtures.h"
+
+#include "model/JobProgress.h"
+#include "model/QuickSetDefaults.h"
+#include "model/RouterConfig.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <random>
+
+using namespace ModelFixtures;
+
+namespace {
+
+struct PositionLog : JobProgress
+{
+    void SetVisible(bool) override {}
+    void SetRange32(int32_t, int32_t) override {}
+    void SetRange16(uint16_t, uint16_t) override {}
+    void SetPosition(int32_t pos) override { last = pos; }
+    void SetStatusText(const std::string&) override {}
+    int32_t last = -1;
+};
+
+std::string Dotted(uint32_t addr)
+{
+    return TextConvert::AddrToDotted(addr);
+}
+
+// A model with the router's LAN 192.168.1.1/24 and the given defaults text.
+struct QuickSetFixture
+{
+    explicit QuickSetFixture(const QByteArray& defaults)
+    {
+        const QString path = dir.filePath("defaults.csv");
+        WriteFile(path, defaults);
+        opened = QuickSetDefaults::LoadDefaults(config, path.toStdString());
+        config.routerInfo.ipAddress = "192.168.1.1";
+        config.routerInfo.subnetAddress = "255.255.255.0";
+    }
+    // A table policy that matches a default entry's target.
+    void AddMatching(int32_t index, const char* dst, const char* mask, uint16_t wan, bool lanSource)
+    {
+        auto record = MakePolicy(index, 8, dst, mask, wan);
+        if (lanSource) {
+            record->srcAddr = TextConvert::DottedToAddr("192.168.1.0");
+            record->srcMask = TextConvert::DottedToAddr("255.255.255.0");
+        }
+        config.AppendPolicy(std::move(record));
+        config.lastIndex = index;
+    }
+
+    QTemporaryDir dir;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    int opened = 0;
+};
+
+} // namespace
+
+class TestQuickSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadDefaultsLines_data();
+    void loadDefaultsLines();
+    void loadDefaultsMissingFile();
+    void prepareSetsSourceAndFindsWans();
+    void prepareProgressFollowsTheComparisonWalk();
+    void quickSetUpdatesMatchingPolicies_data();
+    void quickSetUpdatesMatchingPolicies();
+    void quickSetAppendsUnmatched();
+    void quickSetDuplicateLines();
+    void quickSetSearchesOnlyFormerPolicies();
+    void quickSetRefusesIndexOverflow();
+};
+
+void TestQuickSet::loadDefaultsLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QString>("dst");
+    QTest::addColumn<QString>("mask");
+
+    QTest::newRow("plain") << QByteArray("1,10.0.0.0,255.0.0.0") << 1 << "10.0.0.0" << "255.0.0.0";
+    QTest::newRow("blanks around the line") << QByteArray(" \t2,58.0.0.0,255.0.0.0 \r") << 2 << "58.0.0.0"
+                                            << "255.0.0.0";
+    QTest::newRow("header line") << QByteArray("group,address,mask") << 0 << "255.255.255.255"
+                                 << "255.255.255.255";
+    QTest::newRow("no comma") << QByteArray("1.2.3.4") << 0 << "255.255.255.255" << "1.2.3.4";
+    QTest::newRow("one comma") << QByteArray("2,1.2.3.4") << 2 << "255.255.255.255" << "255.255.255.255";
+    QTest::newRow("extra comma in mask") << QByteArray("1,1.0.0.0,255.0.0.0,x") << 1 << "1.0.0.0"
+                                         << "255.255.255.255";
+    QTest::newRow("NUL ends the line") << QByteArray("1,1.0.0.0,255.0.0.0\0,x", 23) << 1 << "1.0.0.0" << "255.0.0.0";
+}
+
+void TestQuickSet::loadDefaultsLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, group);
+    QFETCH(QString, dst);
+    QFETCH(QString, mask);
+
+    // The line is framed by blank lines, which give no entries.
+    QuickSetFixture f("\n   \n" + line + "\n\r\n");
+    QCOMPARE(f.opened, 1);
+    QCOMPARE(f.config.defaultEntries.size(), size_t{1});
+    const PolicyRecord& entry = *f.config.defaultEntries.front();
+    QCOMPARE(int(entry.wan), group);
+    QCOMPARE(entry.protocol, 8);
+    QCOMPARE(QString::fromStdString(Dotted(entry.dstAddr)), dst);
+    QCOMPARE(QString::fromStdString(Dotted(entry.dstMask)), mask);
+    QCOMPARE(entry.index, -1);
+    QCOMPARE(entry.changed, 0);
+    QCOMPARE(int(entry.portStart) + int(entry.portEnd), 0);
+}
+
+void TestQuickSet::loadDefaultsMissingFile()
+{
+    QuickSetFixture f("1,10.0.0.0,255.0.0.0"); // last line without a line end
+    QCOMPARE(f.config.defaultEntries.size(), size_t{1});
+    QCOMPARE(QuickSetDefaults::LoadDefaults(f.config, f.dir.filePath("absent.csv").toStdString()), 0);
+    QVERIFY(f.config.defaultEntries.empty());
+
+    // With no entries, Quick Set only records the choice.
+    FillTable(f.config, {1});
+    QCOMPARE(QuickSetDefaults::QuickSet(f.config, 3, 4), 1);
+    QCOMPARE(f.config.cncWan, 3);
+    QCOMPARE(f.config.otherWan, 4);
+    QCOMPARE(f.config.matchedDefaults, 0);
+    QCOMPARE(f.config.policies.size(), size_t{1});
+}
+
+void TestQuickSet::prepareSetsSourceAndFindsWans()
+{
+    QuickSetFixture f("1,10.0.0.0,255.0.0.0\n2,20.0.0.0,255.0.0.0\n1,30.0.0.0,255.0.0.0\n2,40.0.0.0,255.0.0.0\n"
+                      "1,50.0.0.0,255.0.0.0\n");
+    f.config.routerInfo.ipAddress = "192.168.1.77";
+    f.AddMatching(1, "40.0.0.0", "255.0.0.0", 4, false);
+    f.AddMatching(2, "10.0.0.0", "255.0.0.0", 1, false);
+    f.AddMatching(3, "20.0.0.0", "255.0.0.0", 2, false);
+    f.AddMatching(4, "30.0.0.0", "255.0.0.0", 3, false);
+    f.AddMatching(5, "10.0.0.0", "255.0.0.0", 2, false); // second match of an entry: ignored
+    QuickSetDefaults::PrepareDefaults(f.config);
+
+    for (const auto& entry : f.config.defaultEntries) {
+        QCOMPARE(Dotted(entry->srcAddr), std::string("192.168.1.0"));
+        QCOMPARE(Dotted(entry->srcMask), std::string("255.255.255.0"));
+    }
+    QCOMPARE(f.config.matchedDefaults, 4);
+    QCOMPARE(f.config.cncWan, 3);   // record of the last matched group-1 entry
+    QCOMPARE(f.config.otherWan, 4); // record of the last matched group-2 entry
+}
+
+void TestQuickSet::prepareProgressFollowsTheComparisonWalk()
+{
+    // Random tables and entries against the walk done step by step.
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        QuickSetFixture f("");
+        const int entries = int(random() % 6);
+        const int policies = int(random() % 6);
+        auto target = [&random] { return TextConvert::AddrToDotted(uint32_t(random() % 4) << 24); };
+        for (int i = 0; i < entries; ++i) {
+            auto entry = MakePolicy(-1, 8, target().c_str(), "255.0.0.0", 1);
+            f.config.defaultEntries.push_back(std::move(entry));
+        }
+        for (int i = 0; i < policies; ++i)
+            f.config.AppendPolicy(MakePolicy(i + 1, random() % 2 ? 8 : 0, target().c_str(), "255.0.0.0"));
+
+        int64_t expected = f.config.progressPos = 1000;
+        int64_t remaining = int64_t(policies) * entries;
+        for (const auto& entry : f.config.defaultEntries) {
+            for (const auto& policy : f.config.policies) {
+                if (policy->SamePolicyTarget(*entry)) {
+                    expected += remaining;
+                    break;
+                }
+                --remaining;
+                ++expected;
+            }
+        }
+        PositionLog bar;
+        f.config.progress = &bar;
+        QuickSetDefaults::PrepareDefaults(f.config);
+        QCOMPARE(f.config.progressPos, expected);
+        if (policies > 0 && entries > 0)
+            QCOMPARE(int64_t(bar.last), expected);
+    }
+}
+
+void TestQuickSet::quickSetUpdatesMatchingPolicies_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("recordWan");
+    QTest::addColumn<bool>("lanSource");
+    QTest::addColumn<int>("wanAfter");
+    QTest::addColumn<int>("changedAfter");
+
+    // Quick Set is called with WAN 3 for group 1 and WAN 4 for the others.
+    QTest::newRow("group 2 already in line") << 2 << 4 << true << 4 << 0;
+    QTest::newRow("group 1 other WAN") << 1 << 2 << true << 3 << 1;
+    QTest::newRow("group 1 other source") << 1 << 3 << false << 3 << 1;
+    QTest::newRow("group 2 other WAN") << 2 << 1 << true << 4 << 1;
+    // Groups other than 1 and 2 take WAN b, but their WAN alone is not compared.
+    QTest::newRow("group 5, source in line") << 5 << 1 << true << 1 << 0;
+    QTest::newRow("group 5, other source") << 5 << 1 << false << 4 << 1;
+}
+
+void TestQuickSet::quickSetUpdatesMatchingPolicies()
+{
+    QFETCH(int, group);
+    QFETCH(int, recordWan);
+    QFETCH(bool, lanSource);
+    QFETCH(int, wanAfter);
+    QFETCH(int, changedAfter);
+
+    QuickSetFixture f(QByteArray::number(group) + ",10.0.0.0,255.0.0.0\n");
+    f.AddMatching(6, "10.0.0.0", "255.0.0.0", uint16_t(recordWan), lanSource);
+    QuickSetDefaults::PrepareDefaults(f.config);
+    QCOMPARE(QuickSetDefaults::QuickSet(f.config, 3, 4), 1);
+
+    QCOMPARE(f.config.policies.size(), size_t{1});
+    const PolicyRecord& record = *f.config.policies.front();
+    QCOMPARE(record.index, 6);
+    QCOMPARE(int(record.wan), wanAfter);
+    QCOMPARE(record.changed, changedAfter);
+    QCOMPARE(Dotted(record.srcAddr), std::string("192.168.1.0"));
+    QCOMPARE(f.config.matchedDefaults, 1);
+    QCOMPARE(f.config.cncWan, 3);
+    QCOMPARE(f.config.otherWan, 4);
+}
+
+void TestQuickSet::quickSetAppendsUnmatched()
+{
+    QuickSetFixture f("1,10.0.0.0,255.0.0.0\n2,20.0.0.0,255.0.0.0\n");
+    FillTable(f.config, {2, 7});
+    f.config.deletedIndices = {9, 8, 3};
+    QuickSetDefaults::PrepareDefaults(f.config);
+    QCOMPARE(QuickSetDefaults::QuickSet(f.config, 2, 1), 1);
+
+    QCOMPARE(f.config.usedIndices, Indices({2, 7, 8, 9}));
+    QCOMPARE(f.config.lastIndex, 9);
+    QCOMPARE(f.config.deletedIndices, Indices({3}));
+    const PolicyRecord& added = *f.config.policies[2];
+    QCOMPARE(added.index, 8);
+    QCOMPARE(added.changed, 1);
+    QCOMPARE(added.protocol, 8);
+    QCOMPARE(int(added.wan), 2);
+    QCOMPARE(Dotted(added.srcAddr), std::string("192.168.1.0"));
+    QCOMPARE(Dotted(added.dstAddr), std::string("10.0.0.0"));
+    QCOMPARE(int(f.config.policies[3]->wan), 1);
+    QCOMPARE(f.config.matchedDefaults, 2);
+}
+
+void TestQuickSet::quickSetDuplicateLines()
+{
+    // Two lines with one target: both are appended when the table lacks it...
+    QuickSetFixture f("1,10.0.0.0,255.0.0.0\n2,10.0.0.0,255.0.0.0\n");
+    QuickSetDefaults::PrepareDefaults(f.config);
+    QuickSetDefaults::QuickSet(f.config, 1, 2);
+    QCOMPARE(f.config.usedIndices, Indices({1, 2}));
+
+    // ...and both update the one policy when it holds it; the second wins.
+    QuickSetFixture g("1,10.0.0.0,255.0.0.0\n2,10.0.0.0,255.0.0.0\n");
+    g.AddMatching(1, "10.0.0.0", "255.0.0.0", 3, false);
+    QuickSetDefaults::PrepareDefaults(g.config);
+    QuickSetDefaults::QuickSet(g.config, 1, 2);
+    QCOMPARE(g.config.usedIndices, Indices({1}));
+    QCOMPARE(int(g.config.policies.front()->wan), 2);
+}
+
+void TestQuickSet::quickSetSearchesOnlyFormerPolicies()
+{
+    // A second run finds the policies the first one appended.
+    QuickSetFixture f("1,10.0.0.0,255.0.0.0\n");
+    QuickSetDefaults::PrepareDefaults(f.config);
+    QuickSetDefaults::QuickSet(f.config, 1, 2);
+    f.config.policies.front()->changed = 0;
+    QuickSetDefaults::QuickSet(f.config, 4, 2);
+    QCOMPARE(f.config.usedIndices, Indices({1}));
+    QCOMPARE(int(f.config.policies.front()->wan), 4);
+    QCOMPARE(f.config.policies.front()->changed, 1);
+}
+
+void TestQuickSet::quickSetRefusesIndexOverflow()
+{
+    QuickSetFixture f("1,10.0.0.0,255.0.0.0\n1,20.0.0.0,255.0.0.0\n");
+    f.AddMatching(INT32_MAX - 1, "10.0.0.0", "255.0.0.0", 2, false);
+    QuickSetDefaults::PrepareDefaults(f.config);
+    f.config.cncWan = 2;
+    // One new policy fits exactly at 2,147,483,647.
+    QCOMPARE(QuickSetDefaults::QuickSet(f.config, 3, 4), 1);
+    QCOMPARE(f.config.lastIndex, INT32_MAX);
+    QCOMPARE(f.config.usedIndices.back(), INT32_MAX);
+
+    // Now any new policy would pass the limit: nothing may change.
+    QuickSetFixture g("1,10.0.0.0,255.0.0.0\n1,20.0.0.0,255.0.0.0\n");
+    g.AddMatching(INT32_MAX, "10.0.0.0", "255.0.0.0", 2, false);
+    QuickSetDefaults::PrepareDefaults(g.config);
+    QCOMPARE(QuickSetDefaults::QuickSet(g.config, 3, 4), 0);
+    QCOMPARE(g.config.usedIndices, Indices({INT32_MAX}));
+    QCOMPARE(int(g.config.policies.front()->wan), 2);
+    QCOMPARE(g.config.policies.front()->changed, 0);
+    QCOMPARE(g.config.lastIndex, INT32_MAX);
+    QCOMPARE(g.config.cncWan, 2);
+    QCOMPARE(g.config.matchedDefaults, 1);
+}
+
+QTEST_APPLESS_MAIN(TestQuickSet)
+#include "tst_quickset.moc"

@@ -1,0 +1,302 @@
+#include "ModelFixtures.h"
+
+#include "model/JobProgress.h"
+#include "model/PolicyRecord.h"
+#include "model/RouterConfig.h"
+
+#include <QTest>
+
+#include <limits>
+
+using namespace ModelFixtures;
+
+namespace {
+
+// Records what the model hands to the progress display.
+class FakeProgress : public JobProgress
+{
+public:
+    void SetVisible(bool on) override { visible = on; }
+    void SetRange32(int32_t, int32_t upper) override { range = upper; }
+    void SetRange16(uint16_t, uint16_t upper) override { range = upper; }
+    void SetPosition(int32_t pos) override { positions.push_back(pos); }
+    void SetStatusText(const std::string& text) override { status = text; }
+
+    bool visible = false;
+    int64_t range = -1;
+    std::vector<int32_t> positions;
+    std::string status;
+};
+
+} // namespace
+
+class TestRouterConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void resetRecordShowsUnset();
+    void portTexts_data();
+    void portTexts();
+    void samePolicyTargetIgnoresSourceAndWan();
+    void copyFromKeepsChanged();
+    void deletedListHoldsEachIndexOnce();
+    void clearTableMovesEveryIndexToDeleted();
+    void removePolicy_data();
+    void removePolicy();
+    void insertPolicy_data();
+    void insertPolicy();
+    void recreatedPolicyLeavesDeleted();
+    void progressPassesExactValuesWhenRangeFits();
+    void progressScalesLargeRanges_data();
+    void progressScalesLargeRanges();
+};
+
+void TestRouterConfig::resetRecordShowsUnset()
+{
+    PolicyRecord record = *MakePolicy(4, 3);
+    record.changed = 1;
+    record.Reset();
+    QCOMPARE(record.changed, 0);
+    QCOMPARE(record.index, -1);
+    QCOMPARE(PolicyRecord::ProtocolName(record.protocol), "Unknown");
+    QCOMPARE(TextConvert::AddrToDotted(record.dstAddr), std::string("0.0.0.0"));
+    QCOMPARE(record.StartPortText(), std::string());
+    QCOMPARE(record.EndPortText(), std::string());
+    QCOMPARE(int(record.wan), 65535);
+}
+
+void TestRouterConfig::portTexts_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+
+    // The record holds ports 1000-2000 in every row.
+    QTest::newRow("TCP shows own ports") << 0 << "TCP" << "1000" << "2000";
+    QTest::newRow("UDP shows own ports") << 1 << "UDP" << "1000" << "2000";
+    QTest::newRow("FTP is fixed") << 2 << "FTP" << "21" << "21";
+    QTest::newRow("TFTP is fixed") << 3 << "TFTP" << "69" << "69";
+    QTest::newRow("HTTP is fixed") << 4 << "HTTP" << "80" << "80";
+    QTest::newRow("SMTP is fixed") << 5 << "SMTP" << "25" << "25";
+    QTest::newRow("POP3 is fixed") << 6 << "POP3" << "110" << "110";
+    QTest::newRow("TCP/UDP shows own ports") << 7 << "TCP/UDP" << "1000" << "2000";
+    QTest::newRow("ALL is the full range") << 8 << "ALL" << "0" << "65535";
+    QTest::newRow("ICMP has no ports") << 9 << "ICMP" << "ICMP" << "ICMP";
+    QTest::newRow("code 10 is unknown") << 10 << "Unknown" << "" << "";
+    QTest::newRow("negative code is unknown") << -7 << "Unknown" << "" << "";
+}
+
+void TestRouterConfig::portTexts()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, name);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    PolicyRecord record;
+    record.protocol = protocol;
+    record.portStart = 1000;
+    record.portEnd = 2000;
+    QCOMPARE(QString(PolicyRecord::ProtocolName(protocol)), name);
+    QCOMPARE(QString::fromStdString(record.StartPortText()), start);
+    QCOMPARE(QString::fromStdString(record.EndPortText()), end);
+}
+
+void TestRouterConfig::samePolicyTargetIgnoresSourceAndWan()
+{
+    PolicyRecord a = *MakePolicy(1, 8, "10.0.0.0", "255.0.0.0", 1);
+    PolicyRecord b = *MakePolicy(9, 8, "10.0.0.0", "255.0.0.0", 3);
+    b.srcAddr = TextConvert::DottedToAddr("192.168.1.0");
+    b.srcMask = TextConvert::DottedToAddr("255.255.255.0");
+    b.changed = 1;
+    QCOMPARE(a.SamePolicyTarget(b), 1);
+
+    // Each compared field on its own breaks the match.
+    PolicyRecord c = b;
+    c.protocol = 0;
+    QCOMPARE(a.SamePolicyTarget(c), 0);
+    c = b;
+    c.dstMask = TextConvert::DottedToAddr("255.255.0.0");
+    QCOMPARE(a.SamePolicyTarget(c), 0);
+    c = b;
+    c.portEnd = 1;
+    QCOMPARE(a.SamePolicyTarget(c), 0);
+}
+
+void TestRouterConfig::copyFromKeepsChanged()
+{
+    PolicyRecord target;
+    target.changed = 1;
+    PolicyRecord source = *MakePolicy(5, 9, "1.2.3.4", "255.255.255.255", 4);
+    target.CopyFrom(source);
+    QCOMPARE(target.changed, 1);
+    QCOMPARE(target.index, 5);
+    QCOMPARE(target.protocol, 9);
+    QCOMPARE(int(target.wan), 4);
+}
+
+void TestRouterConfig::deletedListHoldsEachIndexOnce()
+{
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    config.AddDeleted(4);
+    config.AddDeleted(2);
+    config.AddDeleted(4);
+    QCOMPARE(config.deletedIndices, Indices({4, 2}));
+    config.RemoveDeleted(9);
+    QCOMPARE(config.deletedIndices, Indices({4, 2}));
+    config.AddDeleted(7);
+    config.RemoveDeleted(2);
+    QCOMPARE(config.deletedIndices, Indices({4, 7}));
+}
+
+void TestRouterConfig::clearTableMovesEveryIndexToDeleted()
+{
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    FillTable(config, {1, 2, 5});
+    config.AddDeleted(9);
+    config.AddDeleted(2);
+    config.ClearTable();
+    QVERIFY(config.policies.empty());
+    QVERIFY(config.usedIndices.empty());
+    QCOMPARE(config.lastIndex, 0);
+    QCOMPARE(config.deletedIndices, Indices({9, 2, 1, 5}));
+}
+
+void TestRouterConfig::removePolicy_data()
+{
+    QTest::addColumn<std::vector<int32_t>>("table");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<std::vector<int32_t>>("remaining");
+    QTest::addColumn<int>("lastIndex");
+    QTest::addColumn<std::vector<int32_t>>("deleted");
+
+    QTest::newRow("highest") << Indices({2, 4, 7}) << 7 << Indices({2, 4}) << 4 << Indices({7});
+    QTest::newRow("middle") << Indices({2, 4, 7}) << 4 << Indices({2, 7}) << 7 << Indices({4});
+    QTest::newRow("only one") << Indices({3}) << 3 << Indices({}) << 0 << Indices({3});
+    QTest::newRow("absent") << Indices({2, 4, 7}) << 5 << Indices({2, 4, 7}) << 7 << Indices({});
+    QTest::newRow("above last") << Indices({2, 4, 7}) << 8 << Indices({2, 4, 7}) << 7 << Indices({});
+}
+
+void TestRouterConfig::removePolicy()
+{
+    QFETCH(std::vector<int32_t>, table);
+    QFETCH(int, removed);
+    QFETCH(std::vector<int32_t>, remaining);
+    QFETCH(int, lastIndex);
+    QFETCH(std::vector<int32_t>, deleted);
+
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    for (int32_t index : table)
+        config.AppendPolicy(MakePolicy(index));
+    config.lastIndex = table.back();
+    config.RemovePolicy(removed);
+    QCOMPARE(config.usedIndices, remaining);
+    QCOMPARE(config.policies.size(), remaining.size());
+    for (size_t i = 0; i < remaining.size(); ++i)
+        QCOMPARE(config.policies[i]->index, remaining[i]);
+    QCOMPARE(config.lastIndex, lastIndex);
+    QCOMPARE(config.deletedIndices, deleted);
+}
+
+void TestRouterConfig::insertPolicy_data()
+{
+    QTest::addColumn<std::vector<int32_t>>("table");
+    QTest::addColumn<int>("inserted");
+    QTest::addColumn<std::vector<int32_t>>("result");
+    QTest::addColumn<int>("lastIndex");
+
+    QTest::newRow("between") << Indices({1, 2, 5}) << 3 << Indices({1, 2, 3, 5}) << 5;
+    QTest::newRow("in front") << Indices({4, 5}) << 1 << Indices({1, 4, 5}) << 5;
+    QTest::newRow("after the end") << Indices({1, 2, 5}) << 9 << Indices({1, 2, 5, 9}) << 9;
+    QTest::newRow("empty table") << Indices({}) << 6 << Indices({6}) << 6;
+}
+
+void TestRouterConfig::insertPolicy()
+{
+    QFETCH(std::vector<int32_t>, table);
+    QFETCH(int, inserted);
+    QFETCH(std::vector<int32_t>, result);
+    QFETCH(int, lastIndex);
+
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    for (int32_t index : table)
+        config.AppendPolicy(MakePolicy(index));
+    config.lastIndex = table.empty() ? 0 : table.back();
+    auto record = MakePolicy(inserted);
+    PolicyRecord* address = record.get();
+    config.InsertPolicy(std::move(record));
+    QCOMPARE(config.usedIndices, result);
+    QCOMPARE(config.PolicyAt(inserted), address);
+    QCOMPARE(config.lastIndex, lastIndex);
+}
+
+void TestRouterConfig::recreatedPolicyLeavesDeleted()
+{
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    FillTable(config, {1, 2, 3});
+    config.RemovePolicy(2);
+    QCOMPARE(config.deletedIndices, Indices({2}));
+    config.InsertPolicy(MakePolicy(2));
+    QVERIFY(config.deletedIndices.empty());
+    QCOMPARE(config.usedIndices, Indices({1, 2, 3}));
+}
+
+void TestRouterConfig::progressPassesExactValuesWhenRangeFits()
+{
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    config.AdvanceProgress(); // no display linked: only the count moves
+    QCOMPARE(config.progressPos, int64_t{1});
+
+    FakeProgress bar;
+    config.progress = &bar;
+    config.ShowProgress();
+    config.SetStatus("Loading");
+    config.SetProgressRange(100, RouterConfig::RangeForm::Bits32);
+    config.AdvanceProgress(3);
+    config.MoveProgressTo(100);
+    QVERIFY(bar.visible);
+    QCOMPARE(bar.status, std::string("Loading"));
+    QCOMPARE(bar.range, int64_t{100});
+    QCOMPARE(bar.positions, Indices({4, 100}));
+    QCOMPARE(config.progressRange, int64_t{100});
+}
+
+void TestRouterConfig::progressScalesLargeRanges_data()
+{
+    QTest::addColumn<bool>("bits16");
+    QTest::addColumn<qint64>("range");
+
+    QTest::newRow("32-bit form, 4 x 5000 x 200000") << false << qint64(4) * 5000 * 200000;
+    QTest::newRow("32-bit form, just past the limit") << false << qint64(INT32_MAX) + 1;
+    QTest::newRow("16-bit form, 70000") << true << qint64(70000);
+    QTest::newRow("16-bit form, 4 billion") << true << qint64(4000000000);
+}
+
+void TestRouterConfig::progressScalesLargeRanges()
+{
+    QFETCH(bool, bits16);
+    QFETCH(qint64, range);
+    const int64_t limit = bits16 ? 65535 : INT32_MAX;
+
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    FakeProgress bar;
+    config.progress = &bar;
+    config.SetProgressRange(range, bits16 ? RouterConfig::RangeForm::Bits16 : RouterConfig::RangeForm::Bits32);
+    QCOMPARE(bar.range, limit);
+
+    // The bar must move forward from start to full and never back.
+    const int64_t step = range / 7;
+    for (int i = 0; i < 7; ++i)
+        config.AdvanceProgress(step);
+    config.MoveProgressTo(range);
+    QCOMPARE(config.progressPos, int64_t(range));
+    QCOMPARE(bar.positions.back(), int32_t(limit));
+    QVERIFY(bar.positions.front() > 0);
+    for (size_t i = 1; i < bar.positions.size(); ++i)
+        QVERIFY(bar.positions[i] >= bar.positions[i - 1]);
+    QVERIFY(bar.positions[2] < limit); // 3/7 of the way, not yet full
+}
+
+QTEST_APPLESS_MAIN(TestRouterConfig)
+#include "tst_routerconfig.moc"
