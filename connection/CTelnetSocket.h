@@ -49,6 +49,7 @@ public:
     // True once the peer closed the connection or it failed.
     bool ConnectionLost() const { return lost; }
     bool HasQueuedPacket() const override { return dataPending != 0; }
+    int QueuedPacketCount() const { return static_cast<int>(packetQueue.size()); }
     // 1 exactly while a packet is queued.
     int dataPending = 0;
 

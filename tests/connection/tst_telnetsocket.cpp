@@ -1,0 +1,248 @@
+// CTelnetSocket against a peer inside the test: the packet queue, the waits
+// and the end of a connection.
+#include "connection/CTelnetSocket.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A listening peer on a free loopback port and a CTelnetSocket connected to it.
+struct Connected
+{
+    QTcpServer server;
+    CTelnetSocket client;
+    QTcpSocket* peer = nullptr;
+
+    bool Open()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0) || !client.Create()
+            || !client.ConnectTo("127.0.0.1", server.serverPort(), 5000)
+            || (!server.hasPendingConnections() && !server.waitForNewConnection(5000)))
+            return false;
+        peer = server.nextPendingConnection();
+        return peer != nullptr;
+    }
+    void Write(const QByteArray& bytes)
+    {
+        peer->write(bytes);
+        peer->flush();
+    }
+    QByteArray Take(int timeoutMs, bool* got = nullptr)
+    {
+        char buffer[TelnetPacket::kMaxLength];
+        int length = -1;
+        const bool ok = client.WaitForPacket(buffer, length, timeoutMs);
+        if (got)
+            *got = ok;
+        return QByteArray(buffer, length);
+    }
+};
+
+}  // namespace
+
+class TestTelnetSocket : public QObject
+{
+    Q_OBJECT
+private slots:
+    void packetsQueuedBetweenWaitsKeepTheirOrder();
+    void largeReadBecomesSeveralPackets();
+    void waitEndsOnData();
+    void waitTimesOut();
+    void pauseKeepsQueueing();
+    void peerCloseEndsEveryWait();
+    void peerCloseDuringAWait();
+    void ownCloseIsNoLoss();
+    void connectTo_data();
+    void connectTo();
+    void telnetPort_data();
+    void telnetPort();
+};
+
+void TestTelnetSocket::packetsQueuedBetweenWaitsKeepTheirOrder()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    // Each packet is queued by the ordinary event loop, with no wait running.
+    const QByteArrayList sent{"login: ", "a", "Password: "};
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        c.Write(sent[i]);
+        QTRY_COMPARE(c.client.QueuedPacketCount(), int(i) + 1);
+    }
+    QCOMPARE(c.client.dataPending, 1);
+
+    // A queued packet comes back at once, even with a time-out of 0.
+    QCOMPARE(c.Take(0), sent[0]);
+    QCOMPARE(c.client.dataPending, 1);
+    QCOMPARE(c.Take(0), sent[1]);
+    QCOMPARE(c.client.dataPending, 1);
+    QCOMPARE(c.Take(0), sent[2]);
+    QCOMPARE(c.client.dataPending, 0);
+}
+
+void TestTelnetSocket::largeReadBecomesSeveralPackets()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    QByteArray sent;
+    for (int i = 0; i < 25000; ++i)
+        sent += char('a' + i % 26);
+    c.Write(sent);
+
+    QByteArray received;
+    int packets = 0;
+    while (received.size() < sent.size()) {
+        bool got = false;
+        const QByteArray packet = c.Take(5000, &got);
+        QVERIFY(got);
+        QVERIFY2(packet.size() <= TelnetPacket::kMaxLength, qPrintable(QString::number(packet.size())));
+        received += packet;
+        ++packets;
+    }
+    QCOMPARE(received, sent);
+    QVERIFY(packets >= 7);
+}
+
+void TestTelnetSocket::waitEndsOnData()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    QTimer::singleShot(50, c.peer, [&c] { c.Write("R5500> "); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(c.Take(30000), QByteArray("R5500> "));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestTelnetSocket::waitTimesOut()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    bool got = true;
+    QCOMPARE(c.Take(30, &got), QByteArray());
+    QVERIFY(!got);
+    QCOMPARE(c.client.dataPending, 0);
+}
+
+void TestTelnetSocket::pauseKeepsQueueing()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    QTimer::singleShot(20, c.peer, [&c] { c.Write("Password: "); });
+    c.client.PauseWithMessages(300);
+    QCOMPARE(c.client.QueuedPacketCount(), 1);
+    QCOMPARE(c.Take(0), QByteArray("Password: "));
+}
+
+void TestTelnetSocket::peerCloseEndsEveryWait()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    QSignalSpy lost(&c.client, &CTelnetSocket::connectionLost);
+    c.Write("bye\r\n");
+    c.peer->disconnectFromHost();
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(c.client.ConnectionLost());
+
+    // What came before the close is still handed out; after it, nothing, at once.
+    QCOMPARE(c.Take(0), QByteArray("bye\r\n"));
+    QElapsedTimer clock;
+    clock.start();
+    bool got = true;
+    c.Take(60000, &got);
+    QVERIFY(!got);
+    c.client.PauseWithMessages(60000);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(c.client.Send("x", 1), qint64(-1));
+    QCOMPARE(lost.count(), 1);
+}
+
+void TestTelnetSocket::peerCloseDuringAWait()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    QSignalSpy lost(&c.client, &CTelnetSocket::connectionLost);
+    QTimer::singleShot(50, c.peer, [&c] { c.peer->abort(); });
+    QElapsedTimer clock;
+    clock.start();
+    bool got = true;
+    c.Take(60000, &got);
+    QVERIFY(!got);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(lost.count(), 1);
+}
+
+void TestTelnetSocket::ownCloseIsNoLoss()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    QSignalSpy lost(&c.client, &CTelnetSocket::connectionLost);
+    c.client.Close();
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(!c.client.ConnectionLost());
+}
+
+void TestTelnetSocket::connectTo_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("dotted address") << "127.0.0.1" << true << true;
+    QTest::newRow("host name") << "localhost" << true << true;
+    QTest::newRow("nobody listening") << "127.0.0.1" << false << false;
+    QTest::newRow("unknown host name") << "no-such-router.invalid" << true << false;
+    QTest::newRow("empty host") << "" << true << false;
+}
+
+void TestTelnetSocket::connectTo()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, listening);
+    QFETCH(bool, expected);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    if (!listening)
+        server.close();
+    CTelnetSocket socket;
+    QVERIFY(socket.Create());
+    QCOMPARE(socket.ConnectTo(host, port, 10000), expected);
+    QVERIFY(!socket.ConnectionLost());
+}
+
+void TestTelnetSocket::telnetPort_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("unset") << QByteArray() << 23;
+    QTest::newRow("valid port") << QByteArray("2323") << 2323;
+    QTest::newRow("zero") << QByteArray("0") << 23;
+    QTest::newRow("above 65535") << QByteArray("70000") << 23;
+    QTest::newRow("not a number") << QByteArray("telnet") << 23;
+}
+
+void TestTelnetSocket::telnetPort()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+
+    if (value.isNull())
+        qunsetenv("BRISEL_TELNET_PORT");
+    else
+        qputenv("BRISEL_TELNET_PORT", value);
+    QCOMPARE(int(CTelnetSocket::TelnetPort()), expected);
+    qunsetenv("BRISEL_TELNET_PORT");
+}
+
+QTEST_GUILESS_MAIN(TestTelnetSocket)
+#include "tst_telnetsocket.moc"
