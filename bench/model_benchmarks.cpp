@@ -1,0 +1,145 @@
+#include "model/PolicyCsv.h"
+#include "model/QuickSetDefaults.h"
+#include "model/RouterConfig.h"
+#include "model/TextConvert.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::filesystem::path TempFile(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / ("brisel_bench_" + name);
+}
+
+// Policy i goes to network i.0.0.0/16 style targets, unique per policy.
+std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, uint32_t target)
+{
+    auto record = std::make_unique<PolicyRecord>();
+    record->index = index;
+    record->protocol = 8;
+    record->dstAddr = target;
+    record->dstMask = TextConvert::DottedToAddr("255.255.0.0");
+    record->wan = 1;
+    return record;
+}
+
+void FillTable(RouterConfig& config, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        config.AppendPolicy(MakePolicy(i, uint32_t(i) << 8));
+    config.lastIndex = count;
+}
+
+void WritePolicyFile(const std::filesystem::path& file, int lines)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < lines; ++i)
+        out << "0,192.168.1.0,255.255.255.0,80,8080,2,10." << (i % 256) << ".0.0,255.255.0.0\r\n";
+}
+
+// 5,000 lines inserted at index 1 in front of 5,000 policies, with 5,000
+// indices already waiting for deletion (every other index of the range the
+// renumbering walks through).
+void BM_InsertFileInFront(benchmark::State& state)
+{
+    const auto file = TempFile("insert.csv");
+    WritePolicyFile(file, 5000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto config = std::make_unique<RouterConfig>(RouterConfig::NoDefaults{});
+        FillTable(*config, 5000);
+        for (int32_t i = 2; i <= 10000; i += 2)
+            config->deletedIndices.push_back(i);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(PolicyCsv::LoadPolicyFile(*config, file, "1"));
+        state.PauseTiming();
+        config.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_InsertFileInFront)->Unit(benchmark::kMillisecond);
+
+// 5,000 default entries against a 5,000-policy table; half of the entries
+// match a policy, half are new.
+void AddDefaults(RouterConfig& config, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint32_t target = uint32_t(i % 2 ? i : i + 100000) << 8;
+        auto entry = MakePolicy(-1, target);
+        entry->wan = uint16_t(1 + i % 2);
+        config.defaultEntries.push_back(std::move(entry));
+    }
+    config.routerInfo.ipAddress = "192.168.1.1";
+    config.routerInfo.subnetAddress = "255.255.255.0";
+}
+
+void BM_PrepareDefaults(benchmark::State& state)
+{
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    FillTable(config, 5000);
+    AddDefaults(config, 5000);
+    for (auto _ : state) {
+        QuickSetDefaults::PrepareDefaults(config);
+        benchmark::DoNotOptimize(config.progressPos);
+    }
+}
+BENCHMARK(BM_PrepareDefaults)->Unit(benchmark::kMillisecond);
+
+void BM_QuickSet(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto config = std::make_unique<RouterConfig>(RouterConfig::NoDefaults{});
+        FillTable(*config, 5000);
+        AddDefaults(*config, 5000);
+        for (int32_t i = 5001; i <= 10000; ++i)
+            config->deletedIndices.push_back(i);
+        QuickSetDefaults::PrepareDefaults(*config);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(QuickSetDefaults::QuickSet(*config, 2, 3));
+        state.PauseTiming();
+        config.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QuickSet)->Unit(benchmark::kMillisecond);
+
+void BM_SavePolicyFile(benchmark::State& state)
+{
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    FillTable(config, 100000);
+    const auto file = TempFile("save.csv");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PolicyCsv::SavePolicyFile(config, file));
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_SavePolicyFile)->Unit(benchmark::kMillisecond);
+
+// Replace mode: an empty table takes a 100,000-line file.
+void BM_LoadPolicyFile(benchmark::State& state)
+{
+    const auto file = TempFile("load.csv");
+    WritePolicyFile(file, 100000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto config = std::make_unique<RouterConfig>(RouterConfig::NoDefaults{});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(PolicyCsv::LoadPolicyFile(*config, file, "1"));
+        state.PauseTiming();
+        config.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadPolicyFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
