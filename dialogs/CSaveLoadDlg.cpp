@@ -46,7 +46,6 @@ void CSaveLoadDlg::CreateControls()
     fileEdit->setReadOnly(true);
     units.Place(fileEdit, 57, 13, 92, 14);
     browseButton = new QPushButton(QStringLiteral("..."), this);
-    browseButton->setAutoDefault(false);
     units.Place(browseButton, 153, 12, 22, 14);
 
     // The radio buttons take focus by click only: Tab skips them.
@@ -67,12 +66,11 @@ void CSaveLoadDlg::CreateControls()
     okButton->setDefault(true);
     units.Place(okButton, 39, 69, 50, 14);
     cancelButton = new QPushButton(this);
-    cancelButton->setAutoDefault(false);
     units.Place(cancelButton, 102, 69, 50, 14);
 
     connect(browseButton, &QPushButton::clicked, this, &CSaveLoadDlg::OnBrowse);
-    connect(loadAllRadio, &QRadioButton::clicked, this, [this] { SetMode(0); });
-    connect(insertRadio, &QRadioButton::clicked, this, [this] { SetMode(1); });
+    // Clicks and arrow keys both toggle the insert radio button.
+    connect(insertRadio, &QRadioButton::toggled, this, [this](bool checked) { SetMode(checked ? 1 : 0); });
     connect(okButton, &QPushButton::clicked, this, &CSaveLoadDlg::accept);
     connect(cancelButton, &QPushButton::clicked, this, &CSaveLoadDlg::reject);
 }

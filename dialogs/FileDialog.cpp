@@ -27,7 +27,8 @@ QString RunPicker(QWidget* owner, QFileDialog::AcceptMode acceptMode)
     picker.setFileMode(acceptMode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     picker.setNameFilters(NameFilters());
     picker.setDefaultSuffix(QStringLiteral("csv"));
-    picker.setOption(QFileDialog::ReadOnly, false);
+    // Saving replaces an existing file without a question.
+    picker.setOption(QFileDialog::DontConfirmOverwrite, acceptMode == QFileDialog::AcceptSave);
     if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
         return QString();
     return picker.selectedFiles().constFirst();
