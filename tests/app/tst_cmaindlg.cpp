@@ -1,0 +1,623 @@
+#include "app/CMainDlg.h"
+#include "app/GotoPageModel.h"
+#include "app/PolicyPageModel.h"
+#include "dialogs/CPolicySetDlg.h"
+#include "dialogs/CSaveLoadDlg.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/MessageDialog.h"
+#include "lang/LanguageTable.h"
+#include "model/PolicyRecord.h"
+#include "model/TextConvert.h"
+#include "tests/app/ModalAnswer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <limits>
+
+using IndexList = QList<int32_t>;
+
+namespace {
+
+constexpr int32_t kMaxIndex = std::numeric_limits<int32_t>::max();
+
+std::unique_ptr<PolicyRecord> Policy(int32_t index, int32_t protocol = 0, uint16_t wan = 1)
+{
+    auto record = std::make_unique<PolicyRecord>();
+    record->index = index;
+    record->protocol = protocol;
+    record->wan = wan;
+    record->dstAddr = TextConvert::DottedToAddr("10.0.0.0");
+    record->dstMask = TextConvert::DottedToAddr("255.0.0.0");
+    return record;
+}
+
+void Fill(CMainDlg& window, const IndexList& indices)
+{
+    for (int32_t index : indices)
+        window.config.InsertPolicy(Policy(index));
+}
+
+IndexList UsedIndices(const CMainDlg& window)
+{
+    return IndexList(window.config.usedIndices.begin(), window.config.usedIndices.end());
+}
+
+IndexList DeletedIndices(const CMainDlg& window)
+{
+    IndexList list(window.config.deletedIndices.begin(), window.config.deletedIndices.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+IndexList Range(int32_t first, int32_t last)
+{
+    IndexList list;
+    for (int32_t i = first; i <= last; ++i)
+        list << i;
+    return list;
+}
+
+QString Cell(const CMainDlg& window, int row, int column)
+{
+    return window.pageModel->CellText(row, column);
+}
+
+// Moves the pointer onto the row (hover selects it) and clicks it.
+void ClickRow(CMainDlg& window, int row)
+{
+    QTableView* list = window.policyList;
+    const QModelIndex cell = window.pageModel->index(row, 0);
+    list->scrollTo(cell);
+    const QPoint at = list->visualRect(cell).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestCMainDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void showPage_data();
+    void showPage();
+    void formatRow_data();
+    void formatRow();
+    void paging_data();
+    void paging();
+    void hugeTableKeepsEveryPageReachable();
+    void quickSettingState_data();
+    void quickSettingState();
+
+    void rowClick_data();
+    void rowClick();
+    void rowClickPastHighestIndexOpensNothing();
+
+    void quickSetUsesSelectedWans();
+    void quickSetOverflowIsRefused();
+    void clearAll();
+    void save_data();
+    void save();
+    void load_data();
+    void load();
+    void loadDialogCancelChangesNothing();
+    void closingEndsWindow_data();
+    void closingEndsWindow();
+
+private:
+    QTemporaryDir workDir;
+    QStringList messages;
+};
+
+void TestCMainDlg::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    // No "defaults.csv" here: the model starts without quick-set entries.
+    QVERIFY(QDir::setCurrent(workDir.path()));
+    QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
+    MessageDialog::SetTestHandler([this](const QString&, const QString& text) { messages << text; });
+}
+
+void TestCMainDlg::init()
+{
+    messages.clear();
+    FileDialog::ClearNextFileNames();
+}
+
+void TestCMainDlg::cleanup()
+{
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestCMainDlg::showPage_data()
+{
+    QTest::addColumn<IndexList>("indices");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("gotoEntries");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("indexText");
+    QTest::addColumn<QString>("protocolText");
+
+    QTest::newRow("empty table: rows 1-10, one page") << IndexList{} << 0 << 1 << 9 << "10" << "";
+    QTest::newRow("highest index 9: one page") << IndexList{1, 9} << 0 << 1 << 8 << "9" << "TCP";
+    QTest::newRow("highest index 10: a second, empty page") << IndexList{10} << 1 << 2 << 0 << "11" << "";
+    QTest::newRow("policy 12 on the second page, second row") << IndexList{1, 2, 12} << 1 << 2 << 1 << "12" << "TCP";
+    QTest::newRow("policy 12 not on the first page") << IndexList{1, 2, 12} << 0 << 2 << 1 << "2" << "TCP";
+    QTest::newRow("row 12 of page 1 is empty") << IndexList{1, 12} << 0 << 2 << 1 << "2" << "";
+    QTest::newRow("100,000 policies: every page listed") << Range(1, 100000) << 0 << 10001 << 0 << "1" << "TCP";
+}
+
+void TestCMainDlg::showPage()
+{
+    QFETCH(IndexList, indices);
+    QFETCH(int, page);
+    QFETCH(int, gotoEntries);
+    QFETCH(int, row);
+    QFETCH(QString, indexText);
+    QFETCH(QString, protocolText);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    QCOMPARE(window.pageModel->rowCount(), 0);   // nothing before the first page
+    Fill(window, indices);
+    window.currentPage = page;
+    window.ShowPage();
+
+    QCOMPARE(window.pageModel->rowCount(), CMainDlg::PAGE_ROWS);
+    QCOMPARE(window.gotoList->count(), gotoEntries);
+    QCOMPARE(window.gotoList->currentIndex(), page);
+    QCOMPARE(window.gotoList->itemText(gotoEntries - 1), QStringLiteral("Page %1").arg(gotoEntries));
+    QCOMPARE(Cell(window, row, 0), indexText);
+    QCOMPARE(Cell(window, row, 2), protocolText);
+}
+
+void TestCMainDlg::formatRow_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("wan");
+    QTest::addColumn<QStringList>("cells");   // columns 1, 2, 7 and 8
+
+    QTest::newRow("TCP shows its ports") << 0 << 2 << QStringList{"WAN 2", "TCP", "100", "200"};
+    QTest::newRow("HTTP shows 80, not the stored ports") << 4 << 1 << QStringList{"WAN 1", "HTTP", "80", "80"};
+    QTest::newRow("ALL shows 0 to 65535") << 8 << 4 << QStringList{"WAN 4", "ALL", "0", "65535"};
+    QTest::newRow("ICMP in both port cells") << 9 << 3 << QStringList{"WAN 3", "ICMP", "ICMP", "ICMP"};
+    QTest::newRow("unset protocol and WAN") << -1 << 65535 << QStringList{"WAN 65535", "Unknown", "", ""};
+}
+
+void TestCMainDlg::formatRow()
+{
+    QFETCH(int, protocol);
+    QFETCH(int, wan);
+    QFETCH(QStringList, cells);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    auto record = Policy(3, protocol, uint16_t(wan));
+    record->portStart = 100;
+    record->portEnd = 200;
+    record->srcAddr = TextConvert::DottedToAddr("192.168.1.7");
+    window.config.InsertPolicy(std::move(record));
+    window.ShowPage();
+
+    QCOMPARE((QStringList{Cell(window, 2, 1), Cell(window, 2, 2), Cell(window, 2, 7), Cell(window, 2, 8)}), cells);
+    QCOMPARE(Cell(window, 2, 3), QStringLiteral("192.168.1.7"));
+    QCOMPARE(Cell(window, 2, 6), QStringLiteral("255.0.0.0"));
+    QCOMPARE(window.config.policies[0]->portStart, uint16_t(100));   // the display changes nothing
+}
+
+void TestCMainDlg::paging_data()
+{
+    QTest::addColumn<IndexList>("indices");
+    QTest::addColumn<QString>("buttons");   // N = Next, P = Prev, L = last Goto entry, F = first
+    QTest::addColumn<IndexList>("pages");   // currentPage after each button
+
+    QTest::newRow("empty table: Next does nothing") << IndexList{} << "N" << IndexList{0};
+    QTest::newRow("highest 9: Next does nothing") << IndexList{9} << "N" << IndexList{0};
+    QTest::newRow("highest 10: Next once, then no more") << IndexList{10} << "NN" << IndexList{1, 1};
+    QTest::newRow("Prev on the first page does nothing") << IndexList{30} << "P" << IndexList{0};
+    QTest::newRow("Goto the last entry jumps there") << IndexList{55} << "LPF" << IndexList{5, 4, 0};
+}
+
+void TestCMainDlg::paging()
+{
+    QFETCH(IndexList, indices);
+    QFETCH(QString, buttons);
+    QFETCH(IndexList, pages);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, indices);
+    window.ShowPage();
+    for (int i = 0; i < buttons.size(); ++i) {
+        switch (buttons.at(i).toLatin1()) {
+        case 'N': window.nextButton->click(); break;
+        case 'P': window.prevButton->click(); break;
+        case 'L': emit window.gotoList->activated(window.gotoList->count() - 1); break;
+        case 'F': emit window.gotoList->activated(0); break;
+        }
+        QCOMPARE(window.currentPage, pages.at(i));
+        QCOMPARE(Cell(window, 0, 0), QString::number(window.currentPage * 10 + 1));
+        QCOMPARE(window.gotoList->currentIndex(), window.currentPage);
+    }
+}
+
+// A policy at index 2,147,483,647 makes 214,748,365 pages. The Goto list
+// offers a bounded window of them, yet each page is reachable by Goto alone.
+void TestCMainDlg::hugeTableKeepsEveryPageReachable()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1, kMaxIndex});
+    window.ShowPage();
+    QVERIFY(window.gotoList->count() < 1000);
+    QCOMPARE(window.gotoList->itemText(window.gotoList->count() - 1), QStringLiteral("Page 214748365"));
+
+    for (int32_t target : {123456789, 214748364, 7, 99999999, 0}) {
+        int choices = 0;
+        while (window.currentPage != target) {
+            QVERIFY2(++choices <= 20, qPrintable(QStringLiteral("page %1 not reached").arg(target)));
+            int best = 0;
+            for (int row = 0; row < window.gotoList->count(); ++row) {
+                if (std::abs(int64_t(window.gotoPages->PageAt(row)) - target)
+                    < std::abs(int64_t(window.gotoPages->PageAt(best)) - target))
+                    best = row;
+            }
+            emit window.gotoList->activated(best);
+            QCOMPARE(window.gotoList->itemText(window.gotoList->currentIndex()),
+                     QStringLiteral("Page %1").arg(window.currentPage + 1));
+        }
+    }
+
+    emit window.gotoList->activated(window.gotoList->count() - 1);
+    QCOMPARE(window.currentPage, 214748364);
+    QCOMPARE(Cell(window, 6, 0), QStringLiteral("2147483647"));
+    QCOMPARE(Cell(window, 6, 2), QStringLiteral("TCP"));
+    QCOMPARE(Cell(window, 7, 0), QString());   // past the highest index
+    window.nextButton->click();
+    QCOMPARE(window.currentPage, 214748364);
+    window.prevButton->click();
+    QCOMPARE(window.currentPage, 214748363);
+}
+
+void TestCMainDlg::quickSettingState_data()
+{
+    QTest::addColumn<int>("defaults");
+    QTest::addColumn<int>("matched");
+    QTest::addColumn<int>("cncWan");
+    QTest::addColumn<int>("otherWan");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<int>("cncItem");
+    QTest::addColumn<int>("otherItem");
+
+    QTest::newRow("no defaults: 0 equals 0, box ticked") << 0 << 0 << 0 << 0 << true << 0 << 0;
+    QTest::newRow("all matched: the found WANs") << 2 << 2 << 3 << 2 << true << 2 << 1;
+    QTest::newRow("WAN above 4 leaves no selection") << 1 << 1 << 5 << 4 << true << -1 << 3;
+    QTest::newRow("not all matched: untouched") << 2 << 1 << 3 << 2 << false << 0 << 0;
+}
+
+void TestCMainDlg::quickSettingState()
+{
+    QFETCH(int, defaults);
+    QFETCH(int, matched);
+    QFETCH(int, cncWan);
+    QFETCH(int, otherWan);
+    QFETCH(bool, ticked);
+    QFETCH(int, cncItem);
+    QFETCH(int, otherItem);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    QVERIFY(!window.quickSetButton->isEnabled());
+    for (int i = 0; i < defaults; ++i)
+        window.config.defaultEntries.push_back(Policy(-1, 0, 1));
+    window.config.matchedDefaults = matched;
+    window.config.cncWan = cncWan;
+    window.config.otherWan = otherWan;
+    window.ShowPage();
+
+    QCOMPARE(window.quickSetBox->isChecked(), ticked);
+    QCOMPARE(window.quickSetButton->isEnabled(), ticked);
+    QCOMPARE(window.cncWanList->isEnabled(), ticked);
+    QCOMPARE(window.cncWanList->currentIndex(), cncItem);
+    QCOMPARE(window.otherWanList->currentIndex(), otherItem);
+
+    // The user unticks the box: the controls go off, and ShowPage of an
+    // unmatched table does not tick it again.
+    if (ticked) {
+        window.show();
+        QTest::mouseClick(window.quickSetBox, Qt::LeftButton, {}, QPoint(5, window.quickSetBox->height() / 2));
+        QVERIFY(!window.quickSetBox->isChecked());
+        QVERIFY(!window.quickSetButton->isEnabled());
+    }
+}
+
+void TestCMainDlg::rowClick_data()
+{
+    QTest::addColumn<IndexList>("indices");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("answer");   // the editor's result
+    QTest::addColumn<IndexList>("expected");
+    QTest::addColumn<int>("expectedPage");
+    QTest::addColumn<IndexList>("deleted");
+
+    QTest::newRow("OK on an empty row inserts the policy")
+        << IndexList{5, 9} << 0 << 6 << 1 << IndexList{5, 7, 9} << 0 << IndexList{};
+    QTest::newRow("Cancel on an empty row changes nothing")
+        << IndexList{5, 9} << 0 << 6 << 2 << IndexList{5, 9} << 0 << IndexList{};
+    QTest::newRow("OK on a policy edits it in place")
+        << IndexList{5, 9} << 0 << 4 << 1 << IndexList{5, 9} << 0 << IndexList{};
+    QTest::newRow("Clear removes the policy")
+        << IndexList{5, 9} << 0 << 4 << 3 << IndexList{9} << 0 << IndexList{5};
+    QTest::newRow("Clear of the last policy steps back a page")
+        << Range(1, 11) << 1 << 0 << 3 << Range(1, 10) << 0 << IndexList{11};
+    QTest::newRow("Clear on an empty row still steps back")
+        << Range(1, 10) << 1 << 3 << 3 << Range(1, 10) << 0 << IndexList{};
+    QTest::newRow("Clear on page 3 of 3 keeps the page while policies remain")
+        << IndexList{21, 25} << 2 << 4 << 3 << IndexList{21} << 2 << IndexList{25};
+}
+
+void TestCMainDlg::rowClick()
+{
+    QFETCH(IndexList, indices);
+    QFETCH(int, page);
+    QFETCH(int, row);
+    QFETCH(int, answer);
+    QFETCH(IndexList, expected);
+    QFETCH(int, expectedPage);
+    QFETCH(IndexList, deleted);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, indices);
+    window.currentPage = page;
+    window.ShowPage();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const int32_t clicked = page * 10 + row + 1;
+    int editorIndex = 0;
+    ModalAnswer<CPolicySetDlg> editor([&](CPolicySetDlg* dialog) {
+        editorIndex = dialog->index;
+        if (answer == CPolicySetDlg::ResultOK)
+            dialog->accept();
+        else
+            dialog->done(answer);
+    });
+    ClickRow(window, row);
+
+    QCOMPARE(editor.answered, 1);
+    QCOMPARE(editorIndex, clicked);
+    QCOMPARE(UsedIndices(window), expected);
+    QCOMPARE(DeletedIndices(window), deleted);
+    QCOMPARE(window.currentPage, expectedPage);
+    QCOMPARE(window.config.lastIndex, expected.isEmpty() ? 0 : expected.last());
+    if (answer == CPolicySetDlg::ResultOK) {
+        QCOMPARE(window.config.PolicyAt(clicked)->changed, 1);
+        QCOMPARE(Cell(window, row, 2), QStringLiteral("TCP"));
+    }
+    if (answer == CPolicySetDlg::ResultClear && page != expectedPage)
+        QCOMPARE(window.gotoList->count(), page + 1);   // the Goto list still offers the page
+}
+
+// The last page of a table that reaches the highest index has rows beyond it.
+// They show no number, and a click on one opens no editor.
+void TestCMainDlg::rowClickPastHighestIndexOpensNothing()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {kMaxIndex});
+    window.currentPage = kMaxIndex / 10;
+    window.ShowPage();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    ModalAnswer<CPolicySetDlg> editor([](CPolicySetDlg* dialog) { dialog->reject(); });
+    ClickRow(window, 8);
+    QCOMPARE(editor.answered, 0);
+    QCOMPARE(UsedIndices(window), IndexList{kMaxIndex});
+}
+
+void TestCMainDlg::quickSetUsesSelectedWans()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1});
+    window.config.defaultEntries.push_back(Policy(-1, 8, 1));   // provider group 1 (CNC)
+    window.config.defaultEntries.push_back(Policy(-1, 8, 2));   // the other group
+    window.config.defaultEntries[1]->dstAddr = TextConvert::DottedToAddr("20.0.0.0");
+    window.ShowPage();
+    window.quickSetBox->setChecked(true);
+    window.UpdateQuickSetControls();
+    window.cncWanList->setCurrentIndex(1);
+    window.otherWanList->setCurrentIndex(2);
+    window.quickSetButton->click();
+
+    QCOMPARE(window.config.cncWan, 2);
+    QCOMPARE(window.config.otherWan, 3);
+    QCOMPARE(UsedIndices(window), (IndexList{1, 2, 3}));
+    QCOMPARE(Cell(window, 1, 1), QStringLiteral("WAN 2"));
+    QCOMPARE(Cell(window, 2, 1), QStringLiteral("WAN 3"));
+    QVERIFY(messages.isEmpty());
+}
+
+void TestCMainDlg::quickSetOverflowIsRefused()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {kMaxIndex});
+    window.config.defaultEntries.push_back(Policy(-1, 8, 1));
+    window.ShowPage();
+    window.OnQuickSet();
+    QCOMPARE(UsedIndices(window), IndexList{kMaxIndex});
+    QCOMPARE(messages, QStringList{LanguageTable::Global().GetUiText("Index_Overflow")});
+}
+
+void TestCMainDlg::clearAll()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1, 2, 15});
+    window.currentPage = 1;
+    window.ShowPage();
+    window.clearAllButton->click();
+
+    QCOMPARE(UsedIndices(window), IndexList{});
+    QCOMPARE(DeletedIndices(window), (IndexList{1, 2, 15}));
+    QCOMPARE(window.config.lastIndex, 0);
+    QCOMPARE(window.currentPage, 0);
+    QCOMPARE(window.gotoList->count(), 1);
+    QCOMPARE(Cell(window, 0, 2), QString());
+}
+
+void TestCMainDlg::save_data()
+{
+    QTest::addColumn<QString>("fileName");   // "" = the user cancels
+    QTest::addColumn<int>("lines");          // -1: no file
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("saved, records marked changed") << "out.csv" << 2 << QString();
+    QTest::newRow("cancelled: nothing written") << "" << -1 << QString();
+    QTest::newRow("unwritable: the user is told") << "missing-dir/out.csv" << -1 << "File_SaveFail";
+}
+
+void TestCMainDlg::save()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, lines);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = fileName.isEmpty() ? QString() : dir.filePath(fileName);
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {3, 8});
+    FileDialog::SetNextFileName(path);
+    window.saveButton->click();
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), lines < 0 ? 0 : 1);
+    if (lines >= 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("\r\n"), lines);
+    }
+    QCOMPARE(window.config.policies[0]->changed, lines >= 0 ? 1 : 0);
+    QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
+}
+
+void TestCMainDlg::load_data()
+{
+    QTest::addColumn<IndexList>("indices");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<IndexList>("expected");
+    QTest::addColumn<IndexList>("deleted");   // {-1}: the insertion rules of the model decide
+    QTest::addColumn<int>("expectedPage");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("replace: file's three policies, old ones deleted")
+        << Range(1, 5) << 0 << true << 0 << 1 << Range(1, 3) << IndexList{4, 5} << 0 << QString();
+    QTest::newRow("replace from page 2 shows the first page")
+        << Range(1, 15) << 1 << true << 0 << 1 << Range(1, 3) << Range(4, 15) << 0 << QString();
+    QTest::newRow("replace with an unopenable file keeps the table")
+        << Range(1, 5) << 0 << false << 0 << 1 << Range(1, 5) << IndexList{} << 0 << "File_OpenFail";
+    QTest::newRow("insert keeps the page shown")
+        << Range(1, 12) << 1 << true << 1 << 11 << Range(1, 15) << IndexList{-1} << 1 << QString();
+    QTest::newRow("insert with an unopenable file keeps the table")
+        << Range(1, 5) << 0 << false << 1 << 2 << Range(1, 5) << IndexList{} << 0 << "File_OpenFail";
+    QTest::newRow("insert past the highest index is refused")
+        << IndexList{1} << 0 << true << 1 << kMaxIndex - 1 << IndexList{1} << IndexList{} << 0 << "Index_Overflow";
+}
+
+void TestCMainDlg::load()
+{
+    QFETCH(IndexList, indices);
+    QFETCH(int, page);
+    QFETCH(bool, fileExists);
+    QFETCH(int, mode);
+    QFETCH(int, index);
+    QFETCH(IndexList, expected);
+    QFETCH(IndexList, deleted);
+    QFETCH(int, expectedPage);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    if (fileExists) {
+        WriteFile(path, "6,0.0.0.0,0.0.0.0,10.1.0.0,255.255.0.0,0,0,1\r\n"
+                        "0,0.0.0.0,0.0.0.0,10.2.0.0,255.255.0.0,80,80,2\r\n"
+                        "9,0.0.0.0,0.0.0.0,10.3.0.0,255.255.0.0,0,0,3\r\n");
+    }
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, indices);
+    window.currentPage = page;
+    window.ShowPage();
+    window.LoadFile(path, mode, index);
+
+    QCOMPARE(UsedIndices(window), expected);
+    if (deleted != IndexList{-1})
+        QCOMPARE(DeletedIndices(window), deleted);
+    QCOMPARE(window.currentPage, expectedPage);
+    QCOMPARE(Cell(window, 0, 0), QString::number(expectedPage * 10 + 1));
+    QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
+    if (message.isEmpty() && mode == 0) {
+        for (const auto& record : window.config.policies)
+            QCOMPARE(record->changed, 1);
+        QCOMPARE(Cell(window, 2, 2), QStringLiteral("ICMP"));
+    }
+}
+
+void TestCMainDlg::loadDialogCancelChangesNothing()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1, 2});
+    window.ShowPage();
+    ModalAnswer<CSaveLoadDlg> answer([](CSaveLoadDlg* dialog) { dialog->reject(); });
+    window.loadButton->click();
+    QCOMPARE(answer.answered, 1);
+    QCOMPARE(UsedIndices(window), (IndexList{1, 2}));
+    QCOMPARE(DeletedIndices(window), IndexList{});
+}
+
+void TestCMainDlg::closingEndsWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Exit button") << "exit";
+    QTest::newRow("close box") << "close";
+}
+
+// Escape, Exit and the close box end the modal run at once; nothing is sent
+// and the unapplied Clear All is simply dropped.
+void TestCMainDlg::closingEndsWindow()
+{
+    QFETCH(QString, how);
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1});
+    window.ShowPage();
+    window.OnClearAll();
+    QTimer::singleShot(0, &window, [&window, how] {
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(&window, Qt::Key_Escape);
+        else if (how == QLatin1String("exit"))
+            window.exitButton->click();
+        else
+            window.close();
+    });
+    QCOMPARE(window.exec(), int(QDialog::Rejected));
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(TestCMainDlg)
+#include "tst_cmaindlg.moc"
