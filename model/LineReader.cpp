@@ -5,6 +5,10 @@
 
 bool LineReader::ReadFile(const std::filesystem::path& file, std::string& content)
 {
+    // A directory opens like a file on some systems and then reads as empty.
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        return false;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;

@@ -22,7 +22,7 @@ public:
     static bool SavePolicyFile(RouterConfig& config, const std::filesystem::path& file);
     // Inserts the file's policies at index `indexText`, renumbering those that
     // follow. LoadCannotOpen leaves the table unchanged; LoadRefused too, when
-    // an index would pass 2,147,483,647.
+    // an index would pass 2,147,483,647 or `indexText` reads below 1.
     static LoadResult LoadPolicyFile(RouterConfig& config, const std::filesystem::path& file,
                                      std::string_view indexText);
 };

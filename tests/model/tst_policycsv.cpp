@@ -314,6 +314,7 @@ void TestPolicyCsv::loadReadsEveryLine_data()
     QTest::newRow("lone CR is not a line end") << QByteArray("4,\r5,\n") << Indices({4});
     QTest::newRow("NUL inside a line") << QByteArray("4,\0007\n5,\n", 8) << Indices({4, 5});
     QTest::newRow("only a line feed") << QByteArray("\n") << Indices({0});
+    QTest::newRow("1 MB line") << QByteArray(1 << 20, '9') + ",\n5,\n" << Indices({INT32_MAX, 5});
 }
 
 void TestPolicyCsv::loadReadsEveryLine()
@@ -335,6 +336,7 @@ void TestPolicyCsv::loadCannotOpen()
     FillTable(config, {1, 3});
     QCOMPARE(PolicyCsv::LoadPolicyFile(config, dir.filePath("absent.csv").toStdString(), "1"),
              PolicyCsv::LoadCannotOpen);
+    QCOMPARE(PolicyCsv::LoadPolicyFile(config, dir.path().toStdString(), "1"), PolicyCsv::LoadCannotOpen);
     QCOMPARE(config.usedIndices, Indices({1, 3}));
     QCOMPARE(config.policies.front()->changed, 0);
     QVERIFY(config.deletedIndices.empty());

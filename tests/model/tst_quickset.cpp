@@ -4,6 +4,7 @@
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +67,7 @@ private slots:
     void loadDefaultsLines_data();
     void loadDefaultsLines();
     void loadDefaultsMissingFile();
+    void constructionReadsWorkingDirectory();
     void prepareSetsSourceAndFindsWans();
     void prepareProgressFollowsTheComparisonWalk();
     void quickSetUpdatesMatchingPolicies_data();
@@ -92,6 +94,8 @@ void TestQuickSet::loadDefaultsLines_data()
     QTest::newRow("one comma") << QByteArray("2,1.2.3.4") << 2 << "255.255.255.255" << "255.255.255.255";
     QTest::newRow("extra comma in mask") << QByteArray("1,1.0.0.0,255.0.0.0,x") << 1 << "1.0.0.0"
                                          << "255.255.255.255";
+    QTest::newRow("1 MB address") << "2," + QByteArray(1 << 20, '1') + ",255.0.0.0" << 2 << "255.255.255.255"
+                                  << "255.0.0.0";
     QTest::newRow("NUL ends the line") << QByteArray("1,1.0.0.0,255.0.0.0\0,x", 23) << 1 << "1.0.0.0" << "255.0.0.0";
 }
 
@@ -130,6 +134,19 @@ void TestQuickSet::loadDefaultsMissingFile()
     QCOMPARE(f.config.otherWan, 4);
     QCOMPARE(f.config.matchedDefaults, 0);
     QCOMPARE(f.config.policies.size(), size_t{1});
+}
+
+void TestQuickSet::constructionReadsWorkingDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(WriteFile(dir.filePath("defaults.csv"), "1,10.0.0.0,255.0.0.0\n2,20.0.0.0,255.0.0.0\n"));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    RouterConfig config;
+    RouterConfig without{RouterConfig::NoDefaults{}};
+    QDir::setCurrent(previous);
+    QCOMPARE(config.defaultEntries.size(), size_t{2});
+    QVERIFY(without.defaultEntries.empty());
 }
 
 void TestQuickSet::prepareSetsSourceAndFindsWans()
