@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <utility>
 
 namespace {
 
@@ -125,7 +124,9 @@ std::vector<int32_t> PolicyInsertion::FromFinalStates(const std::vector<int32_t>
 
     std::vector<int32_t> sorted = deleted;
     std::sort(sorted.begin(), sorted.end());
-    std::vector<std::pair<int64_t, int32_t>> appended;
+    // An add event (step, position) puts following[position] + step into the
+    // list, so its time alone identifies the index appended.
+    std::vector<int64_t> appendTimes;
     // Only indices in some [f, f + L] are touched; walk their union once.
     int64_t next = firstMoved;
     for (int32_t start : following) {
@@ -135,13 +136,14 @@ std::vector<int32_t> PolicyInsertion::FromFinalStates(const std::vector<int32_t>
             const bool adds = fate.kind == Fate::Appended
                 || (fate.kind == Fate::AddedOnly && !std::binary_search(sorted.begin(), sorted.end(), v));
             if (adds)
-                appended.emplace_back(fate.time, static_cast<int32_t>(v));
+                appendTimes.push_back(fate.time);
         }
         next = std::max(next, end + 1);
     }
-    std::sort(appended.begin(), appended.end());
-    for (const auto& [time, index] : appended)
-        result.push_back(index);
+    std::sort(appendTimes.begin(), appendTimes.end());
+    const auto k = static_cast<int64_t>(following.size());
+    for (int64_t time : appendTimes)
+        result.push_back(static_cast<int32_t>(following[static_cast<size_t>(time % k)] + time / k));
     return result;
 }
 
