@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -42,14 +41,10 @@ std::string PolicyCsv::FormatPolicyLine(PolicyRecord& record)
 {
     record.changed = 1;
     using TextConvert::AddrToDotted;
-    char numbers[3][8];
-    std::snprintf(numbers[0], sizeof numbers[0], "%u", unsigned{record.portStart});
-    std::snprintf(numbers[1], sizeof numbers[1], "%u", unsigned{record.portEnd});
-    std::snprintf(numbers[2], sizeof numbers[2], "%u", unsigned{record.wan});
     std::string line = std::to_string(record.protocol);
     for (const std::string& field :
-         {AddrToDotted(record.srcAddr), AddrToDotted(record.srcMask), std::string(numbers[0]),
-          std::string(numbers[1]), std::string(numbers[2]), AddrToDotted(record.dstAddr),
+         {AddrToDotted(record.srcAddr), AddrToDotted(record.srcMask), std::to_string(record.portStart),
+          std::to_string(record.portEnd), std::to_string(record.wan), AddrToDotted(record.dstAddr),
           AddrToDotted(record.dstMask)}) {
         line += ',';
         line += field;
@@ -86,8 +81,10 @@ bool PolicyCsv::SavePolicyFile(RouterConfig& config, const std::filesystem::path
     std::string text;
     text.reserve(config.policies.size() * 64);
     for (const auto& record : config.policies) {
-        text += FormatPolicyLine(*record);
-        text.insert(text.size() - 1, 1, '\r');
+        std::string line = FormatPolicyLine(*record);
+        line.pop_back();
+        text += line;
+        text += "\r\n";
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
