@@ -555,9 +555,9 @@ void TestCMainDlg::load()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.csv"));
     if (fileExists) {
-        WriteFile(path, "6,0.0.0.0,0.0.0.0,10.1.0.0,255.255.0.0,0,0,1\r\n"
-                        "0,0.0.0.0,0.0.0.0,10.2.0.0,255.255.0.0,80,80,2\r\n"
-                        "9,0.0.0.0,0.0.0.0,10.3.0.0,255.255.0.0,0,0,3\r\n");
+        WriteFile(path, "6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n"
+                        "0,0.0.0.0,0.0.0.0,80,80,2,10.2.0.0,255.255.0.0\r\n"
+                        "9,0.0.0.0,0.0.0.0,0,0,3,10.3.0.0,255.255.0.0\r\n");
     }
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, indices);
