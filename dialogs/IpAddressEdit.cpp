@@ -53,6 +53,16 @@ IpAddressEdit::IpAddressEdit(QWidget* parent)
     setFocusProxy(parts[0]);
 }
 
+// The parts outlive this object's own destructor (QWidget deletes them later)
+// and report losing focus then; nothing of this class may answer that.
+IpAddressEdit::~IpAddressEdit()
+{
+    for (QLineEdit* part : parts) {
+        part->removeEventFilter(this);
+        disconnect(part, nullptr, this, nullptr);
+    }
+}
+
 uint32_t IpAddressEdit::Address() const
 {
     uint32_t value = 0;

@@ -16,6 +16,7 @@ class IpAddressEdit : public QWidget
     Q_OBJECT
 public:
     explicit IpAddressEdit(QWidget* parent = nullptr);
+    ~IpAddressEdit() override;
 
     uint32_t Address() const;          // host order; 0 when blank
     void SetAddress(uint32_t hostOrder);

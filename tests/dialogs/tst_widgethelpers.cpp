@@ -100,6 +100,7 @@ void TestWidgetHelpers::ipTypingMovesThroughParts_data()
 
     QTest::newRow("dots move on") << "10.1.2.3" << "10.1.2.3";
     QTest::newRow("three digits move on") << "192168001005" << "192.168.1.5";
+    QTest::newRow("a dot after a filled part is not doubled") << "192.168.1.5" << "192.168.1.5";
     QTest::newRow("a dot in an empty part stays") << ".10.20" << "10.20.0.0";
     QTest::newRow("letters are refused") << "1a.b2" << "1.2.0.0";
     QTest::newRow("three digits above 255 clamp") << "999" << "255.0.0.0";
