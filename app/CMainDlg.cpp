@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 #ifdef Q_OS_WIN
@@ -58,6 +59,10 @@ constexpr std::array<Column, PolicyPageModel::kColumns> kColumns = {{
     {"Port_End", 50},
 }};
 constexpr double kDesignAverageWidth = 6.0;
+// The widest text each column can show.
+constexpr std::array<const char*, PolicyPageModel::kColumns> kWidestCells = {
+    "2147483647", "WAN 65535", "TCP/UDP", "255.255.255.255", "255.255.255.255",
+    "255.255.255.255", "255.255.255.255", "65535", "65535"};
 
 QStringList WanItems()
 {
@@ -200,7 +205,7 @@ void CMainDlg::CreatePolicyList()
     // Hover selection: the row under the pointer is selected at once, so a
     // click always acts on the row under the pointer.
     policyList->setMouseTracking(true);
-    const int rowHeight = policyList->fontMetrics().height() + 4;
+    const int rowHeight = policyList->fontMetrics().height() + 3;
     policyList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     policyList->verticalHeader()->setDefaultSectionSize(rowHeight);
 }
@@ -235,14 +240,24 @@ void CMainDlg::SetColumns()
         headers << UiText::Get(column.key);
     pageModel->SetHeaders(headers);
 
-    // The widths keep their proportions, scaled from the design font to ours.
+    // The widths keep their proportions, scaled from the design font to ours,
+    // but a column never gets narrower than its widest possible cell or the
+    // longest word of its header: no text is cut off. Headers wrap onto a
+    // second line instead.
     const double scale = DialogUnits(policyList->font()).baseX() / kDesignAverageWidth;
     QHeaderView* header = policyList->horizontalHeader();
     header->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     header->setSectionResizeMode(QHeaderView::Fixed);
-    // Columns exist only once the model has them; set the widths up front.
-    for (int i = 0; i < int(kColumns.size()); ++i)
-        header->resizeSection(i, int(kColumns[i].width * scale + 0.5));
+    const QFontMetrics cellMetrics(policyList->font());
+    const QFontMetrics headerMetrics(header->font());
+    const int padding = 3 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    for (int i = 0; i < int(kColumns.size()); ++i) {
+        int needed = cellMetrics.horizontalAdvance(QString::fromLatin1(kWidestCells[i]));
+        for (const QString& word : headers.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            needed = std::max(needed, headerMetrics.horizontalAdvance(word));
+        header->resizeSection(i, std::max(int(kColumns[i].width * scale + 0.5), needed + padding));
+    }
+    header->setFixedHeight(2 * headerMetrics.lineSpacing() + 8);
 }
 
 void CMainDlg::ConnectControls()

@@ -95,7 +95,7 @@ void CaptureLanguage(int language, const QDir& dir)
     // Shown without running its event loop long enough for the job to start.
     CLoadCfgDlg progress;
     progress.config = &mainWindow.config;
-    progress.SetStatusText(LanguageTable::Global().GetText("Login").toStdString());
+    progress.SetStatusText(LanguageTable::Global().GetUiText("Login").toStdString());
     Capture(progress, prefix + QStringLiteral("progress.png"));
 }
 

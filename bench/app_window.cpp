@@ -1,0 +1,133 @@
+// Page display and paging of the main window, and start-up to the login
+// dialog. Each paging iteration includes the repaint of the shown window.
+
+#include "app/CMainDlg.h"
+#include "app/CPolicyApp.h"
+#include "dialogs/CLoginDlg.h"
+#include "lang/LanguageTable.h"
+#include "model/PolicyRecord.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// A shown main window holding policies 1..count (or one at the highest index).
+std::unique_ptr<CMainDlg> MakeWindow(int32_t count, bool highest = false)
+{
+    auto window = std::make_unique<CMainDlg>(CMainDlg::WithoutStartUp);
+    auto& config = window->config;
+    for (int32_t i = 1; i <= count; ++i) {
+        auto record = std::make_unique<PolicyRecord>();
+        record->index = i;
+        record->protocol = i % 10;
+        record->wan = uint16_t(i % 4 + 1);
+        config.AppendPolicy(std::move(record));
+        config.usedIndices.push_back(i);
+    }
+    config.lastIndex = count;
+    if (highest) {
+        auto record = std::make_unique<PolicyRecord>();
+        record->index = std::numeric_limits<int32_t>::max();
+        config.InsertPolicy(std::move(record));
+    }
+    window->ShowPage();
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+void BM_ShowPage(benchmark::State& state)
+{
+    auto window = MakeWindow(int32_t(state.range(0)), state.range(1) != 0);
+    window->currentPage = window->config.lastIndex / 20;   // a page in the middle
+    for (auto _ : state) {
+        window->ShowPage();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ShowPage)->Args({100000, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+void BM_Next(benchmark::State& state)
+{
+    auto window = MakeWindow(100000);
+    for (auto _ : state) {
+        window->OnNext();
+        QApplication::processEvents();
+        if (window->currentPage >= 9999)
+            window->currentPage = 0;
+    }
+}
+BENCHMARK(BM_Next)->Unit(benchmark::kMillisecond);
+
+void BM_Goto(benchmark::State& state)
+{
+    auto window = MakeWindow(int32_t(state.range(0)), state.range(1) != 0);
+    int entry = 0;
+    for (auto _ : state) {
+        entry = (entry + 7919) % window->gotoList->count();
+        emit window->gotoList->activated(entry);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_Goto)->Args({100000, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+// From constructing the main window (language, model, controls) until the
+// login dialog is visible over it.
+void BM_StartToLoginDialog(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        CMainDlg window;
+        double seconds = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+            auto* login = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+            if (login && login->isVisible()) {
+                seconds = clock.nsecsElapsed() / 1e9;
+                poll.stop();
+                login->reject();
+            }
+        });
+        poll.start(0);
+        window.exec();
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_StartToLoginDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    const auto before = std::chrono::steady_clock::now();
+    CPolicyApp app(argc, argv);
+    CPolicyApp::NameApplication();
+    const bool sockets = CPolicyApp::StartSockets();
+    const auto after = std::chrono::steady_clock::now();
+    std::printf("Application object and socket check: %.1f ms (sockets %s)\n",
+                std::chrono::duration<double, std::milli>(after - before).count(), sockets ? "ok" : "failed");
+    QDir::setCurrent(home.path());   // no defaults.csv
+    LanguageTable::Global().LoadLanguage(LanguageTable::English);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
