@@ -8,22 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// Runs a local event loop until `loop` is quit or `timeoutMs` has passed.
-// The loop sleeps in the event dispatcher, so a wait costs no CPU.
-void RunLoopFor(QEventLoop& loop, int timeoutMs)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(std::max(timeoutMs, 0));
-    loop.exec();
-}
-
-}  // namespace
-
 CTelnetSocket::CTelnetSocket(QObject* parent)
     : QObject(parent)
 {
@@ -57,17 +41,22 @@ bool CTelnetSocket::ConnectTo(const QString& host, quint16 port, int timeoutMs)
     if (!socket || socket->state() != QAbstractSocket::UnconnectedState)
         return false;
     QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
     connect(socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
     // A dotted address is used as is; anything else is resolved as a host
     // name, and QTcpSocket tries its addresses in the resolver's order.
     const QHostAddress address(host);
     if (!address.isNull())
-        socket->connectToHost(address, port);
+        socket->connectToHost(address, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
     else
-        socket->connectToHost(host, port);
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        RunLoopFor(loop, timeoutMs);
+        socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        timer.start(std::max(timeoutMs, 0));
+        loop.exec();
+    }
     if (socket->state() != QAbstractSocket::ConnectedState) {
         socket->abort();
         return false;
@@ -82,8 +71,8 @@ qint64 CTelnetSocket::Send(const char* data, int count)
     if (!connected || lost || count < 0)
         return -1;
     const qint64 written = socket->write(data, count);
-    // write() only buffers; the byte must be on the wire before the caller
-    // starts waiting for its echo.
+    // Whatever the system did not take at once is buffered by the socket;
+    // the byte must be on the wire before the caller waits for its echo.
     socket->flush();
     return written;
 }
@@ -91,11 +80,12 @@ qint64 CTelnetSocket::Send(const char* data, int count)
 bool CTelnetSocket::WaitForPacket(char* buffer, int& outLength, int timeoutMs)
 {
     outLength = 0;
-    QueueAvailableBytes();
     if (packetQueue.empty() && !lost) {
-        QEventLoop loop;
-        RunNestedLoop(loop, timeoutMs, true);
-        QueueAvailableBytes();
+        // Data already in the system socket makes the loop's first pass
+        // return at once, so it is not read here first.
+        RunNestedLoop(timeoutMs, true);
+        if (packetQueue.empty())
+            QueueAvailableBytes();
     }
     // Checked again after the loop: a packet that came as time ran out still
     // counts, and a packet queued by a nested wait's loop is taken here too.
@@ -113,8 +103,7 @@ void CTelnetSocket::PauseWithMessages(int ms)
 {
     if (lost)
         return;
-    QEventLoop loop;
-    RunNestedLoop(loop, ms, false);
+    RunNestedLoop(ms, false);
 }
 
 void CTelnetSocket::Close()
@@ -134,9 +123,9 @@ void CTelnetSocket::OnReadyRead()
     QueueAvailableBytes();
     if (packetQueue.empty())
         return;
-    for (const ActiveLoop& active : activeLoops) {
-        if (active.endsOnData)
-            active.loop->quit();
+    for (ActiveLoop* active : activeLoops) {
+        if (active->endsOnData)
+            active->done = true;
     }
 }
 
@@ -154,30 +143,49 @@ void CTelnetSocket::OnError(QAbstractSocket::SocketError)
         MarkLost();
 }
 
-void CTelnetSocket::RunNestedLoop(QEventLoop& loop, int timeoutMs, bool endsOnData)
+void CTelnetSocket::RunNestedLoop(int timeoutMs, bool endsOnData)
 {
     // Loops can nest (a wait inside an event handler that runs during another
-    // wait); every one of them must learn of new data or a lost connection.
-    activeLoops.push_back({&loop, endsOnData});
-    RunLoopFor(loop, timeoutMs);
+    // wait); each one ends on its own flag, which new data or a lost
+    // connection sets for every running loop.
+    ActiveLoop self{false, endsOnData};
+    activeLoops.push_back(&self);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, [&self] { self.done = true; });
+    timer.start(std::max(timeoutMs, 0));
+    // Each pass sleeps in the event dispatcher until at least one event came
+    // (data, the timer, a repaint); no pass spins.
+    QEventLoop loop;
+    while (!self.done)
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
     activeLoops.pop_back();
 }
 
 void CTelnetSocket::QueueAvailableBytes()
 {
-    if (!socket)
-        return;
-    // One read can bring more than a packet holds; the rest becomes further
-    // packets, in order.
-    while (socket->bytesAvailable() > 0) {
-        auto packet = std::make_unique<TelnetPacket>();
-        const qint64 got = socket->read(packet->data, TelnetPacket::kMaxLength);
+    // The socket is unbuffered (no extra copy, no notifier churn per byte):
+    // each read goes to the system socket and may bring up to a whole packet;
+    // the rest stays for the next read, in order. Reading is also what
+    // notices the peer's close: the read fails and the socket falls back to
+    // the unconnected state without a signal.
+    while (socket && socket->state() == QAbstractSocket::ConnectedState) {
+        if (!sparePacket)
+            sparePacket = std::make_unique<TelnetPacket>();
+        const qint64 got = socket->read(sparePacket->data, TelnetPacket::kMaxLength);
         if (got <= 0)
             break;
-        packet->length = static_cast<int32_t>(got);
-        packetQueue.push_back(std::move(packet));
+        sparePacket->length = static_cast<int32_t>(got);
+        packetQueue.push_back(std::move(sparePacket));
         dataPending = 1;
+        // A short read emptied the system socket; more data, or the peer's
+        // close, notifies again.
+        if (got < TelnetPacket::kMaxLength)
+            break;
     }
+    if (connected && socket && socket->state() == QAbstractSocket::UnconnectedState)
+        MarkLost();
 }
 
 void CTelnetSocket::MarkLost()
@@ -185,7 +193,7 @@ void CTelnetSocket::MarkLost()
     if (lost || closing)
         return;
     lost = true;
-    for (const ActiveLoop& active : activeLoops)
-        active.loop->quit();
+    for (ActiveLoop* active : activeLoops)
+        active->done = true;
     emit connectionLost();
 }

@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QEventLoop;
 class QTcpSocket;
 
 // The one TCP connection to the router's CLI. Every read becomes one or more
@@ -60,20 +59,21 @@ signals:
 private:
     struct ActiveLoop
     {
-        QEventLoop* loop;
+        bool done;
         bool endsOnData;  // a wait ends on data; a pause does not
     };
 
     void OnReadyRead();
     void OnDisconnected();
     void OnError(QAbstractSocket::SocketError error);
-    void RunNestedLoop(QEventLoop& loop, int timeoutMs, bool endsOnData);
+    void RunNestedLoop(int timeoutMs, bool endsOnData);
     void QueueAvailableBytes();
     void MarkLost();
 
     QTcpSocket* socket = nullptr;
     std::deque<std::unique_ptr<TelnetPacket>> packetQueue;
-    std::vector<ActiveLoop> activeLoops;
+    std::unique_ptr<TelnetPacket> sparePacket;  // the next read goes here
+    std::vector<ActiveLoop*> activeLoops;
     bool connected = false;
     bool closing = false;
     bool lost = false;
