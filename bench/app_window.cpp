@@ -34,7 +34,6 @@ std::unique_ptr<CMainDlg> MakeWindow(int32_t count, bool highest = false)
         record->protocol = i % 10;
         record->wan = uint16_t(i % 4 + 1);
         config.AppendPolicy(std::move(record));
-        config.usedIndices.push_back(i);
     }
     config.lastIndex = count;
     if (highest) {
