@@ -4,6 +4,8 @@
 #include "tests/support/RouterSimProcess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestRouterSession : public QObject
@@ -15,6 +17,8 @@ private slots:
     void readCommands_data();
     void readCommands();
     void writeCommandsAreLoggedInOrder();
+    void tableFromPolicyFile();
+    void uncommittedChangesEndWithTheConnection();
     void faultsFailTheCommand_data();
     void faultsFailTheCommand();
     void closedConnectionFailsAtOnce();
@@ -137,6 +141,62 @@ void TestRouterSession::writeCommandsAreLoggedInOrder()
     QCOMPARE(sim.committedTable(), QByteArray("1,0,192.168.1.0,255.255.255.0,1,65535,1,10.0.0.0,255.0.0.0\n"
                                               "5,7,192.168.1.10,255.255.255.255,80,8080,3,203.0.113.0,255.255.255.0\n"
                                               "7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0\n"));
+}
+
+namespace {
+
+// The reply to `command`, or "" when the command failed.
+QByteArray Ask(TelnetSession& session, const QByteArray& command)
+{
+    QByteArray reply;
+    return session.RunCommand(reply, command) ? reply : QByteArray();
+}
+
+}  // namespace
+
+void TestRouterSession::tableFromPolicyFile()
+{
+    QTemporaryDir dir;
+    QFile csv(dir.filePath("table.csv"));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0\r\n"
+              "9,192.168.2.0,255.255.255.0,0,0,4,10.1.0.0,255.255.0.0\r\n");
+    csv.close();
+
+    RouterSimProcess sim({"--policies", csv.fileName(), "--indices", "3,12"});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    CTelnetSocket socket;
+    QVERIFY(Connect(socket, sim));
+    TelnetSession session(socket);
+    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+
+    QVERIFY(Ask(session, "network policy -used").contains("Used Index:3,12\r\n"));
+    const QByteArray policy = Ask(session, "network policy -s 12");
+    QVERIFY2(policy.contains("Protocol: ICMP\r\n") && policy.contains("Network Interface: WAN4\r\n")
+                 && policy.contains("Dest Subnet Mask: 255.255.0.0\r\n"),
+             policy.constData());
+    QVERIFY(Ask(session, "network policy -s 4").contains("Error: policy 4 not found"));
+}
+
+void TestRouterSession::uncommittedChangesEndWithTheConnection()
+{
+    RouterSimProcess sim;
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    {
+        CTelnetSocket socket;
+        QVERIFY(Connect(socket, sim));
+        TelnetSession session(socket);
+        QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+        QVERIFY(session.RunCommandNoReply("network policy -d 1"));
+        QVERIFY(session.RunCommandNoReply("network policy -v 9 8 0.0.0.0 0.0.0.0 0 0 1 1.2.3.0 255.255.255.0"));
+        // Changes show at once, before the commit.
+        QVERIFY(Ask(session, "network policy -used").contains("Used Index:2,5,9\r\n"));
+    }
+    CTelnetSocket socket;
+    QVERIFY(Connect(socket, sim));
+    TelnetSession session(socket);
+    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+    QVERIFY(Ask(session, "network policy -used").contains("Used Index:1,2,5\r\n"));
 }
 
 void TestRouterSession::faultsFailTheCommand_data()

@@ -90,5 +90,11 @@ QString SimOptions::Usage()
         "  --oversized-reply B    \"system status\" replies with B bytes before the prompt\n"
         "  --iac                  put telnet IAC sequences inside replies\n"
         "  --no-login             skip negotiation and login: the CLI prompt at once\n"
-        "  --once                 exit when the first connection ends\n");
+        "  --once                 exit when the first connection ends\n"
+        "\n"
+        "Prints \"LISTENING <port>\" once it accepts connections; serves one connection at a\n"
+        "time. \"network policy -v\" and \"-d\" change a working table that \"-s\" and \"-used\"\n"
+        "show at once; \"-commit\" saves it. Changes not committed when a connection ends\n"
+        "are dropped. The built-in sample holds policies 1, 2 and 5. The CLI prompt is\n"
+        "\"R5500> \".\n");
 }
