@@ -1,0 +1,63 @@
+cmake_minimum_required(VERSION 3.25)
+# Installs the build into a scratch prefix and checks what a desktop needs:
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DICON_SIZES="16;32" -P CheckInstall.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(failures)
+foreach(program brisel routersim)
+  if(NOT EXISTS ${PREFIX}/bin/${program} OR IS_DIRECTORY ${PREFIX}/bin/${program})
+    list(APPEND failures "bin/${program} is not installed")
+  endif()
+endforeach()
+
+# The desktop entry must start the installed program and name the theme icon.
+set(entry ${PREFIX}/share/applications/brisel.desktop)
+if(EXISTS ${entry})
+  file(STRINGS ${entry} lines)
+  foreach(required "[Desktop Entry]" "Type=Application" "Name=Brisel" "Exec=brisel" "Icon=brisel")
+    if(NOT required IN_LIST lines)
+      list(APPEND failures "brisel.desktop lacks the line ${required}")
+    endif()
+  endforeach()
+else()
+  list(APPEND failures "share/applications/brisel.desktop is not installed")
+endif()
+
+# Each theme folder must hold a PNG of its own size: the width and height
+# stand in the PNG header at bytes 16 to 23.
+foreach(size ${ICON_SIZES})
+  set(icon ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/brisel.png)
+  if(NOT EXISTS ${icon})
+    list(APPEND failures "no icon in ${size}x${size}")
+    continue()
+  endif()
+  file(READ ${icon} header LIMIT 24 HEX)
+  string(SUBSTRING "${header}" 0 16 signature)
+  string(SUBSTRING "${header}" 32 16 dimensions)
+  math(EXPR expected "${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REPLACE "0x" "" expected ${expected})
+  string(LENGTH ${expected} length)
+  math(EXPR pad "8 - ${length}")
+  string(REPEAT "0" ${pad} zeros)
+  set(expected "${zeros}${expected}")
+  if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT dimensions STREQUAL "${expected}${expected}")
+    list(APPEND failures "${size}x${size}/apps/brisel.png is not a ${size}x${size} PNG")
+  endif()
+endforeach()
+
+foreach(sample defaults.csv policies.csv)
+  if(NOT EXISTS ${PREFIX}/share/doc/Brisel/examples/${sample})
+    list(APPEND failures "sample ${sample} is not installed")
+  endif()
+endforeach()
+
+if(failures)
+  string(REPLACE ";" "\n  " text "${failures}")
+  message(FATAL_ERROR "installation incomplete:\n  ${text}")
+endif()
+message(STATUS "installation complete in ${PREFIX}")
