@@ -5,7 +5,6 @@
 #include "lang/LanguageTable.h"
 #include "model/RouterConfig.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QShowEvent>
@@ -126,13 +125,13 @@ void CLoadCfgDlg::ReportResult(JobResult result, bool load)
 }
 
 // "Succeed." must reach the screen before the pause, and the pause must not
-// handle input (the window ends right after it): paint synchronously, push the
-// frame out, then block.
+// handle input (the window ends right after it). repaint() paints at once and
+// flushes the window's backing store to the screen; no event is dispatched,
+// so nothing the user does in the meantime is acted on.
 void CLoadCfgDlg::ShowSucceed()
 {
     statusLabel->setText(LanguageTable::Global().GetUiText("Load_OK"));
     statusLabel->repaint();
-    QGuiApplication::sync();
     QThread::msleep(kSucceedShownMs);
 }
 

@@ -293,6 +293,7 @@ void TestJobRunner::loadStopsWhenConnectionIsLost_data()
     QTest::addColumn<int>("policiesRead");
 
     QTest::newRow("closed before the first read") << "0" << std::vector<int32_t>{} << 0;
+    QTest::newRow("closed after the identity") << "1" << std::vector<int32_t>{} << 0;
     QTest::newRow("closed before the used indices") << "2" << std::vector<int32_t>{} << 0;
     QTest::newRow("closed after the first policy") << "4" << std::vector<int32_t>{1, 2, 5} << 1;
 }
