@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cstring>
@@ -146,21 +147,25 @@ void CTelnetSocket::OnError(QAbstractSocket::SocketError)
 void CTelnetSocket::RunNestedLoop(int timeoutMs, bool endsOnData)
 {
     // Loops can nest (a wait inside an event handler that runs during another
-    // wait); each one ends on its own flag, which new data or a lost
-    // connection sets for every running loop.
-    ActiveLoop self{false, endsOnData};
+    // wait); each one ends on its own flag, which its timer, new data or a
+    // lost connection sets.
+    ActiveLoop self{startTimer(std::max(timeoutMs, 0), Qt::PreciseTimer), false, endsOnData};
     activeLoops.push_back(&self);
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, [&self] { self.done = true; });
-    timer.start(std::max(timeoutMs, 0));
     // Each pass sleeps in the event dispatcher until at least one event came
     // (data, the timer, a repaint); no pass spins.
     QEventLoop loop;
     while (!self.done)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     activeLoops.pop_back();
+    killTimer(self.timerId);
+}
+
+void CTelnetSocket::timerEvent(QTimerEvent* event)
+{
+    for (ActiveLoop* active : activeLoops) {
+        if (active->timerId == event->timerId())
+            active->done = true;
+    }
 }
 
 void CTelnetSocket::QueueAvailableBytes()

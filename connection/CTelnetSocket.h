@@ -52,6 +52,9 @@ public:
     // 1 exactly while a packet is queued.
     int dataPending = 0;
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 signals:
     // Emitted once when the peer closes the connection or it fails.
     void connectionLost();
@@ -59,6 +62,7 @@ signals:
 private:
     struct ActiveLoop
     {
+        int timerId;
         bool done;
         bool endsOnData;  // a wait ends on data; a pause does not
     };
