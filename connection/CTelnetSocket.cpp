@@ -122,12 +122,6 @@ void CTelnetSocket::OnReadyRead()
     // Only queue here: Qt does not emit readyRead again while this slot runs,
     // so waiting in it would stall the connection.
     QueueAvailableBytes();
-    if (packetQueue.empty())
-        return;
-    for (ActiveLoop* active : activeLoops) {
-        if (active->endsOnData)
-            active->done = true;
-    }
 }
 
 void CTelnetSocket::OnDisconnected()
@@ -147,14 +141,13 @@ void CTelnetSocket::OnError(QAbstractSocket::SocketError)
 void CTelnetSocket::RunNestedLoop(int timeoutMs, bool endsOnData)
 {
     // Loops can nest (a wait inside an event handler that runs during another
-    // wait); each one ends on its own flag, which its timer, new data or a
-    // lost connection sets.
-    ActiveLoop self{startTimer(std::max(timeoutMs, 0), Qt::PreciseTimer), false, endsOnData};
+    // wait), so each has its own timer and checks its own end after every
+    // pass. Each pass sleeps in the event dispatcher until at least one event
+    // came (data, the timer, a repaint); no pass spins.
+    ActiveLoop self{startTimer(std::max(timeoutMs, 0), Qt::PreciseTimer), false};
     activeLoops.push_back(&self);
-    // Each pass sleeps in the event dispatcher until at least one event came
-    // (data, the timer, a repaint); no pass spins.
     QEventLoop loop;
-    while (!self.done)
+    while (!self.timedOut && !lost && !(endsOnData && !packetQueue.empty()))
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     activeLoops.pop_back();
     killTimer(self.timerId);
@@ -164,7 +157,7 @@ void CTelnetSocket::timerEvent(QTimerEvent* event)
 {
     for (ActiveLoop* active : activeLoops) {
         if (active->timerId == event->timerId())
-            active->done = true;
+            active->timedOut = true;
     }
 }
 
@@ -198,7 +191,5 @@ void CTelnetSocket::MarkLost()
     if (lost || closing)
         return;
     lost = true;
-    for (ActiveLoop* active : activeLoops)
-        active->done = true;
     emit connectionLost();
 }

@@ -63,8 +63,7 @@ private:
     struct ActiveLoop
     {
         int timerId;
-        bool done;
-        bool endsOnData;  // a wait ends on data; a pause does not
+        bool timedOut;
     };
 
     void OnReadyRead();

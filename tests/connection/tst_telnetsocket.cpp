@@ -56,6 +56,7 @@ private slots:
     void waitEndsOnData();
     void waitTimesOut();
     void pauseKeepsQueueing();
+    void nestedWaitsEachTakeTheirPacket();
     void peerCloseEndsEveryWait();
     void peerCloseDuringAWait();
     void ownCloseIsNoLoss();
@@ -138,6 +139,22 @@ void TestTelnetSocket::pauseKeepsQueueing()
     c.client.PauseWithMessages(300);
     QCOMPARE(c.client.QueuedPacketCount(), 1);
     QCOMPARE(c.Take(0), QByteArray("Password: "));
+}
+
+void TestTelnetSocket::nestedWaitsEachTakeTheirPacket()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    // An event handler that runs during a wait and waits itself: the inner
+    // wait's packet must not end the outer wait empty-handed.
+    QByteArray inner;
+    QTimer::singleShot(20, &c.client, [&c, &inner] {
+        c.Write("first");
+        inner = c.Take(5000);
+        QTimer::singleShot(20, c.peer, [&c] { c.Write("second"); });
+    });
+    QCOMPARE(c.Take(10000), QByteArray("second"));
+    QCOMPARE(inner, QByteArray("first"));
 }
 
 void TestTelnetSocket::peerCloseEndsEveryWait()
