@@ -60,6 +60,7 @@ private slots:
     void failedLoginEndsAfterMessage();
     void cancelledLoginEndsSilently();
     void clearAllThenApplyDeletesEveryFormerPolicy();
+    void enterAppliesAndAFailedApplyKeepsTheChanges();
 
 private:
     // Starts the simulator with policies 1, 2 and 12.
@@ -209,6 +210,33 @@ void TestStartUp::clearAllThenApplyDeletesEveryFormerPolicy()
     QCOMPARE(window.pageModel->CellText(0, 2), QString());
     QVERIFY(window.isVisible());
     QCOMPARE(messages, QStringList{});
+}
+
+// Enter in the main window means Apply. With the router gone the user is
+// told, the window stays open and the pending deletions wait for the next Apply.
+void TestStartUp::enterAppliesAndAFailedApplyKeepsTheChanges()
+{
+    auto sim = StartRouter();
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+
+    CMainDlg window;
+    ModalAnswer<CLoginDlg> login([](CLoginDlg* dialog) {
+        Answer(dialog, {QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")}, true);
+    });
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(window.ipField->text(), QStringLiteral("127.0.0.1"), 30000);
+    window.clearAllButton->click();
+    sim->stop();
+
+    window.activateWindow();
+    window.modelField->setFocus();
+    QTest::keyClick(window.modelField, Qt::Key_Return);
+
+    QCOMPARE(messages, QStringList{QStringLiteral("Login Error: Login Failed! Please retry later.")});
+    std::vector<int32_t> pending = window.config.deletedIndices;
+    std::sort(pending.begin(), pending.end());
+    QCOMPARE(pending, (std::vector<int32_t>{1, 2, 12}));
+    QVERIFY(window.isVisible());
 }
 
 QTEST_MAIN(TestStartUp)
