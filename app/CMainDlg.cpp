@@ -69,6 +69,13 @@ QStringList WanItems()
     return {QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")};
 }
 
+template <typename Widget>
+Widget* Placed(Widget* widget, const DialogUnits& units, int x, int y, int width, int height)
+{
+    units.Place(widget, x, y, width, height);
+    return widget;
+}
+
 QLineEdit* MakeInfoField(QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
@@ -114,80 +121,69 @@ void CMainDlg::ChooseLanguage()
         MessageDialog::Show(nullptr, QStringLiteral("Can't find language resource!"), MessageDialog::Warning);
 }
 
-// Creates the controls in tab order. Every control is a direct child of the
-// window; the frames come first, so the controls drawn inside them stack above.
+// Creates the controls in tab order (Qt's default focus chain is the order of
+// creation). Every control is a direct child of the window; each frame comes
+// before its controls, so they stack above it.
 void CMainDlg::CreateControls()
 {
     const DialogUnits units(font());
-    auto place = [&units](QWidget* widget, int x, int y, int w, int h) {
-        units.Place(widget, x, y, w, h);
-        return widget;
-    };
+    CreateRouterInfo(units);
+    CreateQuickSetting(units);
+    CreatePaging(units);
+    CreateCommandButtons(units);
+    CreatePolicyList();
+    units.Place(policyList, 7, 120, 347, 112);
+}
 
-    routerInfoFrame = new QGroupBox(this);
-    place(routerInfoFrame, 7, 3, 347, 52);
-    modelLabel = new QLabel(this);
-    place(modelLabel, 24, 16, 33, 8);
-    modelField = MakeInfoField(this);
-    place(modelField, 67, 14, 96, 14);
-    versionLabel = new QLabel(this);
-    place(versionLabel, 184, 17, 47, 8);
-    versionField = MakeInfoField(this);
-    place(versionField, 237, 14, 99, 14);
-    ipLabel = new QLabel(this);
-    place(ipLabel, 25, 37, 40, 8);
-    ipField = MakeInfoField(this);
-    place(ipField, 67, 34, 96, 14);
-    macLabel = new QLabel(this);
-    place(macLabel, 186, 38, 51, 8);
-    macField = MakeInfoField(this);
-    place(macField, 237, 35, 99, 14);
+void CMainDlg::CreateRouterInfo(const DialogUnits& units)
+{
+    routerInfoFrame = Placed(new QGroupBox(this), units, 7, 3, 347, 52);
+    modelLabel = Placed(new QLabel(this), units, 24, 16, 33, 8);
+    modelField = Placed(MakeInfoField(this), units, 67, 14, 96, 14);
+    versionLabel = Placed(new QLabel(this), units, 184, 17, 47, 8);
+    versionField = Placed(MakeInfoField(this), units, 237, 14, 99, 14);
+    ipLabel = Placed(new QLabel(this), units, 25, 37, 40, 8);
+    ipField = Placed(MakeInfoField(this), units, 67, 34, 96, 14);
+    macLabel = Placed(new QLabel(this), units, 186, 38, 51, 8);
+    macField = Placed(MakeInfoField(this), units, 237, 35, 99, 14);
+}
 
-    quickSettingFrame = new QGroupBox(this);
-    place(quickSettingFrame, 7, 57, 347, 49);
-    quickSetBox = new QCheckBox(this);
-    place(quickSetBox, 39, 74, 127, 10);
-    cncWanList = new QComboBox(this);
+// The drop-down lists are placed with the height of their closed box; the
+// layout's heights (42, 77) include the opened list, which Qt sizes itself.
+void CMainDlg::CreateQuickSetting(const DialogUnits& units)
+{
+    quickSettingFrame = Placed(new QGroupBox(this), units, 7, 57, 347, 49);
+    quickSetBox = Placed(new QCheckBox(this), units, 39, 74, 127, 10);
+    cncWanList = Placed(new QComboBox(this), units, 169, 72, 81, 12);
     cncWanList->addItems(WanItems());
-    place(cncWanList, 169, 72, 81, 12);
-    othersLabel = new QLabel(this);
-    place(othersLabel, 51, 90, 113, 8);
-    otherWanList = new QComboBox(this);
+    othersLabel = Placed(new QLabel(this), units, 51, 90, 113, 8);
+    otherWanList = Placed(new QComboBox(this), units, 169, 88, 81, 12);
     otherWanList->addItems(WanItems());
-    place(otherWanList, 169, 88, 81, 12);
-    quickSetButton = new QPushButton(this);
-    place(quickSetButton, 277, 71, 50, 14);
+    quickSetButton = Placed(new QPushButton(this), units, 277, 71, 50, 14);
+}
 
-    policySettingFrame = new QGroupBox(this);
-    place(policySettingFrame, 7, 109, 347, 148);
-    prevButton = new QPushButton(this);
-    place(prevButton, 27, 238, 50, 14);
-    nextButton = new QPushButton(this);
-    place(nextButton, 83, 238, 50, 14);
-    gotoLabel = new QLabel(this);
-    place(gotoLabel, 232, 240, 34, 8);
-    gotoList = new QComboBox(this);
+void CMainDlg::CreatePaging(const DialogUnits& units)
+{
+    policySettingFrame = Placed(new QGroupBox(this), units, 7, 109, 347, 148);
+    prevButton = Placed(new QPushButton(this), units, 27, 238, 50, 14);
+    nextButton = Placed(new QPushButton(this), units, 83, 238, 50, 14);
+    gotoLabel = Placed(new QLabel(this), units, 232, 240, 34, 8);
+    gotoList = Placed(new QComboBox(this), units, 275, 238, 52, 12);
     gotoPages = new GotoPageModel(gotoList);
     gotoList->setModel(gotoPages);
     // The list may be long: never measure every entry for the box's width.
     gotoList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     gotoList->setMaxVisibleItems(10);
-    place(gotoList, 275, 238, 52, 12);
+}
 
-    clearAllButton = new QPushButton(this);
-    place(clearAllButton, 12, 263, 50, 14);
-    saveButton = new QPushButton(this);
-    place(saveButton, 104, 263, 50, 14);
-    loadButton = new QPushButton(this);
-    place(loadButton, 159, 263, 50, 14);
-    applyButton = new QPushButton(this);
-    place(applyButton, 239, 261, 50, 16);
-    applyButton->setDefault(true);
-    exitButton = new QPushButton(this);
-    place(exitButton, 296, 261, 50, 16);
-
-    CreatePolicyList();
-    place(policyList, 7, 120, 347, 112);
+void CMainDlg::CreateCommandButtons(const DialogUnits& units)
+{
+    clearAllButton = Placed(new QPushButton(this), units, 12, 263, 50, 14);
+    saveButton = Placed(new QPushButton(this), units, 104, 263, 50, 14);
+    loadButton = Placed(new QPushButton(this), units, 159, 263, 50, 14);
+    applyButton = Placed(new QPushButton(this), units, 239, 261, 50, 16);
+    applyButton->setDefault(true);   // Enter means Apply
+    exitButton = Placed(new QPushButton(this), units, 296, 261, 50, 16);
 }
 
 void CMainDlg::CreatePolicyList()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class DialogUnits;
 class GotoPageModel;
 class PolicyPageModel;
 class QCheckBox;
@@ -124,6 +125,10 @@ protected:
 
 private:
     void CreateControls();
+    void CreateRouterInfo(const DialogUnits& units);
+    void CreateQuickSetting(const DialogUnits& units);
+    void CreatePaging(const DialogUnits& units);
+    void CreateCommandButtons(const DialogUnits& units);
     void CreatePolicyList();
     void SetTexts();
     void SetColumns();

@@ -1,10 +1,12 @@
 // Renders every window of the program in the three interface languages to
-// PNG files, for a visual check of the layouts. Usage: brisel_screenshots DIR
+// PNG files, for a visual check of the layouts, and the program icon at 256
+// pixels (icon.png). Usage: brisel_screenshots DIR
 // Not part of the program; scripts/screenshots.sh runs it under Xvfb.
 
 #include "app/CAboutDlg.h"
 #include "app/CMainDlg.h"
 #include "app/CPolicyApp.h"
+#include "app/ProgramIcon.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
@@ -110,6 +112,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create %s\n", qPrintable(dir.path()));
         return 1;
     }
+    ProgramIcon::Render(256).save(dir.filePath(QStringLiteral("icon.png")));
     for (int language : {LanguageTable::English, LanguageTable::TraditionalChinese, LanguageTable::SimplifiedChinese})
         CaptureLanguage(language, dir);
     return 0;
