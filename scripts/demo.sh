@@ -44,9 +44,10 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v xdpyinfo
 fi
 
 # The same build folder and options as scripts/test.sh, so the two share work.
+# The icons are built too, so that `cmake --install build` works afterwards.
 echo "== Build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target brisel routersim
+cmake --build build -j "$(nproc)" --target brisel routersim brisel_icons
 
 brisel_bin=$root/build/app/brisel
 routersim_bin=$root/build/tools/routersim/routersim
