@@ -155,14 +155,22 @@ int64_t LoadRoundTrips(int policies)
     return trips;
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The machine is shared, so the raw round trip is taken right before and
+// right after each load and averaged; the figures reported are medians.
 void BM_LoadRouter500(benchmark::State& state)
 {
     LanguageTable language;
     language.LoadLanguage(LanguageTable::English);
     const int64_t trips = LoadRoundTrips(kPolicies);
-    std::vector<double> ratios;
-    double lastRtt = 0;
-    double lastFloor = 0;
+    std::vector<double> elapsed, rtts, ratios;
 
     for (auto _ : state) {
         SimRouter sim(kPolicies);
@@ -170,7 +178,7 @@ void BM_LoadRouter500(benchmark::State& state)
             state.SkipWithError("router simulator did not start");
             return;
         }
-        lastRtt = MeasureRawRoundTrip(sim.port, 500);
+        const double rttBefore = MeasureRawRoundTrip(sim.port, 2000);
         qputenv("BRISEL_TELNET_PORT", QByteArray::number(sim.port));
 
         RouterConfig config{RouterConfig::NoDefaults{}};
@@ -180,24 +188,26 @@ void BM_LoadRouter500(benchmark::State& state)
         const JobResult result = runner.RunJob(JobLoad, QStringLiteral("127.0.0.1"),
                                                QString::fromLatin1(kPassword), QString::fromLatin1(kUser));
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9 - kFixedPausesMs / 1000.0;
-        if (result != JobOk || config.policies.size() != static_cast<size_t>(kPolicies)) {
+        const double rtt = (rttBefore + MeasureRawRoundTrip(sim.port, 2000)) / 2;
+        if (result != JobOk || config.policies.size() != static_cast<size_t>(kPolicies) || rtt <= 0) {
             state.SkipWithError("load did not complete");
             return;
         }
         state.SetIterationTime(seconds);
-        lastFloor = static_cast<double>(trips) * lastRtt;
-        ratios.push_back(lastFloor > 0 ? seconds / lastFloor : 0);
+        elapsed.push_back(seconds);
+        rtts.push_back(rtt);
+        ratios.push_back(seconds / (static_cast<double>(trips) * rtt));
     }
-    std::sort(ratios.begin(), ratios.end());
     state.counters["round_trips"] = static_cast<double>(trips);
-    state.counters["raw_rtt_us"] = lastRtt * 1e6;
-    state.counters["floor_ms"] = lastFloor * 1e3;
-    state.counters["ratio_median"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["load_ms_median"] = Median(elapsed) * 1e3;
+    state.counters["raw_rtt_us_median"] = Median(rtts) * 1e6;
+    state.counters["floor_ms_median"] = static_cast<double>(trips) * Median(rtts) * 1e3;
+    state.counters["ratio_median"] = Median(ratios);
 }
 
 } // namespace
 
-BENCHMARK(BM_LoadRouter500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRouter500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -118,13 +118,20 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
 }
 
 // Reads identity, LAN settings, the used indices and every policy, then
-// matches the quick-set defaults. A read that fails on a live connection is
+// matches the quick-set defaults. The table is replaced by the router's: a
+// table already in memory is emptied first (pending deletions included, as
+// they would otherwise delete policies the reloaded table shows), so that
+// `policies` stays parallel to `usedIndices`. A read that fails on a live connection is
 // skipped; a lost connection stops the reading at once, and the policies not
 // read yet stay in the table in their initial state, as a failed read leaves
 // them, so that `policies` keeps running parallel to `usedIndices`.
 JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& session)
 {
     config.SetStatus(UiText("Loading"));
+    config.policies.clear();
+    config.usedIndices.clear();
+    config.deletedIndices.clear();
+    config.lastIndex = 0;
     QByteArray reply;
 
     if (!socket.ConnectionLost() && session.RunCommand(reply, "system status"))

@@ -77,7 +77,7 @@ class TestJobRunner : public QObject
 private slots:
     void initTestCase();
     void loadReadsIdentityTableAndQuickSetState();
-    void loadOfEmptyRouterSendsOnlyTheThreeReads();
+    void loadOfEmptyRouterEmptiesTableWithThreeReads();
     void applySendsDeletionsWritesAndCommitInOrder();
     void routerFailuresSendNoCommand_data();
     void routerFailuresSendNoCommand();
@@ -166,18 +166,22 @@ void TestJobRunner::loadReadsIdentityTableAndQuickSetState()
     QCOMPARE(progress.positions.back(), progress.ranges.back().upper);
 }
 
-void TestJobRunner::loadOfEmptyRouterSendsOnlyTheThreeReads()
+// A table already in memory is replaced by the router's, pending deletions
+// included.
+void TestJobRunner::loadOfEmptyRouterEmptiesTableWithThreeReads()
 {
     RouterSimProcess sim(QStringList{"--empty"});
     QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
     RouterConfig config{RouterConfig::NoDefaults{}};
     config.defaultEntries.push_back(MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 1, "10.0.0.0", "255.0.0.0", 0));
+    PrepareEdits(config);
 
     QCOMPARE(Run(config, JobLoad), JobOk);
 
     QCOMPARE(sim.logLines(), QStringList({"system status", "network lan ip_nat -s", "network policy -used"}));
     QVERIFY(config.usedIndices.empty());
     QVERIFY(config.policies.empty());
+    QVERIFY(config.deletedIndices.empty());
     QCOMPARE(config.lastIndex, 0);
     QCOMPARE(config.progressRange, int64_t(0));
     QCOMPARE(config.matchedDefaults, 0);
