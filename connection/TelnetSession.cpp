@@ -3,7 +3,6 @@
 #include "connection/CTelnetSocket.h"
 #include "connection/TelnetPacket.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 

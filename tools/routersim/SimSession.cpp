@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray kPrompt = "R5500> ";
