@@ -13,6 +13,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -169,16 +170,8 @@ JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& ses
     return socket.ConnectionLost() ? JobLoadIncomplete : JobOk;
 }
 
-// Deletes, writes the changed policies in table order and commits.
-//
-// An edit is dropped from the model only once the router has it for good:
-// nothing sent in this apply is permanent until the commit is confirmed. So
-// the model changes only after a confirmed commit; then a confirmed deletion
-// leaves `deletedIndices` and a confirmed write clears `changed`, while every
-// unconfirmed command stays pending for the next apply. A policy whose index
-// still has a pending deletion is marked changed again: the next apply sends
-// the deletion first, and the policy must be written after it. Without a
-// confirmed commit the model keeps every edit, and the next apply resends all.
+// Deletes, writes the changed policies in table order and commits. The model
+// is settled only at the end (SettleApply), from what the router confirmed.
 JobResult JobRunner::ApplyChanges(CTelnetSocket& socket, TelnetSession& session)
 {
     config.SetStatus(UiText("Updating"));
@@ -186,10 +179,12 @@ JobResult JobRunner::ApplyChanges(CTelnetSocket& socket, TelnetSession& session)
     const int64_t deletionCount = static_cast<int64_t>(deletions.size());
     config.SetProgressRange(2 * deletionCount, RangeForm::Bits16);
 
-    std::vector<int32_t> pendingDeletions;
+    // A lost connection ends the job at once: what was not sent stays pending,
+    // without a time-out or a pause per command.
+    ApplyOutcome outcome;
     for (int32_t index : deletions) {
         if (socket.ConnectionLost() || !session.RunCommandNoReply(DeleteCommand(index))) {
-            pendingDeletions.push_back(index);
+            outcome.unconfirmedDeletions.push_back(index);
             if (!socket.ConnectionLost())
                 socket.PauseWithMessages(kPauseAfterFailedWriteMs);
         }
@@ -200,42 +195,52 @@ JobResult JobRunner::ApplyChanges(CTelnetSocket& socket, TelnetSession& session)
     const int64_t used = static_cast<int64_t>(config.usedIndices.size());
     config.SetProgressRange(deletionCount + used, RangeForm::Bits16);
     const size_t policyCount = std::min(config.usedIndices.size(), config.policies.size());
-    std::vector<PolicyRecord*> written;
-    bool writeFailed = false;
     for (size_t i = 0; i < policyCount && !socket.ConnectionLost(); ++i) {
         config.AdvanceProgress();
         PolicyRecord& record = *config.policies[i];
         if (!record.changed)
             continue;
         if (session.RunCommandNoReply(WriteCommand(record))) {
-            written.push_back(&record);
+            outcome.confirmedWrites.push_back(&record);
         } else {
-            writeFailed = true;
+            outcome.writeFailed = true;
             if (!socket.ConnectionLost())
                 socket.PauseWithMessages(kPauseAfterFailedWriteMs);
         }
     }
 
-    bool committed = false;
     if (!socket.ConnectionLost()) {
         config.SetStatus("Commit ...");
-        committed = session.RunCommandNoReply("network policy -commit");
-        if (!committed && !socket.ConnectionLost())
+        outcome.committed = session.RunCommandNoReply("network policy -commit");
+        if (!outcome.committed && !socket.ConnectionLost())
             socket.PauseWithMessages(kPauseAfterFailedWriteMs);
     }
     if (!socket.ConnectionLost())
         config.MoveProgressTo(config.progressRange);
+    return SettleApply(config, outcome);
+}
 
-    if (!committed)
+// An edit leaves the model only once the router has it for good, and nothing
+// sent is permanent before the commit is confirmed. Without that confirmation
+// the model keeps every edit and the next apply sends them all again (a commit
+// whose prompt never came may still have taken effect; resending is harmless,
+// losing edits is not). After a confirmed commit, a confirmed deletion leaves
+// `deletedIndices` and a confirmed write clears `changed`; the rest stays. A
+// policy whose index still has a pending deletion is marked changed again:
+// the next apply sends that deletion first, so the policy must follow it.
+JobResult JobRunner::SettleApply(RouterConfig& config, const ApplyOutcome& outcome)
+{
+    if (!outcome.committed)
         return JobApplyIncomplete;
-    for (PolicyRecord* record : written)
+    for (PolicyRecord* record : outcome.confirmedWrites)
         record->changed = 0;
-    config.deletedIndices = pendingDeletions;
-    for (int32_t index : pendingDeletions) {
+    config.deletedIndices = outcome.unconfirmedDeletions;
+    for (int32_t index : outcome.unconfirmedDeletions) {
         if (PolicyRecord* record = config.PolicyAt(index))
             record->changed = 1;
     }
-    return pendingDeletions.empty() && !writeFailed ? JobOk : JobApplyIncomplete;
+    const bool complete = outcome.unconfirmedDeletions.empty() && !outcome.writeFailed;
+    return complete ? JobOk : JobApplyIncomplete;
 }
 
 JobResult JobRunner::LoadFile(const QString& path, const QString& indexText)

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class RouterConfig;
 class LanguageTable;
@@ -44,6 +46,18 @@ public:
 
     // The router's write command for one policy, fields separated by one blank.
     static QByteArray WriteCommand(const PolicyRecord& record);
+
+    // What the router confirmed during one apply.
+    struct ApplyOutcome
+    {
+        std::vector<int32_t> unconfirmedDeletions;
+        std::vector<PolicyRecord*> confirmedWrites;
+        bool writeFailed = false;
+        bool committed = false;
+    };
+    // Leaves pending in the model exactly what the router does not hold for
+    // good: JobOk when nothing is left, else JobApplyIncomplete.
+    static JobResult SettleApply(RouterConfig& config, const ApplyOutcome& outcome);
 
 private:
     JobResult RunRouterJob(JobKind kind, const QString& address, const QString& password,

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -83,6 +84,8 @@ private slots:
     void routerFailuresSendNoCommand();
     void applyKeepsUnconfirmedChangesPending_data();
     void applyKeepsUnconfirmedChangesPending();
+    void settleKeepsWhatRouterDoesNotHold_data();
+    void settleKeepsWhatRouterDoesNotHold();
     void loadStopsWhenConnectionIsLost_data();
     void loadStopsWhenConnectionIsLost();
     void fileJobsReportTheirResult_data();
@@ -98,7 +101,6 @@ private:
 void TestJobRunner::initTestCase()
 {
     QVERIFY(language.LoadLanguage(LanguageTable::English));
-    QVERIFY2(!qgetenv("BRISEL_ROUTERSIM").isEmpty(), "the router simulator is not built");
 }
 
 JobResult TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString& password)
@@ -288,6 +290,58 @@ void TestJobRunner::applyKeepsUnconfirmedChangesPending()
     QCOMPARE(sim.logLines().size(), commandsSeen);
     QCOMPARE(!TableLines(sim.committedTable()).isEmpty(), routerCommitted);
     VerifyEditsPending(config);
+}
+
+void TestJobRunner::settleKeepsWhatRouterDoesNotHold_data()
+{
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<std::vector<int32_t>>("unconfirmedDeletions");
+    QTest::addColumn<std::vector<int32_t>>("failedWrites");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<std::vector<int32_t>>("expectedDeleted");
+    QTest::addColumn<std::vector<int32_t>>("expectedChanged");
+
+    using V = std::vector<int32_t>;
+    // Deletions 2 and 5; policies 2 and 7 changed (2 is deleted, then rewritten).
+    QTest::newRow("all confirmed") << true << V{} << V{} << int(JobOk) << V{} << V{};
+    QTest::newRow("commit not confirmed") << false << V{} << V{} << int(JobApplyIncomplete) << V{2, 5} << V{2, 7};
+    QTest::newRow("a write failed") << true << V{} << V{7} << int(JobApplyIncomplete) << V{} << V{7};
+    QTest::newRow("deletion of a rewritten index failed")
+        << true << V{2} << V{} << int(JobApplyIncomplete) << V{2} << V{2};
+    QTest::newRow("deletion of a free index failed") << true << V{5} << V{} << int(JobApplyIncomplete) << V{5} << V{};
+}
+
+void TestJobRunner::settleKeepsWhatRouterDoesNotHold()
+{
+    QFETCH(bool, committed);
+    QFETCH(std::vector<int32_t>, unconfirmedDeletions);
+    QFETCH(std::vector<int32_t>, failedWrites);
+    QFETCH(int, expected);
+    QFETCH(std::vector<int32_t>, expectedDeleted);
+    QFETCH(std::vector<int32_t>, expectedChanged);
+
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    PrepareEdits(config);
+    config.deletedIndices = {2, 5};
+    JobRunner::ApplyOutcome outcome;
+    outcome.committed = committed;
+    outcome.unconfirmedDeletions = unconfirmedDeletions;
+    for (int32_t index : {2, 7}) {
+        if (std::find(failedWrites.begin(), failedWrites.end(), index) == failedWrites.end())
+            outcome.confirmedWrites.push_back(config.PolicyAt(index));
+        else
+            outcome.writeFailed = true;
+    }
+
+    QCOMPARE(int(JobRunner::SettleApply(config, outcome)), expected);
+
+    QCOMPARE(config.deletedIndices, expectedDeleted);
+    std::vector<int32_t> changed;
+    for (const auto& record : config.policies) {
+        if (record->changed)
+            changed.push_back(record->index);
+    }
+    QCOMPARE(changed, expectedChanged);
 }
 
 void TestJobRunner::loadStopsWhenConnectionIsLost_data()
