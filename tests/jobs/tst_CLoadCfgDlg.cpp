@@ -68,6 +68,8 @@ private slots:
     void endCodeFollowsResult_data();
     void endCodeFollowsResult();
     void startsWithStaticAndHiddenBar();
+    void barRunsFromStartToFull_data();
+    void barRunsFromStartToFull();
     void loginFailuresAreShownOnce_data();
     void loginFailuresAreShownOnce();
     void jobEndsTheWindow_data();
@@ -136,6 +138,47 @@ void TestLoadCfgDlg::startsWithStaticAndHiddenBar()
     QVERIFY(dialog.findChild<QLabel*>()->alignment() & Qt::AlignHCenter);
     QVERIFY(dialog.findChild<QProgressBar*>()->isHidden());
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+}
+
+void TestLoadCfgDlg::barRunsFromStartToFull_data()
+{
+    QTest::addColumn<bool>("bits16");
+    QTest::addColumn<qint64>("upper");
+
+    QTest::newRow("load of 40000 defaults x 30000 policies") << false << qint64(4) * 40000 * 30000;
+    QTest::newRow("apply of 70000 deletions and policies") << true << qint64(70000);
+    QTest::newRow("small apply") << true << qint64(4);
+    QTest::newRow("router without policies") << false << qint64(0);
+}
+
+// Counts beyond the bar's own range are scaled onto it; an empty range must
+// not turn the bar into a busy indicator.
+void TestLoadCfgDlg::barRunsFromStartToFull()
+{
+    QFETCH(bool, bits16);
+    QFETCH(qint64, upper);
+
+    CLoadCfgDlg dialog;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    config.progress = &dialog;
+    auto* bar = dialog.findChild<QProgressBar*>();
+
+    config.ShowProgress();
+    config.progressPos = 0;
+    config.SetProgressRange(upper, bits16 ? RouterConfig::RangeForm::Bits16 : RouterConfig::RangeForm::Bits32);
+    QVERIFY(bar->maximum() > bar->minimum());
+    config.MoveProgressTo(0);
+    QCOMPARE(bar->value(), bar->minimum());
+    config.MoveProgressTo(upper / 2);
+    const int middle = bar->value();
+    config.MoveProgressTo(upper);
+    if (upper > 0) {
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(middle > bar->minimum() || upper < 2);
+        QVERIFY(middle < bar->maximum());
+    }
+    QVERIFY(!bar->isHidden());
+    config.progress = nullptr;
 }
 
 void TestLoadCfgDlg::loginFailuresAreShownOnce_data()
