@@ -66,7 +66,7 @@ check_no_display() {
 # Arguments: clone folder, working folder.
 demo_on_screen() {
   cd "$1"
-  local work=$2 demo_pid status=0
+  local work=$2 demo_pid status=0 deadline
   bash scripts/demo.sh > "$work/demo.log" 2>&1 &
   demo_pid=$!
 
@@ -101,10 +101,15 @@ demo_on_screen() {
     xdotool key Tab Tab   # from the address field to the password
     xdotool type --delay 50 r5500
     xdotool key Return
-    wait_for_window "Ostrand Brisel Configurator 1.0.0" 60 || give_up "the main window did not appear after the login"
-    sleep 2
-    grep -q "network policy -used" build/demo/router-commands.log \
-      || give_up "the simulator received no read commands"
+    # The main window is on screen from the start; the load is done when the
+    # progress window has gone and the simulator has served the table.
+    deadline=$((SECONDS + 60))
+    until grep -qs "network policy -used" build/demo/router-commands.log \
+        && ! xwininfo -root -tree | grep -qF '"Dialog"'; do
+      [ $SECONDS -lt $deadline ] || give_up "the simulator received no read commands after the login"
+      sleep 1
+    done
+    sleep 3
     import -window root "$work/main.png"
     echo "   logged in, main window shown (screenshot: $work/main.png)"
     local main
@@ -116,7 +121,7 @@ demo_on_screen() {
     kill "$brisel_pid"
   fi
 
-  local deadline=$((SECONDS + 30))
+  deadline=$((SECONDS + 30))
   while kill -0 "$demo_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 1; done
   kill -0 "$demo_pid" 2>/dev/null && give_up "the try-it command did not end when Brisel closed"
   wait "$demo_pid" || status=$?
