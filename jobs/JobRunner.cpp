@@ -119,13 +119,15 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
 }
 
 // Reads identity, LAN settings, the used indices and every policy, then
-// matches the quick-set defaults. The table is replaced by the router's: a
-// table already in memory is emptied first (pending deletions included, as
-// they would otherwise delete policies the reloaded table shows), so that
-// `policies` stays parallel to `usedIndices`. A read that fails on a live connection is
-// skipped; a lost connection stops the reading at once, and the policies not
-// read yet stay in the table in their initial state, as a failed read leaves
-// them, so that `policies` keeps running parallel to `usedIndices`.
+// matches the quick-set defaults. The router's table replaces the one in
+// memory, pending deletions included: they would otherwise delete policies the
+// reloaded table shows.
+//
+// A read that fails on a live connection is skipped. A lost connection stops
+// the reading at once: the policies not read stay in the table in their
+// initial state, as a failed read leaves them, so `policies` keeps running
+// parallel to `usedIndices`. A router that closes after the last reply has
+// still given the whole configuration.
 JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& session)
 {
     config.SetStatus(UiText("Loading"));
@@ -133,15 +135,24 @@ JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& ses
     config.usedIndices.clear();
     config.deletedIndices.clear();
     config.lastIndex = 0;
-    QByteArray reply;
 
-    if (!socket.ConnectionLost() && session.RunCommand(reply, "system status"))
+    QByteArray reply;
+    bool cutShort = false;
+    auto read = [&](const QByteArray& command) {
+        reply.clear();
+        if (cutShort)
+            return false;
+        if (session.RunCommand(reply, command))
+            return true;
+        cutShort = socket.ConnectionLost();
+        return false;
+    };
+
+    if (read("system status"))
         RouterInfoParser::ParseSystemStatus(config, ReplyText(reply));
-    reply.clear();
-    if (!socket.ConnectionLost() && session.RunCommand(reply, "network lan ip_nat -s"))
+    if (read("network lan ip_nat -s"))
         RouterInfoParser::ParseLanSettings(config, ReplyText(reply));
-    reply.clear();
-    if (!socket.ConnectionLost() && session.RunCommand(reply, "network policy -used"))
+    if (read("network policy -used"))
         PolicyListParser::ParseUsedIndices(config, ReplyText(reply));
 
     const int64_t defaults = static_cast<int64_t>(config.defaultEntries.size());
@@ -151,14 +162,11 @@ JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& ses
     // The record goes into the table before its read, so a failed read leaves
     // it there in its initial state. usedIndices already holds its index.
     for (size_t i = 0; i < config.usedIndices.size(); ++i) {
-        reply.clear();
         auto record = std::make_unique<PolicyRecord>();
         record->index = config.usedIndices[i];
         PolicyRecord& stored = *record;
         config.policies.push_back(std::move(record));
-        if (socket.ConnectionLost())
-            continue;
-        if (session.RunCommand(reply, ReadPolicyCommand(stored.index))) {
+        if (read(ReadPolicyCommand(stored.index))) {
             PolicyListParser::ParsePolicy(config, ReplyText(reply), stored);
             config.AdvanceProgress(3 * defaults);
         }
@@ -167,7 +175,7 @@ JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& ses
     // Local work only: the quick-set state must match whatever table we have.
     QuickSetDefaults::PrepareDefaults(config);
     config.MoveProgressTo(config.progressRange);
-    return socket.ConnectionLost() ? JobLoadIncomplete : JobOk;
+    return cutShort ? JobLoadIncomplete : JobOk;
 }
 
 // Deletes, writes the changed policies in table order and commits. The model

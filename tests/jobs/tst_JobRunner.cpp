@@ -347,13 +347,17 @@ void TestJobRunner::settleKeepsWhatRouterDoesNotHold()
 void TestJobRunner::loadStopsWhenConnectionIsLost_data()
 {
     QTest::addColumn<QString>("closeAfter");
+    QTest::addColumn<int>("expected");
     QTest::addColumn<std::vector<int32_t>>("expectedIndices");
     QTest::addColumn<int>("policiesRead");
 
-    QTest::newRow("closed before the first read") << "0" << std::vector<int32_t>{} << 0;
-    QTest::newRow("closed after the identity") << "1" << std::vector<int32_t>{} << 0;
-    QTest::newRow("closed before the used indices") << "2" << std::vector<int32_t>{} << 0;
-    QTest::newRow("closed after the first policy") << "4" << std::vector<int32_t>{1, 2, 5} << 1;
+    // The sample router answers six reads: three for the router, then 1, 2 and 5.
+    const int incomplete = JobLoadIncomplete;
+    QTest::newRow("closed before the first read") << "0" << incomplete << std::vector<int32_t>{} << 0;
+    QTest::newRow("closed after the identity") << "1" << incomplete << std::vector<int32_t>{} << 0;
+    QTest::newRow("closed before the used indices") << "2" << incomplete << std::vector<int32_t>{} << 0;
+    QTest::newRow("closed after the first policy") << "4" << incomplete << std::vector<int32_t>{1, 2, 5} << 1;
+    QTest::newRow("closed after the last read") << "6" << int(JobOk) << std::vector<int32_t>{1, 2, 5} << 3;
 }
 
 // The policies not read stay in the table in their initial state, so the
@@ -361,6 +365,7 @@ void TestJobRunner::loadStopsWhenConnectionIsLost_data()
 void TestJobRunner::loadStopsWhenConnectionIsLost()
 {
     QFETCH(QString, closeAfter);
+    QFETCH(int, expected);
     QFETCH(std::vector<int32_t>, expectedIndices);
     QFETCH(int, policiesRead);
 
@@ -368,7 +373,7 @@ void TestJobRunner::loadStopsWhenConnectionIsLost()
     QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
     RouterConfig config{RouterConfig::NoDefaults{}};
 
-    QCOMPARE(Run(config, JobLoad), JobLoadIncomplete);
+    QCOMPARE(int(Run(config, JobLoad)), expected);
 
     QCOMPARE(config.usedIndices, expectedIndices);
     QCOMPARE(Indices(config), expectedIndices);
