@@ -10,8 +10,9 @@
 //
 // A table has lastIndex / 10 + 1 pages, up to 214,748,365. Up to kFullListPages
 // pages the list offers every page, entry position = page. Beyond that a list
-// of every page would cost gigabytes in the drop-down's view, so it offers a
-// window instead: the first and the last page, the 100 pages either side of
+// of every page would make the drop-down slow to open (its view lays out
+// every entry: some 65 ms for 10,000) and, at the top, cost gigabytes, so it
+// offers a window instead: the first and the last page, the 100 pages either side of
 // the current one, and the pages m * 10^k (m = 1..9, k = 2..8) before and
 // after it. Any page is then reachable with one Goto choice per decimal digit
 // of the distance, and Prev and Next still step through every page.
@@ -19,7 +20,7 @@ class GotoPageModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    static constexpr int64_t kFullListPages = 20000;
+    static constexpr int64_t kFullListPages = 1000;
     static constexpr int32_t kNearPages = 100;
 
     explicit GotoPageModel(QObject* parent = nullptr);

@@ -82,6 +82,20 @@ void BM_Goto(benchmark::State& state)
 }
 BENCHMARK(BM_Goto)->Args({100000, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
+// Opening the Goto drop-down (its view lays out every entry it holds).
+void BM_OpenGotoList(benchmark::State& state)
+{
+    auto window = MakeWindow(int32_t(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) {
+        window->gotoList->showPopup();
+        QApplication::processEvents();
+        window->gotoList->hidePopup();
+        QApplication::processEvents();
+        window->ShowPage();   // a fresh list, as after each page change
+    }
+}
+BENCHMARK(BM_OpenGotoList)->Args({9990, 0})->Args({100000, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
 // From constructing the main window (language, model, controls) until the
 // login dialog is visible over it.
 void BM_StartToLoginDialog(benchmark::State& state)

@@ -164,7 +164,7 @@ void TestCMainDlg::showPage_data()
     QTest::newRow("policy 12 on the second page, second row") << IndexList{1, 2, 12} << 1 << 2 << 1 << "12" << "TCP";
     QTest::newRow("policy 12 not on the first page") << IndexList{1, 2, 12} << 0 << 2 << 1 << "2" << "TCP";
     QTest::newRow("row 12 of page 1 is empty") << IndexList{1, 12} << 0 << 2 << 1 << "2" << "";
-    QTest::newRow("100,000 policies: every page listed") << Range(1, 100000) << 0 << 10001 << 0 << "1" << "TCP";
+    QTest::newRow("highest index 9,999: every one of 1,000 pages listed") << IndexList{9999} << 0 << 1000 << 8 << "9" << "";
 }
 
 void TestCMainDlg::showPage()
@@ -265,7 +265,7 @@ void TestCMainDlg::hugeTableKeepsEveryPageReachable()
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {1, kMaxIndex});
     window.ShowPage();
-    QVERIFY(window.gotoList->count() < 1000);
+    QVERIFY(window.gotoList->count() <= 1000);
     QCOMPARE(window.gotoList->itemText(window.gotoList->count() - 1), QStringLiteral("Page 214748365"));
 
     for (int32_t target : {123456789, 214748364, 7, 99999999, 0}) {
