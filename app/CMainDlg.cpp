@@ -342,12 +342,15 @@ void CMainDlg::ShowPage()
 {
     const int64_t first = int64_t(currentPage) * PAGE_ROWS + 1;
     pageModel->BeginPage(first);
-    // The table is sorted, so the page's records form one run found by binary search.
+    // A plain scan, not a binary search: it costs well under a millisecond
+    // for 100,000 policies and shows every record of the page even if a
+    // router listed its indices out of order.
     const auto& used = config.usedIndices;
-    auto it = std::upper_bound(used.begin(), used.end(), first - 1,
-                               [](int64_t value, int32_t index) { return value < index; });
-    for (; it != used.end() && *it < first + PAGE_ROWS; ++it)
-        FormatRow(*config.policies[it - used.begin()]);
+    const size_t count = std::min(used.size(), config.policies.size());
+    for (size_t j = 0; j < count; ++j) {
+        if (used[j] >= first && used[j] < first + PAGE_ROWS)
+            FormatRow(*config.policies[j]);
+    }
     pageModel->EndPage();
 
     gotoPages->Rebuild(int64_t(config.lastIndex) / PAGE_ROWS + 1, currentPage);
