@@ -23,12 +23,9 @@ CLoadCfgDlg::CLoadCfgDlg(QWidget* parent)
     setWindowTitle(LanguageTable::Global().GetUiText("MainTitle"));
 }
 
-CLoadCfgDlg::~CLoadCfgDlg()
-{
-    // A model must never keep pointing at a window that is gone.
-    if (config && config->progress == this)
-        config->progress = nullptr;
-}
+// The job unlinks the window from the model as it ends, so nothing points
+// here once the window goes.
+CLoadCfgDlg::~CLoadCfgDlg() = default;
 
 void CLoadCfgDlg::BuildLayout()
 {
