@@ -1,3 +1,4 @@
+#include "app/CAboutDlg.h"
 #include "app/CMainDlg.h"
 #include "app/GotoPageModel.h"
 #include "app/PolicyPageModel.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -101,6 +104,7 @@ private slots:
 
     void showPage_data();
     void showPage();
+    void showPageFindsPoliciesInAnyOrder();
     void formatRow_data();
     void formatRow();
     void paging_data();
@@ -123,6 +127,7 @@ private slots:
     void loadDialogCancelChangesNothing();
     void closingEndsWindow_data();
     void closingEndsWindow();
+    void aboutBoxFromWindowMenu();
 
 private:
     QTemporaryDir workDir;
@@ -188,6 +193,22 @@ void TestCMainDlg::showPage()
     QCOMPARE(window.gotoList->itemText(gotoEntries - 1), QStringLiteral("Page %1").arg(gotoEntries));
     QCOMPARE(Cell(window, row, 0), indexText);
     QCOMPARE(Cell(window, row, 2), protocolText);
+}
+
+// A router may list its indices in any order; the page still shows them all.
+void TestCMainDlg::showPageFindsPoliciesInAnyOrder()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    for (int32_t index : {12, 3, 14})
+        window.config.AppendPolicy(Policy(index, 9));
+    window.config.lastIndex = 14;
+    window.currentPage = 1;
+    window.ShowPage();
+    QCOMPARE(Cell(window, 1, 2), QStringLiteral("ICMP"));
+    QCOMPARE(Cell(window, 3, 2), QStringLiteral("ICMP"));
+    QCOMPARE(Cell(window, 2, 2), QString());
+    window.prevButton->click();
+    QCOMPARE(Cell(window, 2, 2), QStringLiteral("ICMP"));
 }
 
 void TestCMainDlg::formatRow_data()
@@ -617,6 +638,36 @@ void TestCMainDlg::closingEndsWindow()
     });
     QCOMPARE(window.exec(), int(QDialog::Rejected));
     QVERIFY(!window.isVisible());
+}
+
+// The About entry sits in the window's menu (the context menu where the
+// window manager's system menu is out of reach); it opens the About box.
+void TestCMainDlg::aboutBoxFromWindowMenu()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStringList aboutTexts;
+    ModalAnswer<CAboutDlg> about([&](CAboutDlg* dialog) {
+        aboutTexts << dialog->windowTitle() << dialog->versionText->text() << dialog->okButton->text();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTimer menuAnswer;
+    connect(&menuAnswer, &QTimer::timeout, &window, [&menuAnswer] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menuAnswer.stop();
+            menu->actions().constFirst()->trigger();
+            menu->close();
+        }
+    });
+    menuAnswer.start(5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&window, &event);
+
+    QTRY_COMPARE(about.answered, 1);
+    QCOMPARE(aboutTexts, (QStringList{"About Ostrand Brisel Configurator",
+                                      "Ostrand Brisel Configurator   Version 1.0.0", "OK"}));
 }
 
 QTEST_MAIN(TestCMainDlg)
