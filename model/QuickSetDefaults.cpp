@@ -4,6 +4,7 @@
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -152,6 +153,23 @@ void QuickSetDefaults::PrepareDefaults(RouterConfig& config)
     }
 }
 
+namespace {
+
+// New policies are numbered after lastIndex. A router's used-index list that
+// ends in a comma (or a number below 1) leaves lastIndex below indices that are
+// in the table; numbering from there would give a new policy the index of an
+// existing one, and Apply would overwrite that policy on the router. So the
+// numbering starts after the highest index actually in the table.
+int32_t NumberingBase(const RouterConfig& config)
+{
+    int32_t base = std::max(config.lastIndex, 0);
+    for (int32_t index : config.usedIndices)
+        base = std::max(base, index);
+    return base;
+}
+
+} // namespace
+
 int QuickSetDefaults::QuickSet(RouterConfig& config, int32_t a, int32_t b)
 {
     const size_t searched = config.policies.size();
@@ -162,13 +180,16 @@ int QuickSetDefaults::QuickSet(RouterConfig& config, int32_t a, int32_t b)
     int64_t unmatched = 0;
     for (const auto& entry : config.defaultEntries)
         unmatched += FindTarget(config, first, *entry) ? 0 : 1;
-    if (int64_t{config.lastIndex} + unmatched > std::numeric_limits<int32_t>::max())
+    const int32_t base = NumberingBase(config);
+    if (int64_t{base} + unmatched > std::numeric_limits<int32_t>::max())
         return 0;
 
     config.cncWan = a;
     config.otherWan = b;
     config.matchedDefaults = static_cast<int32_t>(config.defaultEntries.size());
-    const int64_t firstNew = int64_t{config.lastIndex} + 1;
+    if (unmatched > 0)
+        config.lastIndex = base;
+    const int64_t firstNew = int64_t{base} + 1;
     for (const auto& entry : config.defaultEntries) {
         const uint16_t group = entry->wan;
         const int32_t wan = group == 1 ? a : b;

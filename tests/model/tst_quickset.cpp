@@ -76,6 +76,7 @@ private slots:
     void quickSetDuplicateLines();
     void quickSetSearchesOnlyFormerPolicies();
     void quickSetRefusesIndexOverflow();
+    void quickSetNumbersAfterHighestIndexInTable();
 };
 
 void TestQuickSet::loadDefaultsLines_data()
@@ -323,6 +324,19 @@ void TestQuickSet::quickSetRefusesIndexOverflow()
     QCOMPARE(g.config.lastIndex, INT32_MAX);
     QCOMPARE(g.config.cncWan, 2);
     QCOMPARE(g.config.matchedDefaults, 1);
+}
+
+void TestQuickSet::quickSetNumbersAfterHighestIndexInTable()
+{
+    // A used-index list "1,2," leaves lastIndex 0 with policies 1 and 2 in the
+    // table: the new policy must not reuse index 1.
+    QuickSetFixture f("1,10.0.0.0,255.0.0.0\n");
+    FillTable(f.config, {1, 2});
+    f.config.lastIndex = 0;
+    QuickSetDefaults::PrepareDefaults(f.config);
+    QCOMPARE(QuickSetDefaults::QuickSet(f.config, 1, 2), 1);
+    QCOMPARE(f.config.usedIndices, Indices({1, 2, 3}));
+    QCOMPARE(f.config.lastIndex, 3);
 }
 
 QTEST_APPLESS_MAIN(TestQuickSet)
