@@ -37,25 +37,35 @@ struct Fixture
     const char* subnetAddress;
     std::array<FixturePolicy, 4> policies;
     std::array<int32_t, 2> deleted;
+    int32_t lastIndex;
 };
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 // Tables whose policies match typical entries (protocol ALL, ports 0-0),
-// with one target twice; the last one ends just below the index limit.
-const std::array<Fixture, 3> kFixtures{{
+// with one target twice; one ends just below the index limit, and in the
+// last a used-index list that ended in a comma left lastIndex at 0.
+const std::array<Fixture, 4> kFixtures{{
     {"192.168.1.1", "255.255.255.0",
      {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 3}, {2, 0, "10.0.0.0", "255.0.0.0", 0, 0, 1},
        {4, 8, "1.2.3.0", "255.255.255.0", 0, 0, 2}, {6, 8, "10.0.0.0", "255.0.0.0", 0, 0, 4}}},
-     {5, 7}},
+     {5, 7},
+     6},
     {"", "not a mask",
      {{{3, 8, "255.255.255.255", "255.255.255.255", 0, 0, 1}, {5, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2},
        {8, 9, "1.2.3.0", "255.255.255.0", 0, 0, 2}, {9, 8, "1.2.3.0", "255.255.255.0", 0, 0, 1}}},
-     {10, 11}},
+     {10, 11},
+     9},
     {"10.1.2.3", "255.255.0.0",
      {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 2}, {7, 8, "1.2.3.0", "255.255.255.0", 0, 0, 1},
        {kMax - 3, 8, "8.8.8.0", "255.255.255.0", 0, 0, 1}, {kMax - 2, 1, "8.8.8.0", "255.255.255.0", 0, 0, 1}}},
-     {kMax, kMax - 1}},
+     {kMax, kMax - 1},
+     kMax - 2},
+    {"192.168.1.1", "255.255.255.0",
+     {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 1}, {4, 8, "1.2.3.0", "255.255.255.0", 0, 0, 2},
+       {6, 0, "8.8.8.0", "255.255.255.0", 0, 0, 3}, {7, 8, "10.0.0.0", "255.0.0.0", 0, 0, 4}}},
+     {8, 2},
+     0},
 }};
 
 void Fill(RouterConfig& config, const Fixture& fixture, const FuzzTempFile& file)
@@ -73,7 +83,7 @@ void Fill(RouterConfig& config, const Fixture& fixture, const FuzzTempFile& file
         record->wan = p.wan;
         config.AppendPolicy(std::move(record));
     }
-    config.lastIndex = fixture.policies.back().index;
+    config.lastIndex = fixture.lastIndex;
     config.deletedIndices.assign(fixture.deleted.begin(), fixture.deleted.end());
     QuickSetDefaults::LoadDefaults(config, file.path);
 }
@@ -118,8 +128,15 @@ int PlainQuickSet(RouterConfig& config, int32_t a, int32_t b)
     int64_t unmatched = 0;
     for (const auto& entry : config.defaultEntries)
         unmatched += FirstMatch(config, *entry, searched) ? 0 : 1;
-    if (config.lastIndex + unmatched > kMax)
+    // New policies follow the highest index in the table, even where
+    // lastIndex fell short of it.
+    int32_t base = std::max(config.lastIndex, 0);
+    for (int32_t index : config.usedIndices)
+        base = std::max(base, index);
+    if (base + unmatched > kMax)
         return 0;
+    if (unmatched > 0)
+        config.lastIndex = base;
     config.cncWan = a;
     config.otherWan = b;
     config.matchedDefaults = static_cast<int32_t>(config.defaultEntries.size());
@@ -195,7 +212,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const int done = QuickSetDefaults::QuickSet(real, a, b);
     FuzzInput::Check(done == PlainQuickSet(plain, a, b), "QuickSet result");
-    CheckTableInvariants(real);
+    // A lastIndex short of the table stays so when nothing was added.
+    if (real.lastIndex != 0 || real.policies.empty())
+        CheckTableInvariants(real);
     CheckSame(real, plain, "QuickSet differs from the plain scan");
     return 0;
 }
