@@ -28,7 +28,12 @@ fi
 echo "== Fuzz build ($build)"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRISEL_FUZZ=ON -DBRISEL_TESTS=ON -DBRISEL_BENCH=OFF >/dev/null
-ninja -C "$build" -j "${BRISEL_FUZZ_JOBS:-2}" "${targets[@]}" >/dev/null
+mkdir -p "$work"
+if ! ninja -C "$build" -j "${BRISEL_FUZZ_JOBS:-2}" "${targets[@]}" >"$work/build.log" 2>&1; then
+  tail -40 "$work/build.log" >&2
+  echo "fuzz: the build failed" >&2
+  exit 2
+fi
 
 # Leaks are findings too; a slow input counts after 10 s.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
