@@ -468,13 +468,7 @@ void CMainDlg::ShowRouterInfo()
 
 int CMainDlg::RunLoadJob()
 {
-    CLoadCfgDlg progress(this);
-    progress.loadMode = 1;
-    progress.routerAddress = routerAddress;
-    progress.password = password;
-    progress.userName = userName;
-    progress.config = &config;
-    const int code = progress.exec();
+    const int code = RunRouterJob(1);
     if (code == CLoadCfgDlg::EndConnectFailed || code == CLoadCfgDlg::EndLoginFailed) {
         reject();
         return -1;
@@ -549,15 +543,22 @@ void CMainDlg::ShowFailure(const char* key)
     MessageDialog::Show(this, UiText::Get(key), MessageDialog::Warning);
 }
 
-void CMainDlg::OnApply()
+// Runs one router job (1 load, 0 apply) with the texts of the last login
+// under a progress window, and returns the window's end code.
+int CMainDlg::RunRouterJob(int loadMode)
 {
     CLoadCfgDlg progress(this);
-    progress.loadMode = 0;
+    progress.loadMode = loadMode;
     progress.routerAddress = routerAddress;
     progress.password = password;
     progress.userName = userName;
     progress.config = &config;
-    progress.exec();
+    return progress.exec();
+}
+
+void CMainDlg::OnApply()
+{
+    RunRouterJob(0);
     ShowPage();
 }
 

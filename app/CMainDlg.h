@@ -63,6 +63,7 @@ public:
     void RunStartUp();
     // 0 when start-up goes on, -1 when the load failed and the window closed.
     int RunLoadJob();
+    int RunRouterJob(int loadMode);
 
     // Paging: Prev and Next do nothing at the ends of the page range.
     void OnPrev();
