@@ -9,6 +9,7 @@
 namespace {
 
 constexpr char kCarriageReturn = 13;
+constexpr char kBackspace = 8;
 constexpr char kWill = char(251);
 constexpr char kWont = char(252);
 constexpr char kDo = char(253);
@@ -174,13 +175,21 @@ void TelnetSession::SendByte(char byte)
     socket.Send(&byte, 1);
 }
 
-// One byte per send, each followed by a wait for its echo (content unchecked).
+// One byte per send, each followed by a wait for its echo (content
+// unchecked). A command cut short must not stay in the router's line buffer:
+// the next carriage return would run what was typed so far ("network policy
+// -d 12" cut after its "1" deletes policy 1). So typing that breaks off
+// erases its characters with as many backspaces; they reach the router after
+// the typed ones.
 bool TelnetSession::TypeWithEchoes(const QByteArray& text, int echoTimeoutMs)
 {
-    for (const char byte : text) {
-        SendByte(byte);
-        if (!Wait(echoTimeoutMs))
+    for (qsizetype typed = 0; typed < text.size(); ++typed) {
+        SendByte(text[typed]);
+        if (!Wait(echoTimeoutMs)) {
+            const QByteArray erase(typed + 1, kBackspace);
+            socket.Send(erase.constData(), static_cast<int>(erase.size()));
             return false;
+        }
     }
     return true;
 }
