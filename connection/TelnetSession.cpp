@@ -150,13 +150,15 @@ bool TelnetSession::Wait(int timeoutMs)
     if (!socket.WaitForPacket(buffer, length, timeoutMs))
         return false;
     current = QByteArray(buffer, length);
+    withoutPrompt = CurrentEndsWithPrompt() ? 0 : withoutPrompt + length;
     return true;
 }
 
-// The prompt loops treat an empty packet like no packet at all.
+// The prompt loops treat an empty packet like no packet at all, and give up
+// once too much output came without a prompt.
 bool TelnetSession::WaitForData(int timeoutMs)
 {
-    return Wait(timeoutMs) && !current.isEmpty();
+    return withoutPrompt <= kMaxWithoutPrompt && Wait(timeoutMs) && !current.isEmpty();
 }
 
 // Waits for a packet, then takes every packet already queued behind it; the

@@ -13,6 +13,9 @@ class TelnetSession
 public:
     enum LoginResult { LoginOk = 0, LoginNoPrompt = 1, LoginTimeout = 2, LoginNoCliPrompt = 4 };
     static constexpr int kMaxReply = 1 << 20;  // a longer reply fails the command
+    // Output without a prompt beyond this ends every wait for the prompt: a
+    // peer that never stops sending must not hold a job forever.
+    static constexpr qint64 kMaxWithoutPrompt = 16LL * kMaxReply;
 
     explicit TelnetSession(CTelnetSocket& socket);
     explicit TelnetSession(PacketChannel& channel);
@@ -47,4 +50,5 @@ private:
 
     PacketChannel& socket;
     QByteArray current;  // the packet received last
+    qint64 withoutPrompt = 0;  // bytes received since the last packet that ended with the prompt
 };

@@ -1,5 +1,6 @@
 // The login and command exchange against a router CLI that misbehaves in
-// ways no time-out catches: an echo lost in the middle of a command.
+// ways no time-out catches: an echo lost in the middle of a command, and a
+// router that keeps sending without ever showing its prompt again.
 
 #include "connection/PacketChannel.h"
 #include "connection/TelnetPacket.h"
@@ -126,6 +127,8 @@ class TestSessionFaults : public QObject
 private slots:
     void brokenTypingLeavesNothingToRun_data();
     void brokenTypingLeavesNothingToRun();
+    void endlessOutputEndsTheWait_data();
+    void endlessOutputEndsTheWait();
 };
 
 void TestSessionFaults::brokenTypingLeavesNothingToRun_data()
@@ -155,6 +158,36 @@ void TestSessionFaults::brokenTypingLeavesNothingToRun()
 
     // The first two lines are the fresh prompts of the two commands.
     QCOMPARE(router.executed, (QList<QByteArray>{"", "", "network policy -commit"}));
+}
+
+void TestSessionFaults::endlessOutputEndsTheWait_data()
+{
+    QTest::addColumn<int>("streamAfterLines");
+    QTest::addColumn<int>("loginResult");
+
+    QTest::newRow("after the password") << 0 << int(TelnetSession::LoginNoCliPrompt);
+    QTest::newRow("at the fresh prompt") << 1 << int(TelnetSession::LoginOk);
+    QTest::newRow("as the reply") << 2 << int(TelnetSession::LoginOk);
+}
+
+// Packets that keep coming are no prompt: each wait for the prompt must give
+// up after a bounded amount of output, or the job never ends.
+void TestSessionFaults::endlessOutputEndsTheWait()
+{
+    QFETCH(int, streamAfterLines);
+    QFETCH(int, loginResult);
+
+    ScriptedCli router(ScriptedCli::kNever, streamAfterLines);
+    TelnetSession session(router);
+    const qint64 bound = 64LL * TelnetSession::kMaxReply;
+
+    QCOMPARE(session.Login("r5500", "korvex", 2000), loginResult);
+    QByteArray reply = "untouched";
+    QVERIFY(!session.RunCommand(reply, "system status"));
+    QVERIFY(!session.RunCommandNoReply("network policy -commit"));
+
+    QCOMPARE(reply, QByteArray("untouched"));
+    QVERIFY2(router.streamed <= bound, qPrintable(QString::number(router.streamed)));
 }
 
 QTEST_GUILESS_MAIN(TestSessionFaults)
