@@ -45,8 +45,8 @@ std::unique_ptr<PolicyRecord> SamplePolicy(int32_t index, int32_t protocol, uint
     record->protocol = protocol;
     record->srcAddr = TextConvert::DottedToAddr("192.168.1.0");
     record->srcMask = TextConvert::DottedToAddr("255.255.255.0");
-    record->dstAddr = TextConvert::DottedToAddr("202.96.128.0");
-    record->dstMask = TextConvert::DottedToAddr("255.255.224.0");
+    record->dstAddr = TextConvert::DottedToAddr("203.0.113.0");
+    record->dstMask = TextConvert::DottedToAddr("255.255.255.0");
     record->portStart = 1024;
     record->portEnd = 65535;
     record->wan = wan;
