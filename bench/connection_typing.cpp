@@ -5,11 +5,11 @@
 // Run: bench_connection (BRISEL_ROUTERSIM overrides the simulator's path).
 #include "connection/CTelnetSocket.h"
 #include "connection/TelnetPacket.h"
+#include "SimulatorProcess.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -23,28 +23,13 @@
 namespace {
 
 // The simulator straight at its CLI prompt (no login), on a free port.
-class Simulator
+class Simulator : public SimulatorProcess
 {
 public:
     explicit Simulator(const QStringList& extra)
+        : SimulatorProcess(QStringList{"--port", "0", "--no-login"} + extra)
     {
-        QString program = qEnvironmentVariable("BRISEL_ROUTERSIM", QStringLiteral(BRISEL_ROUTERSIM_PATH));
-        process.start(program, QStringList{"--port", "0", "--no-login"} + extra);
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-            return;
-        const QByteArray line = process.readLine().trimmed();
-        if (line.startsWith("LISTENING "))
-            port = static_cast<quint16>(line.mid(10).toUInt());
     }
-    ~Simulator()
-    {
-        process.terminate();
-        process.waitForFinished(3000);
-    }
-    quint16 port = 0;
-
-private:
-    QProcess process;
 };
 
 // Each typed character is one byte and one echo; a backspace after each

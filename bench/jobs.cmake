@@ -1,7 +1,7 @@
 # Load of a 500-policy router from the simulator, against the floor of the
 # exchange (its round trips times the raw round trip of the same run).
 if(TARGET routersim)
-  add_executable(bench_jobs_load ${CMAKE_CURRENT_LIST_DIR}/jobs_load.cpp)
+  add_executable(bench_jobs_load ${CMAKE_CURRENT_LIST_DIR}/jobs_load.cpp ${CMAKE_CURRENT_LIST_DIR}/SimulatorProcess.cpp)
   target_link_libraries(bench_jobs_load PRIVATE brisel_jobs benchmark::benchmark Qt6::Core Qt6::Network)
   target_compile_definitions(bench_jobs_load PRIVATE BRISEL_ROUTERSIM_PATH="$<TARGET_FILE:routersim>")
   add_dependencies(bench_jobs_load routersim)

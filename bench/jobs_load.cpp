@@ -8,13 +8,13 @@
 #include "jobs/JobRunner.h"
 #include "lang/LanguageTable.h"
 #include "model/RouterConfig.h"
+#include "SimulatorProcess.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -46,24 +46,14 @@ public:
             table.write("0,192.168.1.0,255.255.255.0,1,65535,2,10." + QByteArray::number(i / 256) + "."
                         + QByteArray::number(i % 256) + ".0,255.255.255.0\r\n");
         table.close();
-        process.start(QStringLiteral(BRISEL_ROUTERSIM_PATH), {"--port", "0", "--policies", table.fileName()});
-        QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(5000))
-            out += process.readAllStandardOutput();
-        const int at = out.indexOf("LISTENING ");
-        if (at >= 0)
-            port = static_cast<quint16>(out.mid(at + 10).trimmed().toUInt());
-    }
-    ~SimRouter()
-    {
-        process.kill();
-        process.waitForFinished();
+        process = std::make_unique<SimulatorProcess>(QStringList{"--port", "0", "--policies", table.fileName()});
+        port = process->port;
     }
     quint16 port = 0;
 
 private:
     QTemporaryDir dir;
-    QProcess process;
+    std::unique_ptr<SimulatorProcess> process;
 };
 
 // A plain blocking socket: the rawest round trip the machine offers.
@@ -104,26 +94,41 @@ public:
         }
         return true;
     }
+    // Reads until the collected bytes end with the CLI prompt.
+    bool ReceivePrompt()
+    {
+        QByteArray collected;
+        while (!collected.endsWith("> ")) {
+            const QByteArray bytes = Receive();
+            if (bytes.isEmpty())
+                return false;
+            collected += bytes;
+        }
+        return true;
+    }
 
 private:
     int fd = -1;
 };
 
-// Logs in (answering the negotiation without looking at it), then times
-// one-byte sends, each waiting for its echo. Returns the mean round trip in
-// seconds, or 0 when the simulator did not play along.
-double MeasureRawRoundTrip(quint16 port, int samples)
+// Answers the negotiation without looking at it and waits for "login:".
+bool Negotiate(RawSocket& socket)
 {
-    RawSocket socket(port);
-    if (!socket.connected)
-        return 0;
     for (int i = 0; i < 3; ++i) {
         const QByteArray packet = socket.Receive();
         if (packet.isEmpty())
-            return 0;
+            return false;
         socket.Send(packet.left(i == 2 ? 3 : packet.size()));
     }
-    if (!socket.ReceiveUntil("login:"))
+    return socket.ReceiveUntil("login:");
+}
+
+// Logs in, then times one-byte sends, each waiting for its echo. Returns the
+// mean round trip in seconds, or 0 when the simulator did not play along.
+double MeasureRawRoundTrip(quint16 port, int samples)
+{
+    RawSocket socket(port);
+    if (!socket.connected || !Negotiate(socket))
         return 0;
     socket.Send(kUser + '\r');
     if (!socket.ReceiveUntil("Password:"))
@@ -142,16 +147,62 @@ double MeasureRawRoundTrip(quint16 port, int samples)
     return static_cast<double>(timer.nsecsElapsed()) / 1e9 / samples;
 }
 
+// The commands of one load, in the order the job sends them.
+QList<QByteArray> LoadCommands(int policies)
+{
+    QList<QByteArray> commands{"system status", "network lan ip_nat -s", "network policy -used"};
+    for (int i = 1; i <= policies; ++i)
+        commands.append("network policy -s " + QByteArray::number(i));
+    return commands;
+}
+
+// One byte per send, each waiting for its echo.
+bool TypeWithEchoes(RawSocket& socket, const QByteArray& text)
+{
+    for (const char byte : text) {
+        socket.Send(QByteArray(1, byte));
+        if (socket.Receive().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// The load's whole exchange over the plain socket, without its fixed pauses:
+// the same negotiation, the user name typed with echoes, the password, and
+// per command a fresh prompt, the typed command and its reply up to the
+// prompt. Returns seconds from connecting to the last prompt, or 0.
+double ReplayLoadExchange(quint16 port, const QList<QByteArray>& commands)
+{
+    QElapsedTimer timer;
+    timer.start();
+    RawSocket socket(port);
+    if (!socket.connected || !Negotiate(socket) || !TypeWithEchoes(socket, kUser))
+        return 0;
+    socket.Send("\r");
+    if (!socket.ReceiveUntil("Password:"))
+        return 0;
+    socket.Send(kPassword + '\r');
+    if (!socket.ReceivePrompt())
+        return 0;
+    for (const QByteArray& command : commands) {
+        socket.Send("\r");
+        if (!socket.ReceivePrompt() || !TypeWithEchoes(socket, command))
+            return 0;
+        socket.Send("\r");
+        if (!socket.ReceivePrompt())
+            return 0;
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
 // Round trips of one load: three negotiation answers and the login prompt,
 // one per user-name character, one for the password's prompt; per command one
 // for the fresh prompt, one per typed character, one for the reply.
-int64_t LoadRoundTrips(int policies)
+int64_t LoadRoundTrips(const QList<QByteArray>& commands)
 {
-    auto command = [](const QByteArray& text) { return static_cast<int64_t>(text.size()) + 2; };
     int64_t trips = 3 + kUser.size() + 1;
-    trips += command("system status") + command("network lan ip_nat -s") + command("network policy -used");
-    for (int i = 1; i <= policies; ++i)
-        trips += command("network policy -s " + QByteArray::number(i));
+    for (const QByteArray& command : commands)
+        trips += static_cast<int64_t>(command.size()) + 2;
     return trips;
 }
 
@@ -163,14 +214,18 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The machine is shared, so the raw round trip is taken right before and
-// right after each load and averaged; the figures reported are medians.
+// The machine is shared, so the raw figures are taken right before and right
+// after each load and averaged; the figures reported are medians. Two floors:
+// the round trips times the one-byte echo round trip, and the same exchange
+// replayed over the plain socket (a prompt or a reply costs the router more
+// than an echo, which the first floor does not count).
 void BM_LoadRouter500(benchmark::State& state)
 {
     LanguageTable language;
     language.LoadLanguage(LanguageTable::English);
-    const int64_t trips = LoadRoundTrips(kPolicies);
-    std::vector<double> elapsed, rtts, ratios;
+    const QList<QByteArray> commands = LoadCommands(kPolicies);
+    const int64_t trips = LoadRoundTrips(commands);
+    std::vector<double> elapsed, rtts, replays, ratios, replayRatios;
 
     for (auto _ : state) {
         SimRouter sim(kPolicies);
@@ -179,6 +234,7 @@ void BM_LoadRouter500(benchmark::State& state)
             return;
         }
         const double rttBefore = MeasureRawRoundTrip(sim.port, 2000);
+        const double replayBefore = ReplayLoadExchange(sim.port, commands);
         qputenv("BRISEL_TELNET_PORT", QByteArray::number(sim.port));
 
         RouterConfig config{RouterConfig::NoDefaults{}};
@@ -188,21 +244,27 @@ void BM_LoadRouter500(benchmark::State& state)
         const JobResult result = runner.RunJob(JobLoad, QStringLiteral("127.0.0.1"),
                                                QString::fromLatin1(kPassword), QString::fromLatin1(kUser));
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9 - kFixedPausesMs / 1000.0;
+        const double replay = (replayBefore + ReplayLoadExchange(sim.port, commands)) / 2;
         const double rtt = (rttBefore + MeasureRawRoundTrip(sim.port, 2000)) / 2;
-        if (result != JobOk || config.policies.size() != static_cast<size_t>(kPolicies) || rtt <= 0) {
+        if (result != JobOk || config.policies.size() != static_cast<size_t>(kPolicies) || rtt <= 0
+            || replayBefore <= 0 || replay <= replayBefore / 2) {
             state.SkipWithError("load did not complete");
             return;
         }
         state.SetIterationTime(seconds);
         elapsed.push_back(seconds);
         rtts.push_back(rtt);
+        replays.push_back(replay);
         ratios.push_back(seconds / (static_cast<double>(trips) * rtt));
+        replayRatios.push_back(seconds / replay);
     }
     state.counters["round_trips"] = static_cast<double>(trips);
     state.counters["load_ms_median"] = Median(elapsed) * 1e3;
     state.counters["raw_rtt_us_median"] = Median(rtts) * 1e6;
     state.counters["floor_ms_median"] = static_cast<double>(trips) * Median(rtts) * 1e3;
     state.counters["ratio_median"] = Median(ratios);
+    state.counters["replay_ms_median"] = Median(replays) * 1e3;
+    state.counters["replay_ratio_median"] = Median(replayRatios);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "connection/CTelnetSocket.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -7,6 +8,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 CTelnetSocket::CTelnetSocket(QObject* parent)
@@ -92,11 +94,12 @@ bool CTelnetSocket::WaitForPacket(char* buffer, int& outLength, int timeoutMs)
     // counts, and a packet queued by a nested wait's loop is taken here too.
     if (packetQueue.empty())
         return false;
-    const TelnetPacket& head = *packetQueue.front();
-    outLength = head.length;
-    std::memcpy(buffer, head.data, static_cast<size_t>(head.length));
+    std::unique_ptr<TelnetPacket> head = std::move(packetQueue.front());
     packetQueue.pop_front();
     dataPending = packetQueue.empty() ? 0 : 1;
+    outLength = head->length;
+    std::memcpy(buffer, head->data, static_cast<size_t>(head->length));
+    RecyclePacket(std::move(head));
     return true;
 }
 
@@ -141,24 +144,64 @@ void CTelnetSocket::OnError(QAbstractSocket::SocketError)
 void CTelnetSocket::RunNestedLoop(int timeoutMs, bool endsOnData)
 {
     // Loops can nest (a wait inside an event handler that runs during another
-    // wait), so each has its own timer and checks its own end after every
-    // pass. Each pass sleeps in the event dispatcher until at least one event
-    // came (data, the timer, a repaint); no pass spins.
-    ActiveLoop self{startTimer(std::max(timeoutMs, 0), Qt::PreciseTimer), false};
+    // wait), so each keeps its own deadline and checks its own end after
+    // every pass. Each pass sleeps in the event dispatcher until at least one
+    // event came (data, the timer, a repaint); no pass spins.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!dispatcher)
+        return;  // no event loop to sleep in: nothing can arrive
+    ActiveLoop self{Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)), false};
     activeLoops.push_back(&self);
-    QEventLoop loop;
+    ArmWaitTimer(self.deadline);
     while (!self.timedOut && !lost && !(endsOnData && !packetQueue.empty()))
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    activeLoops.pop_back();
-    killTimer(self.timerId);
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+    activeLoops.erase(std::find(activeLoops.begin(), activeLoops.end(), &self));
+}
+
+void CTelnetSocket::ArmWaitTimer(Clock::time_point deadline)
+{
+    // The timer is left running when a wait ends early: registering a timer
+    // for every typed character would cost more than the character's round
+    // trip. It is restarted only when it would fire too late for this wait.
+    if (waitTimer.isActive() && waitTimerDue <= deadline)
+        return;
+    const auto now = Clock::now();
+    const auto remaining = std::max(deadline - now, Clock::duration::zero());
+    const auto interval = std::chrono::ceil<std::chrono::milliseconds>(remaining);
+    waitTimer.start(static_cast<int>(std::min<std::chrono::milliseconds::rep>(interval.count(), INT_MAX)),
+                    Qt::PreciseTimer, this);
+    waitTimerDue = now + interval;
 }
 
 void CTelnetSocket::timerEvent(QTimerEvent* event)
 {
-    for (ActiveLoop* active : activeLoops) {
-        if (active->timerId == event->timerId())
-            active->timedOut = true;
+    if (event->timerId() != waitTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
     }
+    waitTimer.stop();
+    EndDueLoops();
+}
+
+void CTelnetSocket::EndDueLoops()
+{
+    // Ends every wait whose deadline has come, and sets the timer again for
+    // the earliest one still running. With no wait left, the timer stays off.
+    const auto now = Clock::now();
+    bool anyRunning = false;
+    Clock::time_point earliest = Clock::time_point::max();
+    for (ActiveLoop* active : activeLoops) {
+        if (active->timedOut)
+            continue;
+        if (active->deadline <= now) {
+            active->timedOut = true;
+            continue;
+        }
+        anyRunning = true;
+        earliest = std::min(earliest, active->deadline);
+    }
+    if (anyRunning)
+        ArmWaitTimer(earliest);
 }
 
 void CTelnetSocket::QueueAvailableBytes()
@@ -170,7 +213,7 @@ void CTelnetSocket::QueueAvailableBytes()
     // the unconnected state without a signal.
     while (socket && socket->state() == QAbstractSocket::ConnectedState) {
         if (!sparePacket)
-            sparePacket = std::make_unique<TelnetPacket>();
+            sparePacket = std::make_unique_for_overwrite<TelnetPacket>();
         const qint64 got = socket->read(sparePacket->data, TelnetPacket::kMaxLength);
         if (got <= 0)
             break;
@@ -184,6 +227,14 @@ void CTelnetSocket::QueueAvailableBytes()
     }
     if (connected && socket && socket->state() == QAbstractSocket::UnconnectedState)
         MarkLost();
+}
+
+void CTelnetSocket::RecyclePacket(std::unique_ptr<TelnetPacket> packet)
+{
+    // A taken packet becomes the next read's buffer, so that a steady
+    // exchange allocates nothing.
+    if (!sparePacket)
+        sparePacket = std::move(packet);
 }
 
 void CTelnetSocket::MarkLost()

@@ -4,9 +4,11 @@
 #include "connection/TelnetPacket.h"
 
 #include <QAbstractSocket>
+#include <QBasicTimer>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -60,9 +62,11 @@ signals:
     void connectionLost();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct ActiveLoop
     {
-        int timerId;
+        Clock::time_point deadline;
         bool timedOut;
     };
 
@@ -70,13 +74,20 @@ private:
     void OnDisconnected();
     void OnError(QAbstractSocket::SocketError error);
     void RunNestedLoop(int timeoutMs, bool endsOnData);
+    void ArmWaitTimer(Clock::time_point deadline);
+    void EndDueLoops();
     void QueueAvailableBytes();
+    void RecyclePacket(std::unique_ptr<TelnetPacket> packet);
     void MarkLost();
 
     QTcpSocket* socket = nullptr;
     std::deque<std::unique_ptr<TelnetPacket>> packetQueue;
     std::unique_ptr<TelnetPacket> sparePacket;  // the next read goes here
     std::vector<ActiveLoop*> activeLoops;
+    // One timer serves every active wait; it is due at `waitTimerDue`, no
+    // later than the earliest deadline among them.
+    QBasicTimer waitTimer;
+    Clock::time_point waitTimerDue;
     bool connected = false;
     bool closing = false;
     bool lost = false;

@@ -145,11 +145,14 @@ bool TelnetSession::RunCommandNoReply(const QByteArray& command)
 
 bool TelnetSession::Wait(int timeoutMs)
 {
-    char buffer[TelnetPacket::kMaxLength];
+    // Two buffers take turns, so that a steady exchange allocates nothing;
+    // `current` keeps the last packet when nothing comes.
     int length = 0;
-    if (!socket.WaitForPacket(buffer, length, timeoutMs))
+    incoming.resize(TelnetPacket::kMaxLength);
+    if (!socket.WaitForPacket(incoming.data(), length, timeoutMs))
         return false;
-    current = QByteArray(buffer, length);
+    incoming.truncate(length);
+    current.swap(incoming);
     withoutPrompt = CurrentEndsWithPrompt() ? 0 : withoutPrompt + length;
     return true;
 }

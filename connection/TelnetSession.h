@@ -50,5 +50,6 @@ private:
 
     PacketChannel& socket;
     QByteArray current;  // the packet received last
+    QByteArray incoming;  // the next packet is read into this, then swapped with `current`
     qint64 withoutPrompt = 0;  // bytes received since the last packet that ended with the prompt
 };
