@@ -57,6 +57,7 @@ private slots:
     void waitTimesOut();
     void pauseKeepsQueueing();
     void nestedWaitsEachTakeTheirPacket();
+    void waitsEndAtTheirOwnDeadline();
     void peerCloseEndsEveryWait();
     void peerCloseDuringAWait();
     void ownCloseIsNoLoss();
@@ -155,6 +156,48 @@ void TestTelnetSocket::nestedWaitsEachTakeTheirPacket()
     });
     QCOMPARE(c.Take(10000), QByteArray("second"));
     QCOMPARE(inner, QByteArray("first"));
+}
+
+void TestTelnetSocket::waitsEndAtTheirOwnDeadline()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    QElapsedTimer clock;
+
+    // A long wait that data ended early leaves its timer behind; the short
+    // wait after it must still end at its own deadline, not the long one's.
+    c.Write("echo");
+    QCOMPARE(c.Take(20000), QByteArray("echo"));
+    clock.start();
+    bool got = true;
+    c.Take(60, &got);
+    QVERIFY(!got);
+    QVERIFY2(clock.elapsed() >= 59 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    clock.start();
+    c.client.PauseWithMessages(80);
+    QVERIFY2(clock.elapsed() >= 79 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+
+    // A wait nested in a shorter one runs to its own end; the outer one,
+    // overdue by then, ends as soon as the inner one returns. A short inner
+    // wait does not cut a longer outer wait short.
+    qint64 innerMs = -1;
+    QTimer::singleShot(10, &c.client, [&c, &innerMs] {
+        QElapsedTimer inner;
+        inner.start();
+        c.Take(300);
+        innerMs = inner.elapsed();
+    });
+    clock.start();
+    c.Take(50, &got);
+    QVERIFY(!got);
+    QVERIFY2(innerMs >= 299, qPrintable(QString::number(innerMs)));
+    QVERIFY2(clock.elapsed() - innerMs < 2000, qPrintable(QString::number(clock.elapsed())));
+
+    QTimer::singleShot(10, &c.client, [&c] {
+        c.Take(30);
+        QTimer::singleShot(150, c.peer, [&c] { c.Write("late"); });
+    });
+    QCOMPARE(c.Take(20000), QByteArray("late"));
 }
 
 void TestTelnetSocket::peerCloseEndsEveryWait()
