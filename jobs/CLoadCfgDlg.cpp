@@ -116,6 +116,10 @@ void CLoadCfgDlg::ReportResult(JobResult result, bool load)
         MessageDialog::Show(this, language.GetUiText("Load_Incomplete"), language.GetUiText("MainTitle"),
                             MessageDialog::Warning);
         break;
+    case JobLoadReadFailed:
+        MessageDialog::Show(this, language.GetUiText("Load_ReadFail"), language.GetUiText("MainTitle"),
+                            MessageDialog::Warning);
+        break;
     default:
         break;
     }

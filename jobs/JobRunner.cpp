@@ -123,11 +123,13 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
 // memory, pending deletions included: they would otherwise delete policies the
 // reloaded table shows.
 //
-// A read that fails on a live connection is skipped. A lost connection stops
-// the reading at once: the policies not read stay in the table in their
-// initial state, as a failed read leaves them, so `policies` keeps running
-// parallel to `usedIndices`. A router that closes after the last reply has
-// still given the whole configuration.
+// A read that fails on a live connection is skipped, and the user is told:
+// a policy left in its initial state looks real, and editing it would write
+// its blank fields over the router's policy. A lost connection stops the
+// reading at once: the policies not read stay in the table in their initial
+// state, as a failed read leaves them, so `policies` keeps running parallel
+// to `usedIndices`. A router that closes after the last reply has still given
+// the whole configuration.
 JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& session)
 {
     config.SetStatus(UiText("Loading"));
@@ -138,6 +140,7 @@ JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& ses
 
     QByteArray reply;
     bool cutShort = false;
+    bool readFailed = false;
     auto read = [&](const QByteArray& command) {
         reply.clear();
         if (cutShort)
@@ -145,6 +148,7 @@ JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& ses
         if (session.RunCommand(reply, command))
             return true;
         cutShort = socket.ConnectionLost();
+        readFailed = true;
         return false;
     };
 
@@ -175,7 +179,9 @@ JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& ses
     // Local work only: the quick-set state must match whatever table we have.
     QuickSetDefaults::PrepareDefaults(config);
     config.MoveProgressTo(config.progressRange);
-    return cutShort ? JobLoadIncomplete : JobOk;
+    if (cutShort)
+        return JobLoadIncomplete;
+    return readFailed ? JobLoadReadFailed : JobOk;
 }
 
 // Deletes, writes the changed policies in table order and commits. The model

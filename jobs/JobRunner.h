@@ -25,6 +25,7 @@ enum JobResult {
     JobLoadIncomplete = 8,   // the connection was lost while the configuration was read
     JobFileOpenFailed = 9,   // a file job could not open or write its file
     JobIndexOverflow = 10,   // a file load would number a policy above 2,147,483,647
+    JobLoadReadFailed = 11,  // a read failed on a live connection; the table may be incomplete
 };
 
 // Runs one job against the router or a policy file, on the model it is given.

@@ -229,6 +229,8 @@ void TestLoadCfgDlg::jobEndsTheWindow_data()
     QTest::newRow("apply") << QStringList{} << 0 << QString() << true;
     QTest::newRow("load, connection lost") << QStringList{"--close-after", "1"} << 1
                                            << LanguageTable::Global().GetUiText("Load_Incomplete") << false;
+    QTest::newRow("load, a read failed") << QStringList{"--oversized-reply", "1100000"} << 1
+                                         << LanguageTable::Global().GetUiText("Load_ReadFail") << false;
     QTest::newRow("apply, connection lost") << QStringList{"--close-after", "0"} << 0
                                             << LanguageTable::Global().GetUiText("Apply_Incomplete") << false;
 }

@@ -88,6 +88,8 @@ private slots:
     void settleKeepsWhatRouterDoesNotHold();
     void loadStopsWhenConnectionIsLost_data();
     void loadStopsWhenConnectionIsLost();
+    void loadTellsOfAFailedRead_data();
+    void loadTellsOfAFailedRead();
     void fileJobsReportTheirResult_data();
     void fileJobsReportTheirResult();
 
@@ -382,6 +384,38 @@ void TestJobRunner::loadStopsWhenConnectionIsLost()
         read += record->protocol != -1 ? 1 : 0;
     QCOMPARE(read, policiesRead);
     QCOMPARE(sim.logLines().size(), closeAfter.toInt());
+}
+
+void TestJobRunner::loadTellsOfAFailedRead_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<int>("policiesRead");
+    QTest::addColumn<std::string>("model");
+
+    // The connection stays up; the failed read is skipped and the rest read.
+    QTest::newRow("identity reply over the limit") << QStringList{"--oversized-reply", "1100000"} << 3 << std::string();
+    QTest::newRow("no prompt after the last policy") << QStringList{"--no-prompt-after", "5"} << 2
+                                                     << std::string("R5500");
+}
+
+void TestJobRunner::loadTellsOfAFailedRead()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(int, policiesRead);
+    QFETCH(std::string, model);
+
+    RouterSimProcess sim(simArguments);
+    QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
+    RouterConfig config{RouterConfig::NoDefaults{}};
+
+    QCOMPARE(int(Run(config, JobLoad)), int(JobLoadReadFailed));
+
+    QCOMPARE(config.routerInfo.model, model);
+    QCOMPARE(Indices(config), (std::vector<int32_t>{1, 2, 5}));
+    int read = 0;
+    for (const auto& record : config.policies)
+        read += record->protocol != -1 ? 1 : 0;
+    QCOMPARE(read, policiesRead);
 }
 
 void TestJobRunner::fileJobsReportTheirResult_data()

@@ -92,6 +92,7 @@ const KeyTexts ExpectedTexts[] = {
     {"File_OpenFail", "Can't open the file. The policy table is unchanged.", "無法開啟檔案。Policy 表未變更。", "无法打开文件。Policy 表未更改。"},
     {"File_SaveFail", "Can't write the file. The policy table was not saved.", "無法寫入檔案。Policy 表未保存。", "无法写入文件。Policy 表未保存。"},
     {"Index_Overflow", "Policy indices would exceed 2147483647. The policy table is unchanged.", "Policy 序號將超過 2147483647。Policy 表未變更。", "Policy 序号将超过 2147483647。Policy 表未更改。"},
+    {"Load_ReadFail", "Some of the router's settings could not be read. The policy table may be incomplete.", "部分路由器設定無法讀取。Policy 表可能不完整。", "部分路由器配置无法读取。Policy 表可能不完整。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
