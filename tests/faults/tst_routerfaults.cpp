@@ -306,8 +306,10 @@ void TestRouterFaults::loadUnderFaults_data()
     QTest::newRow("connection closed during the load")
         << QStringList{"--close-after", "4"} << Text("Load_Incomplete") << "R5500"
         << QStringList{Read(kSample[0]), Unread(2), Unread(5)} << 10000;
-    // A reply beyond the 1 MB limit fails its command; the load goes on.
-    QTest::newRow("2 MB reply") << QStringList{"--oversized-reply", "2097152"} << QString() << QString() << sample
+    // A reply beyond the 1 MB limit fails its command; the load goes on and
+    // then tells that a read failed.
+    QTest::newRow("2 MB reply") << QStringList{"--oversized-reply", "2097152"} << Text("Load_ReadFail") << QString()
+                                << sample
                                 << 30000;
     QTest::newRow("IAC bytes inside replies") << QStringList{"--iac"} << QString() << "R5500" << sample << 10000;
 }
