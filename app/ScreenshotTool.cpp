@@ -10,6 +10,7 @@
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
+#include "dialogs/MessageDialog.h"
 #include "jobs/CLoadCfgDlg.h"
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
 
@@ -99,6 +101,14 @@ void CaptureLanguage(int language, const QDir& dir)
     progress.config = &mainWindow.config;
     progress.SetStatusText(LanguageTable::Global().GetUiText("Login").toStdString());
     Capture(progress, prefix + QStringLiteral("progress.png"));
+
+    // The warnings a router job can end with.
+    const LanguageTable& texts = LanguageTable::Global();
+    for (const char* key : {"Apply_Incomplete", "Load_Incomplete", "Load_ReadFail"}) {
+        const auto box = MessageDialog::Create(nullptr, texts.GetUiText(key), texts.GetUiText("MainTitle"),
+                                               MessageDialog::Warning);
+        Capture(*box, prefix + QStringLiteral("message_%1.png").arg(QString::fromLatin1(key)));
+    }
 }
 
 } // namespace

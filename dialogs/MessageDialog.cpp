@@ -32,8 +32,13 @@ void MessageDialog::Show(QWidget* owner, const QString& text, const QString& cap
         TestHandler()(caption, text);
         return;
     }
-    QMessageBox box(ToBoxIcon(icon), caption, text, QMessageBox::Ok, owner);
-    box.exec();
+    Create(owner, text, caption, icon)->exec();
+}
+
+std::unique_ptr<QMessageBox> MessageDialog::Create(QWidget* owner, const QString& text, const QString& caption,
+                                                   Icon icon)
+{
+    return std::make_unique<QMessageBox>(ToBoxIcon(icon), caption, text, QMessageBox::Ok, owner);
 }
 
 void MessageDialog::Show(QWidget* owner, const QString& text, Icon icon)

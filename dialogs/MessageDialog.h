@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 // Plain message boxes with a single OK button. Tests install a handler that
@@ -19,4 +21,6 @@ public:
     static void Show(QWidget* owner, const QString& text, Icon icon = NoIcon);
     // Null handler restores the real boxes.
     static void SetTestHandler(Handler handler);
+    // The box Show() runs, not yet shown (also for screenshots).
+    static std::unique_ptr<QMessageBox> Create(QWidget* owner, const QString& text, const QString& caption, Icon icon);
 };
