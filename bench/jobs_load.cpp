@@ -269,7 +269,7 @@ void BM_LoadRouter500(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LoadRouter500)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRouter500)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
