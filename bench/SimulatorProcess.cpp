@@ -7,6 +7,25 @@
 
 #include <csignal>
 
+namespace {
+
+// True while the process exists and has not ended. A detached process that
+// ended may stay a zombie when nothing reaps it (a container's first process
+// often doesn't); it uses no CPU any more.
+bool IsRunning(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end < 0 || end + 2 >= text.size() || text[end + 2] != 'Z';
+}
+
+}  // namespace
+
 SimulatorProcess::SimulatorProcess(const QStringList& arguments)
 {
     const QString outputPath = outputDir.filePath(QStringLiteral("sim.out"));
@@ -52,19 +71,4 @@ void SimulatorProcess::Stop()
     while (IsRunning(pid) && waited.elapsed() < 3000)
         QThread::msleep(2);
     pid = 0;
-}
-
-// True while the process exists and has not ended. A detached process that
-// ended may stay a zombie when nothing reaps it (a container's first process
-// often doesn't); it uses no CPU any more.
-bool SimulatorProcess::IsRunning(qint64 pid)
-{
-    if (::kill(static_cast<pid_t>(pid), 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype end = text.lastIndexOf(')');
-    return end < 0 || end + 2 >= text.size() || text[end + 2] != 'Z';
 }

@@ -21,7 +21,6 @@ public:
 
 private:
     void Stop();
-    static bool IsRunning(qint64 pid);
 
     QTemporaryDir outputDir;
     qint64 pid = 0;

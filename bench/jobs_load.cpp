@@ -111,16 +111,37 @@ private:
     int fd = -1;
 };
 
-// Answers the negotiation without looking at it and waits for "login:".
-bool Negotiate(RawSocket& socket)
+// One byte per send, each waiting for its echo.
+bool TypeWithEchoes(RawSocket& socket, const QByteArray& text)
 {
+    for (const char byte : text) {
+        socket.Send(QByteArray(1, byte));
+        if (socket.Receive().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// Logs in as the program does, without its fixed pauses: answers the
+// negotiation without looking at it, types the user name with echoes, sends
+// the password and waits for the CLI prompt.
+bool LogIn(RawSocket& socket)
+{
+    if (!socket.connected)
+        return false;
     for (int i = 0; i < 3; ++i) {
         const QByteArray packet = socket.Receive();
         if (packet.isEmpty())
             return false;
         socket.Send(packet.left(i == 2 ? 3 : packet.size()));
     }
-    return socket.ReceiveUntil("login:");
+    if (!socket.ReceiveUntil("login:") || !TypeWithEchoes(socket, kUser))
+        return false;
+    socket.Send("\r");
+    if (!socket.ReceiveUntil("Password:"))
+        return false;
+    socket.Send(kPassword + '\r');
+    return socket.ReceivePrompt();
 }
 
 // Logs in, then times one-byte sends, each waiting for its echo. Returns the
@@ -128,13 +149,7 @@ bool Negotiate(RawSocket& socket)
 double MeasureRawRoundTrip(quint16 port, int samples)
 {
     RawSocket socket(port);
-    if (!socket.connected || !Negotiate(socket))
-        return 0;
-    socket.Send(kUser + '\r');
-    if (!socket.ReceiveUntil("Password:"))
-        return 0;
-    socket.Send(kPassword + '\r');
-    if (!socket.ReceiveUntil("> "))
+    if (!LogIn(socket))
         return 0;
 
     QElapsedTimer timer;
@@ -156,33 +171,15 @@ QList<QByteArray> LoadCommands(int policies)
     return commands;
 }
 
-// One byte per send, each waiting for its echo.
-bool TypeWithEchoes(RawSocket& socket, const QByteArray& text)
-{
-    for (const char byte : text) {
-        socket.Send(QByteArray(1, byte));
-        if (socket.Receive().isEmpty())
-            return false;
-    }
-    return true;
-}
-
 // The load's whole exchange over the plain socket, without its fixed pauses:
-// the same negotiation, the user name typed with echoes, the password, and
-// per command a fresh prompt, the typed command and its reply up to the
-// prompt. Returns seconds from connecting to the last prompt, or 0.
+// the login, then per command a fresh prompt, the typed command and its reply
+// up to the prompt. Returns seconds from connecting to the last prompt, or 0.
 double ReplayLoadExchange(quint16 port, const QList<QByteArray>& commands)
 {
     QElapsedTimer timer;
     timer.start();
     RawSocket socket(port);
-    if (!socket.connected || !Negotiate(socket) || !TypeWithEchoes(socket, kUser))
-        return 0;
-    socket.Send("\r");
-    if (!socket.ReceiveUntil("Password:"))
-        return 0;
-    socket.Send(kPassword + '\r');
-    if (!socket.ReceivePrompt())
+    if (!LogIn(socket))
         return 0;
     for (const QByteArray& command : commands) {
         socket.Send("\r");

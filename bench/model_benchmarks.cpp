@@ -36,6 +36,23 @@ void FillTable(RouterConfig& config, int count)
     config.lastIndex = count;
 }
 
+// Times `measure` on a table that `prepare` builds; building and freeing the
+// table stay out of the timing.
+template <typename Prepare, typename Measure>
+void TimeOnFreshTable(benchmark::State& state, Prepare prepare, Measure measure)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto config = std::make_unique<RouterConfig>(RouterConfig::NoDefaults{});
+        prepare(*config);
+        state.ResumeTiming();
+        measure(*config);
+        state.PauseTiming();
+        config.reset();
+        state.ResumeTiming();
+    }
+}
+
 void WritePolicyFile(const std::filesystem::path& file, int lines)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -50,18 +67,14 @@ void BM_InsertFileInFront(benchmark::State& state)
 {
     const auto file = TempFile("insert.csv");
     WritePolicyFile(file, 5000);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto config = std::make_unique<RouterConfig>(RouterConfig::NoDefaults{});
-        FillTable(*config, 5000);
-        for (int32_t i = 2; i <= 10000; i += 2)
-            config->deletedIndices.push_back(i);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(PolicyCsv::LoadPolicyFile(*config, file, "1"));
-        state.PauseTiming();
-        config.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFreshTable(
+        state,
+        [](RouterConfig& config) {
+            FillTable(config, 5000);
+            for (int32_t i = 2; i <= 10000; i += 2)
+                config.deletedIndices.push_back(i);
+        },
+        [&](RouterConfig& config) { benchmark::DoNotOptimize(PolicyCsv::LoadPolicyFile(config, file, "1")); });
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_InsertFileInFront)->Unit(benchmark::kMillisecond);
@@ -94,20 +107,16 @@ BENCHMARK(BM_PrepareDefaults)->Unit(benchmark::kMillisecond);
 
 void BM_QuickSet(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto config = std::make_unique<RouterConfig>(RouterConfig::NoDefaults{});
-        FillTable(*config, 5000);
-        AddDefaults(*config, 5000);
-        for (int32_t i = 5001; i <= 10000; ++i)
-            config->deletedIndices.push_back(i);
-        QuickSetDefaults::PrepareDefaults(*config);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(QuickSetDefaults::QuickSet(*config, 2, 3));
-        state.PauseTiming();
-        config.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFreshTable(
+        state,
+        [](RouterConfig& config) {
+            FillTable(config, 5000);
+            AddDefaults(config, 5000);
+            for (int32_t i = 5001; i <= 10000; ++i)
+                config.deletedIndices.push_back(i);
+            QuickSetDefaults::PrepareDefaults(config);
+        },
+        [](RouterConfig& config) { benchmark::DoNotOptimize(QuickSetDefaults::QuickSet(config, 2, 3)); });
 }
 BENCHMARK(BM_QuickSet)->Unit(benchmark::kMillisecond);
 
@@ -127,15 +136,9 @@ void BM_LoadPolicyFile(benchmark::State& state)
 {
     const auto file = TempFile("load.csv");
     WritePolicyFile(file, 100000);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto config = std::make_unique<RouterConfig>(RouterConfig::NoDefaults{});
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(PolicyCsv::LoadPolicyFile(*config, file, "1"));
-        state.PauseTiming();
-        config.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFreshTable(
+        state, [](RouterConfig&) {},
+        [&](RouterConfig& config) { benchmark::DoNotOptimize(PolicyCsv::LoadPolicyFile(config, file, "1")); });
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_LoadPolicyFile)->Unit(benchmark::kMillisecond);

@@ -155,7 +155,7 @@ void CTelnetSocket::RunNestedLoop(int timeoutMs, bool endsOnData)
     ArmWaitTimer(self.deadline);
     while (!self.timedOut && !lost && !(endsOnData && !packetQueue.empty()))
         dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-    activeLoops.erase(std::find(activeLoops.begin(), activeLoops.end(), &self));
+    activeLoops.pop_back();
 }
 
 void CTelnetSocket::ArmWaitTimer(Clock::time_point deadline)
@@ -188,19 +188,16 @@ void CTelnetSocket::EndDueLoops()
     // Ends every wait whose deadline has come, and sets the timer again for
     // the earliest one still running. With no wait left, the timer stays off.
     const auto now = Clock::now();
-    bool anyRunning = false;
     Clock::time_point earliest = Clock::time_point::max();
     for (ActiveLoop* active : activeLoops) {
         if (active->timedOut)
             continue;
-        if (active->deadline <= now) {
+        if (active->deadline <= now)
             active->timedOut = true;
-            continue;
-        }
-        anyRunning = true;
-        earliest = std::min(earliest, active->deadline);
+        else
+            earliest = std::min(earliest, active->deadline);
     }
-    if (anyRunning)
+    if (earliest != Clock::time_point::max())
         ArmWaitTimer(earliest);
 }
 

@@ -99,6 +99,7 @@ void CLoadCfgDlg::RunJobOnce()
 void CLoadCfgDlg::ReportResult(JobResult result, bool load)
 {
     const LanguageTable& language = LanguageTable::Global();
+    const char* warning = nullptr;
     switch (result) {
     case JobOk:
         if (!load)
@@ -109,20 +110,19 @@ void CLoadCfgDlg::ReportResult(JobResult result, bool load)
         MessageDialog::Show(this, language.GetUiText("Login_Fail"), language.GetUiText("Login_Err"));
         break;
     case JobApplyIncomplete:
-        MessageDialog::Show(this, language.GetUiText("Apply_Incomplete"), language.GetUiText("MainTitle"),
-                            MessageDialog::Warning);
+        warning = "Apply_Incomplete";
         break;
     case JobLoadIncomplete:
-        MessageDialog::Show(this, language.GetUiText("Load_Incomplete"), language.GetUiText("MainTitle"),
-                            MessageDialog::Warning);
+        warning = "Load_Incomplete";
         break;
     case JobLoadReadFailed:
-        MessageDialog::Show(this, language.GetUiText("Load_ReadFail"), language.GetUiText("MainTitle"),
-                            MessageDialog::Warning);
+        warning = "Load_ReadFail";
         break;
     default:
         break;
     }
+    if (warning)
+        MessageDialog::Show(this, language.GetUiText(warning), language.GetUiText("MainTitle"), MessageDialog::Warning);
 }
 
 // "Succeed." must reach the screen before the pause, and the pause must not

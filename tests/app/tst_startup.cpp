@@ -37,6 +37,17 @@ void Answer(CLoginDlg* dialog, const Login& login, bool ok)
         dialog->reject();
 }
 
+// Shows the window, logs in to the simulator through the start-up dialog and
+// waits until the main window shows the router.
+bool ShowLoggedIn(CMainDlg& window)
+{
+    ModalAnswer<CLoginDlg> login([](CLoginDlg* dialog) {
+        Answer(dialog, {QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")}, true);
+    });
+    window.show();
+    return QTest::qWaitFor([&window] { return window.ipField->text() == QStringLiteral("127.0.0.1"); }, 30000);
+}
+
 QByteArray SettingsFileBytes()
 {
     QFile file(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvex"),
@@ -113,11 +124,7 @@ void TestStartUp::successfulStartShowsRouterAndRemembersLogin()
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
 
     CMainDlg window;
-    ModalAnswer<CLoginDlg> login([](CLoginDlg* dialog) {
-        Answer(dialog, {QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")}, true);
-    });
-    window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(window.ipField->text(), QStringLiteral("127.0.0.1"), 30000);
+    QVERIFY(ShowLoggedIn(window));
 
     QVERIFY(window.isVisible());
     QCOMPARE(messages, QStringList{});
@@ -193,11 +200,7 @@ void TestStartUp::clearAllThenApplyDeletesEveryFormerPolicy()
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
 
     CMainDlg window;
-    ModalAnswer<CLoginDlg> login([](CLoginDlg* dialog) {
-        Answer(dialog, {QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")}, true);
-    });
-    window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(window.ipField->text(), QStringLiteral("127.0.0.1"), 30000);
+    QVERIFY(ShowLoggedIn(window));
     const qsizetype loadCommands = sim->logLines().size();
 
     window.clearAllButton->click();
@@ -220,11 +223,7 @@ void TestStartUp::enterAppliesAndAFailedApplyKeepsTheChanges()
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
 
     CMainDlg window;
-    ModalAnswer<CLoginDlg> login([](CLoginDlg* dialog) {
-        Answer(dialog, {QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")}, true);
-    });
-    window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(window.ipField->text(), QStringLiteral("127.0.0.1"), 30000);
+    QVERIFY(ShowLoggedIn(window));
     window.clearAllButton->click();
     sim->stop();
 

@@ -33,6 +33,12 @@ bool Connect(CTelnetSocket& socket, const RouterSimProcess& sim)
     return socket.Create() && socket.ConnectTo("127.0.0.1", sim.port());
 }
 
+// Connects and logs in with the simulator's default credentials.
+bool LogIn(CTelnetSocket& socket, TelnetSession& session, const RouterSimProcess& sim)
+{
+    return Connect(socket, sim) && session.Login("r5500", "korvex", 2000) == TelnetSession::LoginOk;
+}
+
 }  // namespace
 
 void TestRouterSession::login_data()
@@ -111,9 +117,8 @@ void TestRouterSession::readCommands()
     RouterSimProcess sim(simArguments);
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     CTelnetSocket socket;
-    QVERIFY(Connect(socket, sim));
     TelnetSession session(socket);
-    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+    QVERIFY(LogIn(socket, session, sim));
 
     QByteArray reply;
     QVERIFY(session.RunCommand(reply, command));
@@ -127,9 +132,8 @@ void TestRouterSession::writeCommandsAreLoggedInOrder()
     RouterSimProcess sim;
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     CTelnetSocket socket;
-    QVERIFY(Connect(socket, sim));
     TelnetSession session(socket);
-    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+    QVERIFY(LogIn(socket, session, sim));
 
     const QByteArrayList commands{"network policy -d 2",
                                   "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0",
@@ -166,9 +170,8 @@ void TestRouterSession::tableFromPolicyFile()
     RouterSimProcess sim({"--policies", csv.fileName(), "--indices", "3,12"});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     CTelnetSocket socket;
-    QVERIFY(Connect(socket, sim));
     TelnetSession session(socket);
-    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+    QVERIFY(LogIn(socket, session, sim));
 
     QVERIFY(Ask(session, "network policy -used").contains("Used Index:3,12\r\n"));
     const QByteArray policy = Ask(session, "network policy -s 12");
@@ -184,18 +187,16 @@ void TestRouterSession::uncommittedChangesEndWithTheConnection()
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     {
         CTelnetSocket socket;
-        QVERIFY(Connect(socket, sim));
         TelnetSession session(socket);
-        QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+        QVERIFY(LogIn(socket, session, sim));
         QVERIFY(session.RunCommandNoReply("network policy -d 1"));
         QVERIFY(session.RunCommandNoReply("network policy -v 9 8 0.0.0.0 0.0.0.0 0 0 1 1.2.3.0 255.255.255.0"));
         // Changes show at once, before the commit.
         QVERIFY(Ask(session, "network policy -used").contains("Used Index:2,5,9\r\n"));
     }
     CTelnetSocket socket;
-    QVERIFY(Connect(socket, sim));
     TelnetSession session(socket);
-    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+    QVERIFY(LogIn(socket, session, sim));
     QVERIFY(Ask(session, "network policy -used").contains("Used Index:1,2,5\r\n"));
 }
 
@@ -215,9 +216,8 @@ void TestRouterSession::faultsFailTheCommand()
     RouterSimProcess sim(simArguments);
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     CTelnetSocket socket;
-    QVERIFY(Connect(socket, sim));
     TelnetSession session(socket);
-    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+    QVERIFY(LogIn(socket, session, sim));
 
     QByteArray reply = "untouched";
     QVERIFY(!session.RunCommand(reply, "system status"));
@@ -229,9 +229,8 @@ void TestRouterSession::closedConnectionFailsAtOnce()
     RouterSimProcess sim({"--close-after", "1"});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     CTelnetSocket socket;
-    QVERIFY(Connect(socket, sim));
     TelnetSession session(socket);
-    QCOMPARE(session.Login("r5500", "korvex", 2000), 0);
+    QVERIFY(LogIn(socket, session, sim));
     QByteArray reply;
     QVERIFY(session.RunCommand(reply, "network policy -used"));
 
