@@ -14,8 +14,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Edits one policy. The caller sets `record` (its own record, or null for an
-// index without a policy) and `index` before exec(). exec() returns 1 for OK,
+// Edits one policy. The caller names it with Edit() before exec(): its own
+// record, or null for an index without a policy, and the index. exec() returns 1 for OK,
 // 2 for Cancel (also Escape and the close box) and 3 for Clear.
 // After OK on an existing record, that record was edited in place. For a new
 // policy the dialog creates the record on the first OK attempt and owns it:
@@ -30,8 +30,12 @@ public:
     explicit CPolicySetDlg(QWidget* parent = nullptr);
     ~CPolicySetDlg() override;
 
-    PolicyRecord* record = nullptr;
-    int32_t index = 0;
+    // The policy to edit: the caller's record (edited in place) or null for an
+    // index without a policy, and the policy index the dialog shows.
+    void Edit(PolicyRecord* policy, int32_t policyIndex);
+    // The record being edited: the caller's, or the one this dialog created.
+    PolicyRecord* Record() const { return record; }
+    int32_t Index() const { return index; }
 
     // The record this dialog created, or null when it created none (or it was
     // already taken). `record` keeps pointing at it.
@@ -55,6 +59,8 @@ private:
     void StoreAddresses();
     bool StorePorts();
 
+    PolicyRecord* record = nullptr;
+    int32_t index = 0;
     std::unique_ptr<PolicyRecord> newRecord;
     bool initialised = false;
 

@@ -18,18 +18,21 @@ namespace {
 const QString kRangeMessage = QStringLiteral("Please input Dest Port (0 ~ 65535)!");
 const QString kOrderMessage = QStringLiteral("Please input Dest Port (Start =< End)!");
 
-// The dialog's controls, found by kind and creation order.
+// The dialog's controls, found by name.
 struct Editor
 {
     explicit Editor(CPolicySetDlg& dialog)
-        : protocol(dialog.findChildren<QComboBox*>().value(0))
-        , wan(dialog.findChildren<QComboBox*>().value(1))
-        , ip(dialog.findChildren<IpAddressEdit*>())
-        , startPort(dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(0))
-        , endPort(dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(1))
-        , clear(dialog.findChildren<QPushButton*>().value(0))
-        , ok(dialog.findChildren<QPushButton*>().value(1))
-        , cancel(dialog.findChildren<QPushButton*>().value(2))
+        : protocol(dialog.findChild<QComboBox*>(QStringLiteral("protocolList")))
+        , wan(dialog.findChild<QComboBox*>(QStringLiteral("wanList")))
+        , ip{dialog.findChild<IpAddressEdit*>(QStringLiteral("sourceAddress")),
+             dialog.findChild<IpAddressEdit*>(QStringLiteral("sourceMask")),
+             dialog.findChild<IpAddressEdit*>(QStringLiteral("destinationAddress")),
+             dialog.findChild<IpAddressEdit*>(QStringLiteral("destinationMask"))}
+        , startPort(dialog.findChild<QLineEdit*>(QStringLiteral("startPort")))
+        , endPort(dialog.findChild<QLineEdit*>(QStringLiteral("endPort")))
+        , clear(dialog.findChild<QPushButton*>(QStringLiteral("clearButton")))
+        , ok(dialog.findChild<QPushButton*>(QStringLiteral("okButton")))
+        , cancel(dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")))
     {
     }
     QComboBox* protocol;
@@ -124,7 +127,7 @@ void TestPolicyEditor::cleanup()
 void TestPolicyEditor::newPolicyOpensEmpty()
 {
     CPolicySetDlg dialog;
-    dialog.index = 7;
+    dialog.Edit(nullptr, 7);
     dialog.show();
     const Editor editor(dialog);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
@@ -143,14 +146,14 @@ void TestPolicyEditor::newPolicyOpensEmpty()
 void TestPolicyEditor::newPolicyOkCreatesRecord()
 {
     CPolicySetDlg dialog;
-    dialog.index = 7;
+    dialog.Edit(nullptr, 7);
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(dialog.result(), 1);
     QVERIFY(messages.isEmpty());
     std::unique_ptr<PolicyRecord> created = dialog.TakeNewRecord();
     QVERIFY(created);
-    QCOMPARE(dialog.record, created.get());
+    QCOMPARE(dialog.Record(), created.get());
     QCOMPARE(created->index, 7);
     QCOMPARE(created->changed, 1);
     QCOMPARE(created->protocol, 0);
@@ -168,8 +171,7 @@ void TestPolicyEditor::existingRecordShownAndEditedInPlace()
 {
     PolicyRecord record = FtpRecord();
     CPolicySetDlg dialog;
-    dialog.record = &record;
-    dialog.index = 4;
+    dialog.Edit(&record, 4);
     dialog.show();
     const Editor editor(dialog);
     QCOMPARE(editor.protocol->currentText(), QStringLiteral("FTP"));
@@ -183,7 +185,7 @@ void TestPolicyEditor::existingRecordShownAndEditedInPlace()
 
     editor.ok->click();
     QCOMPARE(dialog.result(), 1);
-    QCOMPARE(dialog.record, &record);
+    QCOMPARE(dialog.Record(), &record);
     QVERIFY(!dialog.TakeNewRecord());
     const PolicyRecord before = FtpRecord();
     QCOMPARE(record.changed, 1);
@@ -203,7 +205,7 @@ void TestPolicyEditor::outOfRangeCodesLeaveNoSelection()
     record.protocol = 12;
     record.wan = 65535;
     CPolicySetDlg dialog;
-    dialog.record = &record;
+    dialog.Edit(&record, 0);
     dialog.show();
     const Editor editor(dialog);
     QCOMPARE(editor.protocol->currentIndex(), -1);
@@ -260,9 +262,9 @@ void TestPolicyEditor::protocolRule()
 
     editor.ok->click();
     QCOMPARE(dialog.result(), 1);
-    QCOMPARE(dialog.record->protocol, editor.protocol->currentIndex());
-    QCOMPARE(dialog.record->portStart, uint16_t(start.toUInt()));
-    QCOMPARE(dialog.record->portEnd, uint16_t(end.toUInt()));
+    QCOMPARE(dialog.Record()->protocol, editor.protocol->currentIndex());
+    QCOMPARE(dialog.Record()->portStart, uint16_t(start.toUInt()));
+    QCOMPARE(dialog.Record()->portEnd, uint16_t(end.toUInt()));
 }
 
 void TestPolicyEditor::portChecks_data()
@@ -293,7 +295,7 @@ void TestPolicyEditor::portChecks()
     QFETCH(int, storedEnd);
 
     CPolicySetDlg dialog;
-    dialog.index = 3;
+    dialog.Edit(nullptr, 3);
     dialog.show();
     const Editor editor(dialog);
     editor.startPort->setText(start);
@@ -303,9 +305,9 @@ void TestPolicyEditor::portChecks()
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(dialog.isVisible(), !message.isEmpty());
     QCOMPARE(editor.startPort->text(), start);
-    QVERIFY(dialog.record);
-    QCOMPARE(int(dialog.record->portStart), storedStart);
-    QCOMPARE(int(dialog.record->portEnd), storedEnd);
+    QVERIFY(dialog.Record());
+    QCOMPARE(int(dialog.Record()->portStart), storedStart);
+    QCOMPARE(int(dialog.Record()->portEnd), storedEnd);
     if (message.isEmpty())
         QCOMPARE(dialog.result(), 1);
 }
@@ -335,7 +337,7 @@ void TestPolicyEditor::masks()
 
     PolicyRecord record = FtpRecord();
     CPolicySetDlg dialog;
-    dialog.record = &record;
+    dialog.Edit(&record, 0);
     dialog.show();
     const Editor editor(dialog);
     for (int pair : {0, 2}) {
@@ -372,7 +374,7 @@ void TestPolicyEditor::clearAndCancelResults()
 
     PolicyRecord record = FtpRecord();
     CPolicySetDlg dialog;
-    dialog.record = withRecord ? &record : nullptr;
+    dialog.Edit(withRecord ? &record : nullptr, 0);
     QTimer::singleShot(0, &dialog, [&dialog, way] {
         const Editor editor(dialog);
         editor.protocol->setCurrentIndex(0);
@@ -388,7 +390,7 @@ void TestPolicyEditor::clearAndCancelResults()
     });
     QCOMPARE(dialog.exec(), result);
     QVERIFY(messages.isEmpty());
-    QCOMPARE(dialog.record, withRecord ? &record : nullptr);
+    QCOMPARE(dialog.Record(), withRecord ? &record : nullptr);
     QCOMPARE(record.protocol, 2);
     QCOMPARE(record.changed, 0);
 }
@@ -398,7 +400,7 @@ void TestPolicyEditor::refusedOkThenCancelKeepsStoredValues()
 {
     PolicyRecord record = FtpRecord();
     CPolicySetDlg dialog;
-    dialog.record = &record;
+    dialog.Edit(&record, 0);
     dialog.show();
     const Editor editor(dialog);
     editor.protocol->setCurrentIndex(0);
@@ -423,14 +425,14 @@ void TestPolicyEditor::retriedOkReusesCreatedRecord()
 {
     for (bool finishWithOk : {true, false}) {
         auto dialog = std::make_unique<CPolicySetDlg>();
-        dialog->index = 9;
+        dialog->Edit(nullptr, 9);
         dialog->show();
         const Editor editor(*dialog);
         editor.startPort->setText(QStringLiteral("70000"));
         editor.ok->click();
         QCOMPARE(messages.size(), 1);
         messages.clear();
-        PolicyRecord* created = dialog->record;
+        PolicyRecord* created = dialog->Record();
         QVERIFY(created);
         QCOMPARE(created->index, 9);
         QCOMPARE(created->changed, 1);
@@ -440,7 +442,7 @@ void TestPolicyEditor::retriedOkReusesCreatedRecord()
             editor.endPort->setText(QStringLiteral("7001"));
             editor.ok->click();
             QCOMPARE(dialog->result(), 1);
-            QCOMPARE(dialog->record, created);
+            QCOMPARE(dialog->Record(), created);
             std::unique_ptr<PolicyRecord> taken = dialog->TakeNewRecord();
             QCOMPARE(taken.get(), created);
             dialog.reset();
