@@ -246,22 +246,26 @@ void CPolicySetDlg::OnClear()
     done(ResultClear);
 }
 
-// Each value goes into the record as soon as it is read, so a refused port
-// leaves the values before it stored.
+// Every field is read and checked before anything is stored: a refused OK
+// leaves the record as it was, and creates none for a new policy, so a
+// Cancel after it keeps the table exactly as before the dialog opened.
 void CPolicySetDlg::accept()
 {
+    uint16_t start = 0;
+    uint16_t end = 0;
+    if (!ReadPorts(start, end))
+        return;
     if (!record) {
         newRecord = std::make_unique<PolicyRecord>();
         newRecord->index = index;
-        newRecord->changed = 1;
         record = newRecord.get();
     }
     record->protocol = protocolList->currentIndex();
     record->changed = 1;
     record->wan = static_cast<uint16_t>(wanList->currentIndex() + 1);
     StoreAddresses();
-    if (!StorePorts())
-        return;
+    record->portStart = start;
+    record->portEnd = end;
     done(ResultOK);
 }
 
@@ -278,25 +282,20 @@ void CPolicySetDlg::StoreAddresses()
     record->dstMask = EffectiveMask(ToNetworkOrder(destinationMask->Address()), record->dstAddr);
 }
 
-bool CPolicySetDlg::StorePorts()
+bool CPolicySetDlg::ReadPorts(uint16_t& start, uint16_t& end)
 {
     const QString rangeMessage = QStringLiteral("Please input Dest Port (0 ~ 65535)!");
-    const int32_t start = ParsePort(startPort);
-    if (!IsPortInRange(start)) {
+    const int32_t first = ParsePort(startPort);
+    const int32_t last = ParsePort(endPort);
+    if (!IsPortInRange(first) || !IsPortInRange(last)) {
         MessageDialog::Show(this, rangeMessage);
         return false;
     }
-    record->portStart = static_cast<uint16_t>(start);
-
-    const int32_t end = ParsePort(endPort);
-    if (!IsPortInRange(end)) {
-        MessageDialog::Show(this, rangeMessage);
-        return false;
-    }
-    if (end < record->portStart) {
+    if (last < first) {
         MessageDialog::Show(this, QStringLiteral("Please input Dest Port (Start =< End)!"));
         return false;
     }
-    record->portEnd = static_cast<uint16_t>(end);
+    start = static_cast<uint16_t>(first);
+    end = static_cast<uint16_t>(last);
     return true;
 }

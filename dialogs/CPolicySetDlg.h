@@ -18,9 +18,9 @@ class QPushButton;
 // record, or null for an index without a policy, and the index. exec() returns 1 for OK,
 // 2 for Cancel (also Escape and the close box) and 3 for Clear.
 // After OK on an existing record, that record was edited in place. For a new
-// policy the dialog creates the record on the first OK attempt and owns it:
-// after OK the caller takes it with TakeNewRecord(); after Cancel or Clear it
-// dies with the dialog.
+// policy the dialog creates the record when OK succeeds; the caller takes it
+// with TakeNewRecord(). OK checks every field before it stores any, so a
+// refused OK changes nothing.
 class CPolicySetDlg : public QDialog
 {
     Q_OBJECT
@@ -41,10 +41,10 @@ public:
     // already taken). `record` keeps pointing at it.
     std::unique_ptr<PolicyRecord> TakeNewRecord();
 
-    // OK: stores the values into the record, checking the ports; stays open
-    // with a message when a port is refused.
+    // OK: checks the ports, then stores every value into the record; stays
+    // open with a message, storing nothing, when a port is refused.
     void accept() override;
-    // Cancel: ends with 2; values stored by a refused OK stay in the record.
+    // Cancel: ends with 2; the record is as it was when the dialog opened.
     void reject() override;
 
 protected:
@@ -57,7 +57,9 @@ private:
     void ApplyProtocolRule();
     void OnClear();
     void StoreAddresses();
-    bool StorePorts();
+    // The two ports when both are numbers 0-65535, start <= end; else shows
+    // the message that says why and returns false.
+    bool ReadPorts(uint16_t& start, uint16_t& end);
 
     PolicyRecord* record = nullptr;
     int32_t index = 0;

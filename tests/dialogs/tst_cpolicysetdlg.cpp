@@ -98,8 +98,9 @@ private slots:
     void masks();
     void clearAndCancelResults_data();
     void clearAndCancelResults();
-    void refusedOkThenCancelKeepsStoredValues();
-    void retriedOkReusesCreatedRecord();
+    void refusedOkStoresNothing_data();
+    void refusedOkStoresNothing();
+    void refusedOkCreatesNoRecord();
 
 private:
     QStringList messages;
@@ -282,8 +283,8 @@ void TestPolicyEditor::portChecks_data()
     QTest::newRow("start above range") << "65536" << "70000" << kRangeMessage << 0 << 0;
     QTest::newRow("negative start") << "-1" << "10" << kRangeMessage << 0 << 0;
     QTest::newRow("start beyond 32 bits") << "99999999999" << "1" << kRangeMessage << 0 << 0;
-    QTest::newRow("end above range stores start") << "10" << "65536" << kRangeMessage << 10 << 0;
-    QTest::newRow("end below start stores start") << "100" << "99" << kOrderMessage << 100 << 0;
+    QTest::newRow("end above range") << "10" << "65536" << kRangeMessage << 0 << 0;
+    QTest::newRow("end below start") << "100" << "99" << kOrderMessage << 0 << 0;
 }
 
 void TestPolicyEditor::portChecks()
@@ -305,11 +306,13 @@ void TestPolicyEditor::portChecks()
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(dialog.isVisible(), !message.isEmpty());
     QCOMPARE(editor.startPort->text(), start);
-    QVERIFY(dialog.Record());
-    QCOMPARE(int(dialog.Record()->portStart), storedStart);
-    QCOMPARE(int(dialog.Record()->portEnd), storedEnd);
-    if (message.isEmpty())
+    // A refused OK creates no record for the new policy.
+    QCOMPARE(dialog.Record() != nullptr, message.isEmpty());
+    if (message.isEmpty()) {
         QCOMPARE(dialog.result(), 1);
+        QCOMPARE(int(dialog.Record()->portStart), storedStart);
+        QCOMPARE(int(dialog.Record()->portEnd), storedEnd);
+    }
 }
 
 void TestPolicyEditor::masks_data()
@@ -395,63 +398,90 @@ void TestPolicyEditor::clearAndCancelResults()
     QCOMPARE(record.changed, 0);
 }
 
-// A refused OK has already stored the values read before the refusal.
-void TestPolicyEditor::refusedOkThenCancelKeepsStoredValues()
+void TestPolicyEditor::refusedOkStoresNothing_data()
 {
-    PolicyRecord record = FtpRecord();
-    CPolicySetDlg dialog;
-    dialog.Edit(&record, 0);
-    dialog.show();
-    const Editor editor(dialog);
-    editor.protocol->setCurrentIndex(0);
-    editor.wan->setCurrentIndex(1);
-    editor.startPort->setText(QStringLiteral("300"));
-    editor.endPort->setText(QStringLiteral("200"));
-    editor.ok->click();
-    QCOMPARE(messages, QStringList{kOrderMessage});
-    editor.cancel->click();
-    QCOMPARE(dialog.result(), 2);
-    QCOMPARE(record.changed, 1);
-    QCOMPARE(record.protocol, 0);
-    QCOMPARE(record.wan, uint16_t(2));
-    QCOMPARE(record.portStart, uint16_t(300));
-    QCOMPARE(record.portEnd, uint16_t(21));
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("end below start") << "500" << "100" << kOrderMessage;
+    QTest::newRow("start out of range") << "70000" << "100" << kRangeMessage;
+    QTest::newRow("end out of range") << "500" << "-1" << kRangeMessage;
 }
 
-// The record created by a refused OK is the one a later OK fills and hands
-// over; left with Cancel instead, it is freed with the dialog (the sanitizer
-// build's leak check covers that path).
-void TestPolicyEditor::retriedOkReusesCreatedRecord()
+// Policy 1 (TCP, ports 443-443) gets new values in every field and a port
+// pair that is refused; after OK and Cancel the record is exactly as it was.
+void TestPolicyEditor::refusedOkStoresNothing()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, message);
+
+    PolicyRecord record = FtpRecord();
+    record.index = 1;
+    record.protocol = 0;
+    record.portStart = 443;
+    record.portEnd = 443;
+    const PolicyRecord before = record;
+    CPolicySetDlg dialog;
+    dialog.Edit(&record, 1);
+    dialog.show();
+    const Editor editor(dialog);
+    editor.protocol->setCurrentIndex(1);
+    editor.wan->setCurrentIndex(0);
+    editor.ip[0]->SetText(QStringLiteral("192.168.9.9"));
+    editor.ip[3]->SetText(QStringLiteral("255.255.0.0"));
+    editor.startPort->setText(start);
+    editor.endPort->setText(end);
+    editor.ok->click();
+    QCOMPARE(messages, QStringList{message});
+    QVERIFY(dialog.isVisible());
+    editor.cancel->click();
+
+    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(record.changed, 0);
+    QCOMPARE(record.protocol, before.protocol);
+    QCOMPARE(record.wan, before.wan);
+    QCOMPARE(record.srcAddr, before.srcAddr);
+    QCOMPARE(record.srcMask, before.srcMask);
+    QCOMPARE(record.dstAddr, before.dstAddr);
+    QCOMPARE(record.dstMask, before.dstMask);
+    QCOMPARE(record.portStart, uint16_t(443));
+    QCOMPARE(record.portEnd, uint16_t(443));
+}
+
+// A new policy gets its record only from an OK that passes; a Cancel after a
+// refused OK leaves nothing behind (the sanitizer build's leak check covers
+// the dialog's own cleanup).
+void TestPolicyEditor::refusedOkCreatesNoRecord()
 {
     for (bool finishWithOk : {true, false}) {
-        auto dialog = std::make_unique<CPolicySetDlg>();
-        dialog->Edit(nullptr, 9);
-        dialog->show();
-        const Editor editor(*dialog);
+        CPolicySetDlg dialog;
+        dialog.Edit(nullptr, 9);
+        dialog.show();
+        const Editor editor(dialog);
         editor.startPort->setText(QStringLiteral("70000"));
         editor.ok->click();
         QCOMPARE(messages.size(), 1);
         messages.clear();
-        PolicyRecord* created = dialog->Record();
-        QVERIFY(created);
-        QCOMPARE(created->index, 9);
-        QCOMPARE(created->changed, 1);
+        QCOMPARE(dialog.Record(), nullptr);
 
         if (finishWithOk) {
             editor.startPort->setText(QStringLiteral("7000"));
             editor.endPort->setText(QStringLiteral("7001"));
             editor.ok->click();
-            QCOMPARE(dialog->result(), 1);
-            QCOMPARE(dialog->Record(), created);
-            std::unique_ptr<PolicyRecord> taken = dialog->TakeNewRecord();
-            QCOMPARE(taken.get(), created);
-            dialog.reset();
+            QCOMPARE(dialog.result(), 1);
+            std::unique_ptr<PolicyRecord> taken = dialog.TakeNewRecord();
+            QVERIFY(taken);
+            QCOMPARE(taken.get(), dialog.Record());
+            QCOMPARE(taken->index, 9);
+            QCOMPARE(taken->changed, 1);
             QCOMPARE(taken->portStart, uint16_t(7000));
             QCOMPARE(taken->portEnd, uint16_t(7001));
         } else {
             editor.cancel->click();
-            QCOMPARE(dialog->result(), 2);
-            dialog.reset();
+            QCOMPARE(dialog.result(), 2);
+            QVERIFY(!dialog.TakeNewRecord());
         }
     }
 }
