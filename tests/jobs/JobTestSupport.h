@@ -2,7 +2,7 @@
 
 #include "model/JobProgress.h"
 #include "model/PolicyRecord.h"
-#include "model/TextConvert.h"
+#include "tests/support/PolicyBuilder.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -38,22 +38,19 @@ public:
     QStringList statuses;
 };
 
+// Every field in one call, in the order of the router's write command.
 inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol, const char* src, const char* srcMask,
                                                 uint16_t portStart, uint16_t portEnd, uint16_t wan,
                                                 const char* dst, const char* dstMask, int32_t changed)
 {
-    auto record = std::make_unique<PolicyRecord>();
-    record->index = index;
-    record->protocol = protocol;
-    record->srcAddr = TextConvert::DottedToAddr(src);
-    record->srcMask = TextConvert::DottedToAddr(srcMask);
-    record->portStart = portStart;
-    record->portEnd = portEnd;
-    record->wan = wan;
-    record->dstAddr = TextConvert::DottedToAddr(dst);
-    record->dstMask = TextConvert::DottedToAddr(dstMask);
-    record->changed = changed;
-    return record;
+    return PolicyBuilder(index)
+        .Protocol(protocol)
+        .Source(src, srcMask)
+        .Ports(portStart, portEnd)
+        .Wan(wan)
+        .Destination(dst, dstMask)
+        .Changed(changed)
+        .Build();
 }
 
 // Points the jobs (BRISEL_TELNET_PORT) at a loopback port where nothing listens.

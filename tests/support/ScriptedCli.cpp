@@ -318,7 +318,8 @@ void ScriptedCli::CheckLogin()
         return;
     }
     state = State::Cli;
-    Queue(kBanner + kPrompt);
+    Queue(kBanner);
+    Queue(kPrompt);
     streaming = streamAfterLines == 0;
     if (closeAfterCommands == 0)
         QueueClose();
