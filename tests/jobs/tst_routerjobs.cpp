@@ -91,6 +91,8 @@ private slots:
 
 private:
     JobResult Run(ScriptedCli& cli, RouterConfig& config, JobKind kind, const RouterTiming& timing = RouterTiming());
+    // Sets up the CLI, fills the table with the sample's pending edits and runs the job.
+    JobResult RunOnPendingEdits(ScriptedCli& cli, const CliSetup& setup, RouterConfig& config, JobKind kind);
 
     LanguageTable language;
     RecordingProgress progress;
@@ -109,6 +111,14 @@ JobResult TestRouterJobs::Run(ScriptedCli& cli, RouterConfig& config, JobKind ki
     const JobResult result = runner.RunJob(kind, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
     config.progress = nullptr;
     return result;
+}
+
+JobResult TestRouterJobs::RunOnPendingEdits(ScriptedCli& cli, const CliSetup& setup, RouterConfig& config,
+                                             JobKind kind)
+{
+    setup(cli);
+    SampleRouter::FillPendingEdits(config);
+    return Run(cli, config, kind);
 }
 
 void TestRouterJobs::load_data()
@@ -170,11 +180,8 @@ void TestRouterJobs::load()
     QFETCH(qint64, clockMs);
 
     ScriptedCli cli;
-    setup(cli);
     RouterConfig config{RouterConfig::NoDefaults{}};
-    SampleRouter::FillPendingEdits(config);
-
-    QCOMPARE(int(Run(cli, config, JobLoad)), expected);
+    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobLoad)), expected);
 
     const QStringList reads{"system status", "network lan ip_nat -s", "network policy -used"};
     QCOMPARE(cli.commands.mid(0, 3), reads.mid(0, std::min(commandsSeen, 3)));
@@ -251,11 +258,8 @@ void TestRouterJobs::apply()
     QFETCH(qint64, clockMs);
 
     ScriptedCli cli;
-    setup(cli);
     RouterConfig config{RouterConfig::NoDefaults{}};
-    SampleRouter::FillPendingEdits(config);
-
-    QCOMPARE(int(Run(cli, config, JobApply)), expected);
+    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobApply)), expected);
 
     QCOMPARE(cli.commands, commands);
     QCOMPARE(config.deletedIndices, deleted);
@@ -291,11 +295,8 @@ void TestRouterJobs::applyMovesTheBarOncePerPolicy()
     QFETCH(QStringList, statuses);
 
     ScriptedCli cli;
-    setup(cli);
     RouterConfig config{RouterConfig::NoDefaults{}};
-    SampleRouter::FillPendingEdits(config);
-
-    Run(cli, config, JobApply);
+    RunOnPendingEdits(cli, setup, config, JobApply);
 
     QCOMPARE(progress.positions, positions);
     QCOMPARE(progress.statuses, statuses);
@@ -335,15 +336,13 @@ void TestRouterJobs::failuresBeforeTheLoginSendNoCommand()
     QFETCH(qint64, clockMs);
 
     ScriptedCli cli;
-    setup(cli);
     RouterConfig config{RouterConfig::NoDefaults{}};
-    SampleRouter::FillPendingEdits(config);
-    const QStringList before = Describe(config);
-
-    QCOMPARE(int(Run(cli, config, JobKind(kind))), expected);
+    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobKind(kind))), expected);
 
     QVERIFY(cli.commands.isEmpty());
-    QCOMPARE(Describe(config), before);
+    RouterConfig untouched{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(untouched);
+    QCOMPARE(Describe(config), Describe(untouched));
     QCOMPARE(config.deletedIndices, Indices{5});
     QCOMPARE(progress.statuses, statuses);
     QVERIFY(!progress.visible);
