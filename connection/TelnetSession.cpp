@@ -15,13 +15,6 @@ constexpr char kWont = char(252);
 constexpr char kDo = char(253);
 constexpr char kDont = char(254);
 
-constexpr int kUserNamePauseMs = 500;
-constexpr int kAfterPasswordMs = 5000;
-constexpr int kPromptMs = 5000;
-constexpr int kEchoMs = 2000;
-constexpr int kReplyMs = 3000;
-constexpr int kNoReplyMs = 5000;
-
 // Replaces the bytes at the given positions that exist in `packet`.
 QByteArray Substitute(QByteArray packet, std::initializer_list<std::pair<int, char>> changes)
 {
@@ -34,13 +27,13 @@ QByteArray Substitute(QByteArray packet, std::initializer_list<std::pair<int, ch
 
 }  // namespace
 
-TelnetSession::TelnetSession(CTelnetSocket& socket)
-    : socket(socket)
+TelnetSession::TelnetSession(CTelnetSocket& socket, const RouterTiming& timing)
+    : socket(socket), timing(timing)
 {
 }
 
-TelnetSession::TelnetSession(PacketChannel& channel)
-    : socket(channel)
+TelnetSession::TelnetSession(PacketChannel& channel, const RouterTiming& timing)
+    : socket(channel), timing(timing)
 {
 }
 
@@ -88,7 +81,7 @@ int TelnetSession::Login(const QByteArray& password, const QByteArray& userName,
     if (!TypeWithEchoes(userName, loginTimeoutMs))
         return LoginTimeout;
     SendByte(kCarriageReturn);
-    socket.PauseWithMessages(kUserNamePauseMs);
+    socket.PauseWithMessages(timing.afterUserNameMs);
 
     if (!Drain(loginTimeoutMs))
         return LoginTimeout;
@@ -103,7 +96,7 @@ int TelnetSession::Login(const QByteArray& password, const QByteArray& userName,
     if (!Wait(loginTimeoutMs))
         return LoginTimeout;
     while (!CurrentEndsWithPrompt()) {
-        if (!WaitForData(kAfterPasswordMs))
+        if (!WaitForData(timing.afterPasswordMs))
             return LoginNoCliPrompt;
     }
     return LoginOk;
@@ -111,14 +104,14 @@ int TelnetSession::Login(const QByteArray& password, const QByteArray& userName,
 
 bool TelnetSession::RunCommand(QByteArray& reply, const QByteArray& command)
 {
-    if (!FreshPrompt() || !TypeWithEchoes(command, kEchoMs) || !EndLine(kReplyMs))
+    if (!FreshPrompt() || !TypeWithEchoes(command, timing.echoMs) || !EndLine(timing.replyMs))
         return false;
 
     // Collected whole, also past the limit, so that the next command starts
     // after this reply's prompt; a reply over the limit fails the command.
     QByteArray collected = current;
     while (!CurrentEndsWithPrompt()) {
-        if (!WaitForData(kReplyMs))
+        if (!WaitForData(timing.replyMs))
             return false;
         if (collected.size() <= kMaxReply)
             collected += current;
@@ -134,10 +127,10 @@ bool TelnetSession::RunCommand(QByteArray& reply, const QByteArray& command)
 
 bool TelnetSession::RunCommandNoReply(const QByteArray& command)
 {
-    if (!FreshPrompt() || !TypeWithEchoes(command, kEchoMs) || !EndLine(kNoReplyMs))
+    if (!FreshPrompt() || !TypeWithEchoes(command, timing.echoMs) || !EndLine(timing.noReplyMs))
         return false;
     while (!CurrentEndsWithPrompt()) {
-        if (!WaitForData(kNoReplyMs))
+        if (!WaitForData(timing.noReplyMs))
             return false;
     }
     return true;
@@ -203,10 +196,10 @@ bool TelnetSession::TypeWithEchoes(const QByteArray& text, int echoTimeoutMs)
 // missing prompt is no failure: the command is typed all the same.
 bool TelnetSession::FreshPrompt()
 {
-    if (!EndLine(kPromptMs))
+    if (!EndLine(timing.promptMs))
         return false;
     while (!CurrentEndsWithPrompt()) {
-        if (!WaitForData(kPromptMs))
+        if (!WaitForData(timing.promptMs))
             break;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection/RouterTiming.h"
+
 #include <QByteArray>
 
 class CTelnetSocket;
@@ -17,8 +19,9 @@ public:
     // peer that never stops sending must not hold a job forever.
     static constexpr qint64 kMaxWithoutPrompt = 16LL * kMaxReply;
 
-    explicit TelnetSession(CTelnetSocket& socket);
-    explicit TelnetSession(PacketChannel& channel);
+    // The time-outs and the pause after the user name come from `timing`.
+    explicit TelnetSession(CTelnetSocket& socket, const RouterTiming& timing = RouterTiming());
+    explicit TelnetSession(PacketChannel& channel, const RouterTiming& timing = RouterTiming());
 
     // 0, 1, 2 or 4 (LoginResult). User name and password are typed whole,
     // whatever their length.
@@ -49,6 +52,7 @@ private:
     bool CurrentEndsWithPrompt() const;
 
     PacketChannel& socket;
+    const RouterTiming timing;
     QByteArray current;  // the packet received last
     QByteArray incoming;  // the next packet is read into this, then swapped with `current`
     qint64 withoutPrompt = 0;  // bytes received since the last packet that ended with the prompt
