@@ -9,7 +9,7 @@ if(NOT result EQUAL 0)
 endif()
 
 set(failures)
-foreach(program brisel routersim)
+foreach(program brisel brisel-cli routersim)
   if(NOT EXISTS ${PREFIX}/bin/${program} OR IS_DIRECTORY ${PREFIX}/bin/${program})
     list(APPEND failures "bin/${program} is not installed")
   endif()

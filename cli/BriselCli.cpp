@@ -1,0 +1,360 @@
+#include "cli/BriselCli.h"
+
+#include "cli/CliExit.h"
+#include "cli/CliReport.h"
+#include "cli/InterruptNotifier.h"
+#include "cli/PasswordSource.h"
+#include "cli/PolicyFileInput.h"
+#include "cli/RouterLock.h"
+#include "connection/CTelnetSocket.h"
+#include "model/ApplyPlan.h"
+#include "model/IndexedPolicyFile.h"
+#include "model/PolicyCsv.h"
+#include "model/QuickSetDefaults.h"
+#include "model/RouterConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::filesystem::path FilePath(const QString& text)
+{
+#ifdef _WIN32
+    return std::filesystem::path(text.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+#endif
+}
+
+// The table as the window saves it: eight fields a line, CR LF line ends.
+QByteArray PlainText(const RouterConfig& config)
+{
+    QByteArray text;
+    for (const auto& record : config.policies) {
+        PolicyRecord copy = *record;  // formatting marks a record changed
+        std::string line = PolicyCsv::FormatPolicyLine(copy);
+        line.pop_back();
+        text += QByteArray::fromStdString(line) + "\r\n";
+    }
+    return text;
+}
+
+// Indices other than 1 to n: a plain file would number the policies anew.
+bool HasGaps(const RouterConfig& config)
+{
+    return !config.usedIndices.empty() && config.usedIndices.back() != int32_t(config.usedIndices.size());
+}
+
+// Why FILE could not be written, checked before connecting; empty when it can.
+QString ExportTargetProblem(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("%1 is a folder").arg(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("the folder of %1 does not exist").arg(path);
+    if (!folder.isWritable())
+        return QStringLiteral("the folder of %1 cannot be written").arg(path);
+    return QString();
+}
+
+// Writes a temporary file beside `path` and renames it over `path`: a failed
+// or interrupted export never leaves a partial file.
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString LoadFailure(JobResult result, const QString& router, quint16 port)
+{
+    switch (result) {
+    case JobNoSocket:
+    case JobConnectFailed:
+        return QStringLiteral("cannot reach %1 on port %2").arg(router).arg(port);
+    case JobLoginFailed:
+        return QStringLiteral("the router refused the login, or did not answer it in time");
+    case JobLoadIncomplete:
+        return QStringLiteral("the connection was lost while the table was read; nothing was sent");
+    case JobLoadReadFailed:
+        return QStringLiteral("a read failed while the table was read; nothing was sent");
+    default:
+        return QStringLiteral("the table could not be read; nothing was sent");
+    }
+}
+
+} // namespace
+
+BriselCli::BriselCli(const CliOptions& options)
+    : options(options), output(options.json)
+{
+}
+
+BriselCli::~BriselCli() = default;
+
+int BriselCli::Run()
+{
+    switch (options.command) {
+    case CliOptions::Command::Show:
+        return RunShow();
+    case CliOptions::Command::Export:
+        return RunExport();
+    case CliOptions::Command::Diff:
+    case CliOptions::Command::Apply:
+        return RunFile();
+    case CliOptions::Command::QuickSet:
+        return RunQuickSet();
+    case CliOptions::Command::Defaults:
+    case CliOptions::Command::Help:
+    case CliOptions::Command::Version:
+        break;
+    }
+    return ExitUsage;
+}
+
+int BriselCli::RunShow()
+{
+    if (const int code = PrepareConnection(false))
+        return code;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    if (const int code = LoadRouter(config))
+        return code;
+    output.Lines(CliReport::IdentityText(config, options.router) + QStringList{QString()}
+                 + CliReport::TableText(config));
+    return output.Finish(ExitDone, {{"router", options.router},
+                                    {"identity", CliReport::Identity(config)},
+                                    {"policies", CliReport::Policies(config)}});
+}
+
+int BriselCli::RunExport()
+{
+    const bool toStandardOutput = options.file == "-";
+    if (!toStandardOutput) {
+        if (const QString problem = ExportTargetProblem(options.file); !problem.isEmpty())
+            return output.Finish(ExitUsage, {}, problem + QStringLiteral("; nothing was read"));
+    }
+    if (const int code = PrepareConnection(false))
+        return code;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    if (const int code = LoadRouter(config))
+        return code;
+
+    const bool gaps = HasGaps(config);
+    if (gaps && !options.indexed) {
+        CliOutput::Warning(QStringLiteral("the table's indices have gaps: applying this file back would renumber "
+                                          "the policies 1 to %1 and delete the others; "
+                                          "export with --indexed to keep the indices")
+                               .arg(config.policies.size()));
+    }
+    const QByteArray text = options.indexed ? QByteArray::fromStdString(IndexedPolicyFile::Format(config))
+                                            : PlainText(config);
+    QString error;
+    if (toStandardOutput ? !CliOutput::Raw(text) : !WriteWhole(options.file, text, error))
+        return output.Finish(ExitUsage, {}, QStringLiteral("cannot write %1: %2").arg(options.file, error));
+    if (!toStandardOutput)
+        output.Lines({QStringLiteral("%1 policies written to %2").arg(config.policies.size()).arg(options.file)});
+    return output.Finish(ExitDone, {{"file", options.file},
+                                    {"indexed", options.indexed},
+                                    {"policies", qint64(config.policies.size())},
+                                    {"gaps", gaps}});
+}
+
+int BriselCli::RunFile()
+{
+    PolicyFileInput::Result input = PolicyFileInput::Read(options.file, options.indexed);
+    if (!input.ok) {
+        QStringList details = input.flaggedLines ? input.problems : QStringList();
+        if (!input.hint.isEmpty())
+            details << input.hint;
+        const QString error = input.flaggedLines
+            ? QStringLiteral("%1: %2 lines fail the line check; nothing was sent").arg(options.file).arg(input.flaggedLines)
+            : input.problems.value(0) + QStringLiteral("; nothing was sent");
+        return output.Finish(ExitUsage, {{"problems", QJsonArray::fromStringList(input.problems)}}, error, details);
+    }
+    const PlanUse use = options.command == CliOptions::Command::Diff ? PlanUse::Diff
+                        : options.dryRun                             ? PlanUse::DryRun
+                                                                     : PlanUse::Apply;
+    if (const int code = PrepareConnection(use == PlanUse::Apply))
+        return code;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    if (const int code = LoadRouter(config))
+        return code;
+    IndexedPolicyFile::LoadInto(config, std::move(input.policies));
+    return UsePlan(config, use);
+}
+
+int BriselCli::RunQuickSet()
+{
+    if (options.removeUnlisted) {
+        return output.Finish(ExitUsage, {},
+                             QStringLiteral("--remove-unlisted is not available in this version; nothing was sent"));
+    }
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    if (!QuickSetDefaults::LoadDefaults(config, FilePath(options.file)))
+        return output.Finish(ExitUsage, {}, QStringLiteral("cannot read %1; nothing was sent").arg(options.file));
+    if (config.defaultEntries.empty())
+        CliOutput::Warning(QStringLiteral("%1 holds no networks").arg(options.file));
+    if (const int code = PrepareConnection(!options.dryRun))
+        return code;
+    if (const int code = LoadRouter(config))
+        return code;
+    if (!QuickSetDefaults::QuickSet(config, options.cncWan, options.telecomWan)) {
+        return output.Finish(ExitRefused, {},
+                             QStringLiteral("Quick Set would number policies above 2147483647; nothing was sent"));
+    }
+    return UsePlan(config, options.dryRun ? PlanUse::DryRun : PlanUse::Apply);
+}
+
+int BriselCli::PrepareConnection(bool applies)
+{
+    interrupts = std::make_unique<InterruptNotifier>();
+    connect(interrupts.get(), &InterruptNotifier::interrupted, this, &BriselCli::OnInterrupt);
+    if (const int code = ObtainPassword())
+        return code;
+    if (InterruptNotifier::Interrupted())
+        return Cancelled();
+    if (applies) {
+        if (const int code = TakeLock())
+            return code;
+    }
+    jobs.ShowProgress(TerminalProgress::Wanted());
+    return ExitDone;
+}
+
+int BriselCli::ObtainPassword()
+{
+    const QString prompt = QStringLiteral("Password for %1 at %2: ").arg(options.user, options.router);
+    const PasswordSource::Result password = PasswordSource::Obtain(options.passwordFile, prompt);
+    if (!password.warning.isEmpty())
+        CliOutput::Warning(password.warning);
+    switch (password.status) {
+    case PasswordSource::Found:
+        break;
+    case PasswordSource::Interrupted:
+        return Cancelled();
+    case PasswordSource::NoSource:
+    case PasswordSource::Unreadable:
+        return output.Finish(ExitUsage, {}, password.error);
+    }
+    jobs.SetLogin({options.router, options.port.value_or(CTelnetSocket::TelnetPort()), options.user,
+                   password.password});
+    if (options.typeAhead)
+        CliOutput::Warning(QStringLiteral("--type-ahead: this version types one character at a time"));
+    return ExitDone;
+}
+
+int BriselCli::TakeLock()
+{
+    const quint16 port = options.port.value_or(CTelnetSocket::TelnetPort());
+    lock = std::make_unique<RouterLock>(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                        options.router, port);
+    switch (lock->TryLock()) {
+    case RouterLock::Locked:
+        return ExitDone;
+    case RouterLock::HeldElsewhere:
+        return output.Finish(ExitRefused, {},
+                             QStringLiteral("another run is applying to %1 (lock %2); nothing was sent")
+                                 .arg(options.router, lock->FilePath()));
+    case RouterLock::CannotCreate:
+        break;
+    }
+    return output.Finish(ExitRefused, {},
+                         QStringLiteral("cannot create the lock %1; nothing was sent").arg(lock->FilePath()));
+}
+
+int BriselCli::LoadRouter(RouterConfig& config)
+{
+    const JobResult result = jobs.Load(config);
+    if (jobs.Stopped())
+        return Cancelled();
+    if (result == JobOk)
+        return ExitDone;
+    const quint16 port = options.port.value_or(CTelnetSocket::TelnetPort());
+    return output.Finish(CliJobs::ExitFor(result), {}, LoadFailure(result, options.router, port));
+}
+
+int BriselCli::UsePlan(RouterConfig& config, PlanUse use)
+{
+    const ApplyPlan plan = ApplyPlan::Build(config);
+    const size_t changes = CliReport::Changes(plan);
+    if (use != PlanUse::Apply) {
+        const bool withCommit = use == PlanUse::DryRun;
+        output.Lines(CliReport::StepLines(plan, withCommit));
+        return output.Finish(changes ? ExitDifferences : ExitDone,
+                             {{"steps", CliReport::Steps(plan, withCommit)},
+                              {"deletes", qint64(plan.Count(ApplyPlan::Delete))},
+                              {"writes", qint64(plan.Count(ApplyPlan::Write))}});
+    }
+    if (changes == 0) {
+        output.Lines({QStringLiteral("Nothing to apply: the router's table already matches.")});
+        return output.Finish(ExitDone, {{"result", "unchanged"}, {"deleted", 0}, {"written", 0},
+                                        {"unconfirmed", QJsonArray()}});
+    }
+    return ApplyPlanned(config, plan);
+}
+
+// The apply job settles the table: what the router did not confirm stays
+// pending, so the plan built again afterwards is exactly what is unconfirmed.
+int BriselCli::ApplyPlanned(RouterConfig& config, const ApplyPlan& plan)
+{
+    if (jobs.Stopped() || InterruptNotifier::Interrupted())
+        return Cancelled();
+    const JobResult result = jobs.Apply(config);
+    const ApplyPlan left = ApplyPlan::Build(config);
+    const auto done = [&](ApplyPlan::Kind kind) {
+        return qint64(plan.Count(kind)) - std::min(qint64(left.Count(kind)), qint64(plan.Count(kind)));
+    };
+    QJsonObject report{{"deleted", done(ApplyPlan::Delete)},
+                       {"written", done(ApplyPlan::Write)},
+                       {"unconfirmed", CliReport::Steps(left, false)}};
+    if (result == JobOk) {
+        report.insert("result", "applied");
+        output.Lines({QStringLiteral("Applied: %1 deleted, %2 written, committed.")
+                          .arg(done(ApplyPlan::Delete))
+                          .arg(done(ApplyPlan::Write))});
+        return output.Finish(ExitDone, report);
+    }
+    const bool cancelled = jobs.Stopped();
+    report.insert("result", cancelled ? "cancelled" : "incomplete");
+    output.Lines(QStringList{QStringLiteral("Not confirmed by the router; running the same apply again sends "
+                                            "at most these:")}
+                 + CliReport::StepLines(left, false));
+    const int code = cancelled ? int(ExitApplyIncomplete) : CliJobs::ExitFor(result);
+    QString error = cancelled ? QStringLiteral("the apply was cancelled before the router confirmed it")
+                              : QStringLiteral("the apply did not complete");
+    if (code == ExitUnreachable || code == ExitLogin)
+        error = LoadFailure(result, options.router, options.port.value_or(CTelnetSocket::TelnetPort()));
+    return output.Finish(code, report, error);
+}
+
+int BriselCli::Cancelled() const
+{
+    return output.Finish(ExitApplyIncomplete, {{"result", "cancelled"}}, QStringLiteral("cancelled; nothing was sent"));
+}
+
+// With a connection up, the job is stopped and ends on its own path, which
+// reports what the router did not confirm. Without one (connecting, or
+// between the jobs) nothing is being sent, and the run ends at once.
+void BriselCli::OnInterrupt()
+{
+    const bool connected = jobs.Connected();
+    jobs.Stop();
+    if (connected)
+        return;
+    Cancelled();
+    lock.reset();
+    std::_Exit(ExitApplyIncomplete);
+}

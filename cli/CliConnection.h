@@ -1,0 +1,39 @@
+#pragma once
+
+#include "connection/RouterConnection.h"
+
+#include <memory>
+
+// The connection of one brisel-cli job: the real connection, always opened to
+// the port the command line chose, which an interrupt can stop at once. Once
+// stopped it sends nothing more (no half-typed command can be ended), every
+// wait fails and it counts as lost, so the job ends on its lost-connection
+// path: nothing unconfirmed leaves the pending edits, and no commit is sent.
+class CliConnection : public RouterConnection
+{
+public:
+    // Shared by the connections of a run and the code that stops them.
+    struct Control
+    {
+        bool stopped = false;
+        bool connected = false;  // a connection of this run is up
+    };
+
+    CliConnection(std::unique_ptr<RouterConnection> inner, quint16 port, Control& control);
+    ~CliConnection() override;
+
+    bool Create() override;
+    // Connects to `host` on the chosen port; `port` is not used.
+    bool ConnectTo(const QString& host, quint16 port, int timeoutMs) override;
+    void Close() override;
+    qint64 Send(const char* data, int count) override;
+    bool WaitForPacket(char* buffer, int& outLength, int timeoutMs) override;
+    void PauseWithMessages(int ms) override;
+    bool HasQueuedPacket() const override;
+    bool ConnectionLost() const override;
+
+private:
+    std::unique_ptr<RouterConnection> inner;
+    quint16 port;
+    Control& control;
+};

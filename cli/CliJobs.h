@@ -1,0 +1,59 @@
+#pragma once
+
+#include "cli/CliConnection.h"
+#include "cli/TerminalProgress.h"
+#include "connection/RouterTiming.h"
+#include "jobs/JobRunner.h"
+#include "lang/LanguageTable.h"
+
+#include <QString>
+
+#include <optional>
+
+class RouterConfig;
+
+// Runs the window's load and apply jobs for brisel-cli: the same job runner
+// and model code, over connections to the chosen port that an interrupt can
+// stop. Each job opens its own connection and logs in, as in the window.
+class CliJobs
+{
+public:
+    struct Login
+    {
+        QString router;
+        quint16 port = 23;
+        QString user;
+        QString password;
+    };
+
+    CliJobs();
+
+    void SetLogin(const Login& login);
+    // Progress on standard error (only worth it on a terminal).
+    void ShowProgress(bool show) { progressWanted = show; }
+
+    JobResult Load(RouterConfig& config);
+    JobResult Apply(RouterConfig& config);
+
+    // True while one of the jobs' connections is up: stopping it then ends
+    // the job on its lost-connection path.
+    bool Connected() const { return control.connected; }
+    // Stops the running job after what it is waiting for; later jobs do not start.
+    void Stop() { control.stopped = true; }
+    bool Stopped() const { return control.stopped; }
+
+    // The exit code for a job's result (not for JobOk).
+    static int ExitFor(JobResult result);
+
+    // The program's timing. BRISEL_CLI_SHORT_PAUSES=1 (set by the tests only)
+    // shortens the fixed pauses for the local router simulator.
+    static RouterTiming Timing();
+
+private:
+    JobResult Run(RouterConfig& config, JobKind kind);
+
+    LanguageTable language;
+    Login login;
+    CliConnection::Control control;
+    bool progressWanted = false;
+};

@@ -1,0 +1,259 @@
+#include "cli/CliOptions.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using Command = CliOptions::Command;
+
+struct CommandSpec
+{
+    const char* name;
+    Command command;
+    qsizetype positionals;      // FILE or DEFAULTS
+    QStringList ownOptions;     // beside the global ones
+};
+
+const std::array<CommandSpec, 6>& Commands()
+{
+    static const std::array<CommandSpec, 6> commands{{
+        {"show", Command::Show, 0, {}},
+        {"export", Command::Export, 1, {"--indexed"}},
+        {"diff", Command::Diff, 1, {"--indexed"}},
+        {"apply", Command::Apply, 1, {"--indexed", "--dry-run"}},
+        {"quickset", Command::QuickSet, 1, {"--dry-run", "--remove-unlisted", "--cnc-wan", "--telecom-wan"}},
+        {"defaults", Command::Defaults, 0, {"--cnc", "--telecom"}},
+    }};
+    return commands;
+}
+
+const QStringList kFlags{"--type-ahead", "--json", "--indexed", "--dry-run", "--remove-unlisted"};
+const QStringList kValued{"--router", "--port", "--user", "--password-file",
+                          "--cnc-wan", "--telecom-wan", "--cnc", "--telecom"};
+const QStringList kGlobal{"--router", "--port", "--user", "--password-file", "--type-ahead", "--json"};
+
+// The arguments sorted into options (name to value; flags map to an empty
+// value) and positionals, before any meaning is given to them.
+struct RawArguments
+{
+    QMap<QString, QString> options;
+    QStringList positionals;
+    bool help = false;
+    bool version = false;
+};
+
+bool Split(const QStringList& arguments, RawArguments& raw, QString& error)
+{
+    bool onlyPositionals = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (onlyPositionals || argument == "-" || !argument.startsWith('-')) {
+            raw.positionals << argument;
+            continue;
+        }
+        if (argument == "--") {
+            onlyPositionals = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            raw.help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            raw.version = true;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf('=');
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        if (raw.options.contains(name)) {
+            error = QStringLiteral("%1 is given twice").arg(name);
+            return false;
+        }
+        if (kFlags.contains(name) && equals < 0) {
+            raw.options.insert(name, QString());
+        } else if (kValued.contains(name)) {
+            if (equals >= 0) {
+                raw.options.insert(name, argument.mid(equals + 1));
+            } else if (i + 1 < arguments.size()) {
+                raw.options.insert(name, arguments[++i]);
+            } else {
+                error = QStringLiteral("%1 needs a value").arg(name);
+                return false;
+            }
+        } else {
+            error = QStringLiteral("unknown option: %1").arg(argument);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ToNumber(const QString& text, int lowest, int highest, int& out)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < lowest || value > highest)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ReadNumbers(const QMap<QString, QString>& options, CliOptions& parsed, QString& error)
+{
+    struct Range { const char* name; int lowest; int highest; int* out; };
+    int port = 0;
+    const Range ranges[] = {{"--port", 1, 65535, &port},
+                            {"--cnc-wan", 1, 4, &parsed.cncWan},
+                            {"--telecom-wan", 1, 4, &parsed.telecomWan}};
+    for (const Range& range : ranges) {
+        const auto it = options.find(range.name);
+        if (it == options.end())
+            continue;
+        if (!ToNumber(*it, range.lowest, range.highest, *range.out)) {
+            error = QStringLiteral("%1 must be a number from %2 to %3: %4")
+                        .arg(range.name).arg(range.lowest).arg(range.highest).arg(*it);
+            return false;
+        }
+    }
+    if (options.contains("--port"))
+        parsed.port = static_cast<quint16>(port);
+    return true;
+}
+
+// The options a command needs, and the ones it cannot take together.
+bool CheckRequired(const CliOptions& parsed, const QMap<QString, QString>& options, QString& error)
+{
+    if (parsed.NeedsRouter() && parsed.router.isEmpty()) {
+        error = QStringLiteral("--router HOST is required");
+        return false;
+    }
+    QStringList required;
+    if (parsed.command == Command::QuickSet)
+        required = {"--cnc-wan", "--telecom-wan"};
+    if (parsed.command == Command::Defaults)
+        required = {"--cnc", "--telecom"};
+    for (const QString& name : required) {
+        if (!options.contains(name)) {
+            error = QStringLiteral("%1 is required").arg(name);
+            return false;
+        }
+    }
+    if (parsed.json && parsed.command == Command::Defaults) {
+        error = QStringLiteral("--json is not available for defaults");
+        return false;
+    }
+    if (parsed.json && parsed.command == Command::Export && parsed.file == "-") {
+        error = QStringLiteral("--json cannot be used with export to standard output");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CliOptions::NeedsRouter() const
+{
+    return command == Command::Show || command == Command::Export || command == Command::Diff
+           || command == Command::Apply || command == Command::QuickSet;
+}
+
+std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QString& error)
+{
+    RawArguments raw;
+    if (!Split(arguments, raw, error))
+        return std::nullopt;
+    CliOptions parsed;
+    if (raw.help || raw.version) {
+        parsed.command = raw.help ? Command::Help : Command::Version;
+        return parsed;
+    }
+    if (raw.positionals.isEmpty()) {
+        error = QStringLiteral("no command given");
+        return std::nullopt;
+    }
+    const QString name = raw.positionals.takeFirst();
+    const auto& commands = Commands();
+    const auto spec = std::find_if(commands.begin(), commands.end(),
+                                   [&name](const CommandSpec& command) { return name == command.name; });
+    if (spec == commands.end()) {
+        error = QStringLiteral("unknown command: %1").arg(name);
+        return std::nullopt;
+    }
+    parsed.command = spec->command;
+    for (auto it = raw.options.cbegin(); it != raw.options.cend(); ++it) {
+        if (!kGlobal.contains(it.key()) && !spec->ownOptions.contains(it.key())) {
+            error = QStringLiteral("%1 is not an option of %2").arg(it.key(), name);
+            return std::nullopt;
+        }
+    }
+    if (raw.positionals.size() != spec->positionals) {
+        error = spec->positionals == 0 ? QStringLiteral("%1 takes no file: %2").arg(name, raw.positionals.join(' '))
+                                       : QStringLiteral("%1 needs exactly one file").arg(name);
+        return std::nullopt;
+    }
+    if (!raw.positionals.isEmpty())
+        parsed.file = raw.positionals.first();
+
+    const QMap<QString, QString>& options = raw.options;
+    parsed.router = options.value("--router");
+    parsed.user = options.value("--user", parsed.user);
+    parsed.passwordFile = options.value("--password-file");
+    parsed.cncFile = options.value("--cnc");
+    parsed.telecomFile = options.value("--telecom");
+    parsed.typeAhead = options.contains("--type-ahead");
+    parsed.json = options.contains("--json");
+    parsed.indexed = options.contains("--indexed");
+    parsed.dryRun = options.contains("--dry-run");
+    parsed.removeUnlisted = options.contains("--remove-unlisted");
+    if (!ReadNumbers(options, parsed, error) || !CheckRequired(parsed, options, error))
+        return std::nullopt;
+    return parsed;
+}
+
+QString CliOptions::Usage()
+{
+    return QStringLiteral(
+        "usage: brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]\n"
+        "                  [--type-ahead] [--json] COMMAND ...\n"
+        "\n"
+        "Commands:\n"
+        "  show                             the router's identity and policy table\n"
+        "  export [--indexed] FILE          the router's table to FILE (\"-\": standard output)\n"
+        "  diff [--indexed] FILE            the commands apply would send for FILE, one per line\n"
+        "  apply [--indexed] [--dry-run] FILE\n"
+        "                                   make the router's table equal to FILE\n"
+        "  quickset [--dry-run] [--remove-unlisted] DEFAULTS --cnc-wan N --telecom-wan N\n"
+        "                                   Quick Set with the provider file DEFAULTS, then apply\n"
+        "  defaults --cnc FILE --telecom FILE\n"
+        "                                   (no router) \"defaults.csv\" lines from two prefix lists\n"
+        "\n"
+        "Options:\n"
+        "  --router HOST        the router's address or host name\n"
+        "  --port N             its telnet port (default: BRISEL_TELNET_PORT, else 23)\n"
+        "  --user NAME          the user name (default: korvex)\n"
+        "  --password-file FILE the password is the first line of FILE\n"
+        "  --type-ahead         type each command in one write, checked by its echo\n"
+        "  --json               machine-readable output (show, export, diff, apply, quickset)\n"
+        "  --indexed            FILE lines start with the policy index: \"12,8,192.168.7.0,...\"\n"
+        "  --dry-run            print what would be sent, the commit included; send nothing\n"
+        "  --help, --version\n"
+        "\n"
+        "The password comes from --password-file, else the environment variable\n"
+        "BRISEL_PASSWORD, else it is asked on the terminal. It is never an argument.\n"
+        "\n"
+        "Exit codes:\n"
+        "  0  done, or no differences\n"
+        "  1  differences (diff and --dry-run only)\n"
+        "  2  usage error, or a file that cannot be read or fails the line check;\n"
+        "     nothing is sent and no connection is made\n"
+        "  3  the router cannot be reached\n"
+        "  4  the login was refused or timed out\n"
+        "  5  the apply did not complete, or was cancelled; the policies not\n"
+        "     confirmed are listed\n"
+        "  6  the connection was lost, or a read failed, while reading the table\n"
+        "  7  refused to start, nothing sent: another run holds the router\n");
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Everything the command line of brisel-cli sets:
+//   brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]
+//              [--type-ahead] [--json] COMMAND ...
+// The password is never an argument: it would show in the process list.
+struct CliOptions
+{
+    enum class Command { Show, Export, Diff, Apply, QuickSet, Defaults, Help, Version };
+
+    Command command = Command::Help;
+    QString router;
+    std::optional<quint16> port;  // unset: BRISEL_TELNET_PORT, else 23
+    QString user = QStringLiteral("korvex");
+    QString passwordFile;
+    bool typeAhead = false;
+    bool json = false;
+
+    bool indexed = false;
+    bool dryRun = false;
+    bool removeUnlisted = false;
+    QString file;  // export, diff, apply: FILE; quickset: DEFAULTS
+    int cncWan = 0;
+    int telecomWan = 0;
+    QString cncFile;
+    QString telecomFile;
+
+    // True for the commands that talk to a router.
+    bool NeedsRouter() const;
+
+    // Parses the arguments (without the program name); nullopt and `error`
+    // set when one is unknown, malformed, missing or not for the command.
+    static std::optional<CliOptions> Parse(const QStringList& arguments, QString& error);
+    // The --help text, exit codes included.
+    static QString Usage();
+};

@@ -1,0 +1,139 @@
+#include "cli/CliReport.h"
+
+#include "model/PolicyRecord.h"
+#include "model/RouterConfig.h"
+#include "model/TextConvert.h"
+
+namespace {
+
+QString Dotted(uint32_t address)
+{
+    return QString::fromStdString(TextConvert::AddrToDotted(address));
+}
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString ActionName(ApplyPlan::Kind kind)
+{
+    switch (kind) {
+    case ApplyPlan::Delete: return QStringLiteral("delete");
+    case ApplyPlan::Write: return QStringLiteral("write");
+    case ApplyPlan::Commit: return QStringLiteral("commit");
+    }
+    return QString();
+}
+
+bool Listed(const ApplyPlan::Step& step, bool withCommit)
+{
+    return step.kind == ApplyPlan::Delete || step.kind == ApplyPlan::Write
+           || (withCommit && step.kind == ApplyPlan::Commit);
+}
+
+} // namespace
+
+QJsonObject CliReport::Policy(const PolicyRecord& record)
+{
+    return QJsonObject{
+        {"index", record.index},
+        {"protocol", record.protocol},
+        {"protocolName", QString::fromLatin1(PolicyRecord::ProtocolName(record.protocol))},
+        {"sourceAddress", Dotted(record.srcAddr)},
+        {"sourceMask", Dotted(record.srcMask)},
+        {"portStart", record.portStart},
+        {"portEnd", record.portEnd},
+        {"wan", record.wan},
+        {"destinationAddress", Dotted(record.dstAddr)},
+        {"destinationMask", Dotted(record.dstMask)},
+    };
+}
+
+QJsonObject CliReport::Identity(const RouterConfig& config)
+{
+    const RouterInfo& info = config.routerInfo;
+    return QJsonObject{
+        {"model", Text(info.model)},
+        {"firmware", Text(info.firmwareVersion)},
+        {"macAddress", Text(info.macAddress)},
+        {"lanAddress", Text(info.ipAddress)},
+        {"lanMask", Text(info.subnetAddress)},
+    };
+}
+
+QJsonArray CliReport::Policies(const RouterConfig& config)
+{
+    QJsonArray policies;
+    for (const auto& record : config.policies)
+        policies.append(Policy(*record));
+    return policies;
+}
+
+QJsonArray CliReport::Steps(const ApplyPlan& plan, bool withCommit)
+{
+    QJsonArray steps;
+    for (const ApplyPlan::Step& step : plan.steps) {
+        if (!Listed(step, withCommit))
+            continue;
+        QJsonObject object{{"action", ActionName(step.kind)}, {"command", Text(step.command)}};
+        if (step.kind != ApplyPlan::Commit)
+            object.insert("index", step.index);
+        if (step.kind == ApplyPlan::Write)
+            object.insert("policy", Policy(step.policy));
+        steps.append(object);
+    }
+    return steps;
+}
+
+QStringList CliReport::IdentityText(const RouterConfig& config, const QString& router)
+{
+    const RouterInfo& info = config.routerInfo;
+    return {
+        QStringLiteral("Router:      %1").arg(router),
+        QStringLiteral("Model:       %1").arg(Text(info.model)),
+        QStringLiteral("Firmware:    %1").arg(Text(info.firmwareVersion)),
+        QStringLiteral("MAC address: %1").arg(Text(info.macAddress)),
+        QStringLiteral("LAN:         %1 / %2").arg(Text(info.ipAddress), Text(info.subnetAddress)),
+        QStringLiteral("Policies:    %1").arg(config.policies.size()),
+    };
+}
+
+QStringList CliReport::TableText(const RouterConfig& config)
+{
+    QStringList lines{QStringLiteral("%1 %2 %3 %4 %5 %6")
+                          .arg("Index", -10)
+                          .arg("Protocol", -8)
+                          .arg("Source", -32)
+                          .arg("Ports", -11)
+                          .arg("WAN", -3)
+                          .arg("Destination")};
+    for (const auto& record : config.policies) {
+        const QString source = Dotted(record->srcAddr) + '/' + Dotted(record->srcMask);
+        const QString destination = Dotted(record->dstAddr) + '/' + Dotted(record->dstMask);
+        const QString ports = QStringLiteral("%1-%2").arg(record->portStart).arg(record->portEnd);
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(record->index, -10)
+                     .arg(QString::fromLatin1(PolicyRecord::ProtocolName(record->protocol)), -8)
+                     .arg(source, -32)
+                     .arg(ports, -11)
+                     .arg(record->wan, -3)
+                     .arg(destination);
+    }
+    return lines;
+}
+
+QStringList CliReport::StepLines(const ApplyPlan& plan, bool withCommit)
+{
+    QStringList lines;
+    for (const ApplyPlan::Step& step : plan.steps) {
+        if (Listed(step, withCommit))
+            lines << Text(step.command);
+    }
+    return lines;
+}
+
+size_t CliReport::Changes(const ApplyPlan& plan)
+{
+    return plan.Count(ApplyPlan::Delete) + plan.Count(ApplyPlan::Write);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/ApplyPlan.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+class RouterConfig;
+struct PolicyRecord;
+
+// What brisel-cli prints about a router, its table and an apply plan, as
+// text lines for people and as JSON values for scripts. The README lists
+// every JSON field.
+class CliReport
+{
+public:
+    // A policy: index, protocol and protocolName, sourceAddress, sourceMask,
+    // portStart, portEnd, wan, destinationAddress, destinationMask.
+    static QJsonObject Policy(const PolicyRecord& record);
+    // The router's identity: model, firmware, macAddress, lanAddress, lanMask.
+    static QJsonObject Identity(const RouterConfig& config);
+    static QJsonArray Policies(const RouterConfig& config);
+    // The deletes and writes of a plan (and its commit when `withCommit`):
+    // action, index, command, and the policy of a write.
+    static QJsonArray Steps(const ApplyPlan& plan, bool withCommit);
+
+    static QStringList IdentityText(const RouterConfig& config, const QString& router);
+    // One line per policy under a header line.
+    static QStringList TableText(const RouterConfig& config);
+    // The commands of the plan's deletes and writes, in order, exactly as
+    // typed, and the commit when `withCommit`.
+    static QStringList StepLines(const ApplyPlan& plan, bool withCommit);
+
+    // How many deletes and writes the plan holds.
+    static size_t Changes(const ApplyPlan& plan);
+};

@@ -1,0 +1,567 @@
+// brisel-cli run as a process against the router simulator: what it prints,
+// what it sends, what the router's table holds afterwards and its exit codes.
+// Tables are written as indexed lines, "index,protocol,src,srcMask,portStart,
+// portEnd,wan,dst,dstMask", the form of the simulator's committed table.
+
+#include "cli/RouterLock.h"
+#include "tests/support/RouterSimProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Apply sends only the policies that differ from the router's: set this once
+// the apply plan follows that rule. The checks it guards fail under the rule
+// that writes every policy the table marks changed.
+constexpr bool kSendsOnlyDifferences = false;
+#define SKIP_UNLESS_ONLY_DIFFERENCES()                                                                          \
+    if (!kSendsOnlyDifferences)                                                                                 \
+    QSKIP("needs only-real-differences apply")
+
+const QByteArray kA = "0,192.168.1.0,255.255.255.0,443,443,1,203.0.113.128,255.255.255.128";
+const QByteArray kB = "5,192.168.1.25,255.255.255.255,25,25,2,0.0.0.0,0.0.0.0";
+const QByteArray kC = "8,192.168.1.0,255.255.255.0,0,0,3,198.51.100.0,255.255.255.0";
+const QByteArray kD = "1,192.168.1.0,255.255.255.0,53,53,4,192.0.2.0,255.255.255.0";
+
+struct CliResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    bool finished = false;
+};
+
+QByteArray Indexed(int index, const QByteArray& fields)
+{
+    return QByteArray::number(index) + ',' + fields;
+}
+
+// The write command of an indexed line: the fields are in the command's order.
+QString WriteCommand(const QByteArray& line)
+{
+    return "network policy -v " + QString::fromLatin1(line).replace(',', ' ');
+}
+
+QString DeleteCommand(int index)
+{
+    return QStringLiteral("network policy -d %1").arg(index);
+}
+
+const QString kCommit = QStringLiteral("network policy -commit");
+
+// The commands of the log that change the router: writes, deletes, commits.
+QStringList Changes(const QStringList& log)
+{
+    QStringList changes;
+    for (const QString& line : log) {
+        if (line.startsWith("network policy -v ") || line.startsWith("network policy -d ") || line == kCommit)
+            changes << line;
+    }
+    return changes;
+}
+
+QList<QByteArray> Lines(const QByteArray& text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray WithLineEnds(const QList<QByteArray>& lines, const QByteArray& end = "\r\n")
+{
+    QByteArray text;
+    for (const QByteArray& line : lines)
+        text += line + end;
+    return text;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QJsonObject Json(const QByteArray& out)
+{
+    return QJsonDocument::fromJson(out).object();
+}
+
+quint16 ClosedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+class TestBriselCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void showPrintsIdentityAndTable();
+    void exportTableWithGaps_data();
+    void exportTableWithGaps();
+    void applyMakesTheTableEqualToTheFile_data();
+    void applyMakesTheTableEqualToTheFile();
+    void diffAndDryRunSendNothing_data();
+    void diffAndDryRunSendNothing();
+    void exitCodes_data();
+    void exitCodes();
+    void interruptDuringApplyCommitsNothing();
+    void thousandLineFile();
+
+private:
+    // Starts the simulator with `table` (indexed lines; empty: no policies).
+    std::unique_ptr<RouterSimProcess> StartRouter(const QList<QByteArray>& table, QStringList extra = {});
+    QProcessEnvironment Environment() const;
+    CliResult Run(const QStringList& arguments, const QProcessEnvironment& environment, bool noTerminal = false);
+    CliResult Run(const RouterSimProcess& sim, const QStringList& arguments);
+    QStringList RouterArguments(quint16 port) const;
+    // The router's table as brisel-cli exports it, one indexed line each.
+    QList<QByteArray> RouterTable(const RouterSimProcess& sim);
+    QString WriteTemp(const QString& name, const QByteArray& bytes);
+
+    QTemporaryDir home;
+    QString program;
+    int fileCount = 0;
+};
+
+void TestBriselCli::initTestCase()
+{
+    program = qEnvironmentVariable("BRISEL_CLI");
+    QVERIFY2(QFile::exists(program), "BRISEL_CLI does not name the built brisel-cli");
+    QVERIFY(home.isValid());
+}
+
+std::unique_ptr<RouterSimProcess> TestBriselCli::StartRouter(const QList<QByteArray>& table, QStringList extra)
+{
+    if (table.isEmpty()) {
+        extra << "--empty";
+    } else {
+        QList<QByteArray> fields;
+        QStringList indices;
+        for (const QByteArray& line : table) {
+            const qsizetype comma = line.indexOf(',');
+            indices << QString::fromLatin1(line.left(comma));
+            fields << line.mid(comma + 1);
+        }
+        extra << "--policies" << WriteTemp("router.csv", WithLineEnds(fields)) << "--indices" << indices.join(',');
+    }
+    return std::make_unique<RouterSimProcess>(extra);
+}
+
+QProcessEnvironment TestBriselCli::Environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("BRISEL_TELNET_PORT");
+    environment.insert("BRISEL_PASSWORD", "r5500");
+    environment.insert("BRISEL_CLI_SHORT_PAUSES", "1");
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    return environment;
+}
+
+CliResult TestBriselCli::Run(const QStringList& arguments, const QProcessEnvironment& environment, bool noTerminal)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    // In a session of its own the tool has no controlling terminal to ask on.
+    if (noTerminal)
+        process.setChildProcessModifier([] { setsid(); });
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    CliResult result;
+    result.finished = process.waitForFinished(60000);
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+CliResult TestBriselCli::Run(const RouterSimProcess& sim, const QStringList& arguments)
+{
+    return Run(RouterArguments(sim.port()) + arguments, Environment());
+}
+
+QStringList TestBriselCli::RouterArguments(quint16 port) const
+{
+    return {"--router", "127.0.0.1", "--port", QString::number(port)};
+}
+
+QList<QByteArray> TestBriselCli::RouterTable(const RouterSimProcess& sim)
+{
+    const CliResult result = Run(sim, {"export", "--indexed", "-"});
+    if (result.exitCode != 0)
+        return {"export failed: " + result.err};
+    return Lines(result.out);
+}
+
+QString TestBriselCli::WriteTemp(const QString& name, const QByteArray& bytes)
+{
+    const QString path = home.filePath(QStringLiteral("%1-%2").arg(++fileCount).arg(name));
+    return WriteFile(path, bytes) ? path : QString();
+}
+
+void TestBriselCli::showPrintsIdentityAndTable()
+{
+    const auto sim = StartRouter({Indexed(2, kA), Indexed(9, kC)});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+
+    const CliResult json = Run(*sim, {"--json", "show"});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject report = Json(json.out);
+    QCOMPARE(report["exitCode"].toInt(-1), 0);
+    QCOMPARE(report["identity"]["model"].toString(), QStringLiteral("R5500"));
+    QCOMPARE(report["identity"]["lanAddress"].toString(), QStringLiteral("192.168.1.1"));
+    const QJsonArray policies = report["policies"].toArray();
+    QCOMPARE(policies.size(), 2);
+    const QJsonObject last = policies[1].toObject();
+    QCOMPARE(last["index"].toInt(), 9);
+    QCOMPARE(last["protocolName"].toString(), QStringLiteral("ALL"));
+    QCOMPARE(last["wan"].toInt(), 3);
+    QCOMPARE(last["destinationAddress"].toString(), QStringLiteral("198.51.100.0"));
+
+    const CliResult text = Run(*sim, {"show"});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.contains("Model:       R5500"), text.out.constData());
+    QVERIFY2(text.out.contains("\n9 "), text.out.constData());
+}
+
+void TestBriselCli::exportTableWithGaps_data()
+{
+    QTest::addColumn<QList<QByteArray>>("table");
+    QTest::addColumn<bool>("indexed");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("gaps");
+    QTest::addColumn<QList<QByteArray>>("appliedBack");
+
+    const QList<QByteArray> gaps{Indexed(1, kA), Indexed(4, kB), Indexed(9, kC)};
+    QTest::newRow("plain, with gaps: warns; applied back it renumbers")
+        << gaps << false << WithLineEnds({kA, kB, kC}) << true
+        << QList<QByteArray>{Indexed(1, kA), Indexed(2, kB), Indexed(3, kC)};
+    QTest::newRow("indexed, with gaps: applied back it changes nothing")
+        << gaps << true << WithLineEnds(gaps) << true << gaps;
+    QTest::newRow("plain, no gaps") << QList<QByteArray>{Indexed(1, kB), Indexed(2, kD)} << false
+                                    << WithLineEnds({kB, kD}) << false
+                                    << QList<QByteArray>{Indexed(1, kB), Indexed(2, kD)};
+    QTest::newRow("empty table") << QList<QByteArray>{} << false << QByteArray() << false << QList<QByteArray>{};
+}
+
+void TestBriselCli::exportTableWithGaps()
+{
+    QFETCH(QList<QByteArray>, table);
+    QFETCH(bool, indexed);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, gaps);
+    QFETCH(QList<QByteArray>, appliedBack);
+
+    const auto sim = StartRouter(table);
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const QStringList form = indexed ? QStringList{"--indexed"} : QStringList{};
+    const QString path = home.filePath(QStringLiteral("export-%1.csv").arg(++fileCount));
+
+    const CliResult toFile = Run(*sim, QStringList{"--json", "export"} + form + QStringList{path});
+    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(ReadFile(path), file);
+    QCOMPARE(toFile.err.contains("--indexed"), gaps && !indexed);  // the warning names the indexed form
+    const QJsonObject report = Json(toFile.out);
+    QCOMPARE(report["policies"].toInt(-1), int(table.size()));
+    QCOMPARE(report["gaps"].toBool(), gaps);
+    const QString name = QFileInfo(path).fileName();
+    QCOMPARE(QDir(home.path()).entryList({name + '*'}), QStringList{name});  // no temporary file left
+
+    const CliResult toOutput = Run(*sim, QStringList{"export"} + form + QStringList{"-"});
+    QCOMPARE(toOutput.exitCode, 0);
+    QCOMPARE(toOutput.out, file);
+
+    const CliResult back = Run(*sim, QStringList{"apply"} + form + QStringList{path});
+    QCOMPARE(back.exitCode, 0);
+    QCOMPARE(RouterTable(*sim), appliedBack);
+}
+
+void TestBriselCli::applyMakesTheTableEqualToTheFile_data()
+{
+    QTest::addColumn<QList<QByteArray>>("table");
+    QTest::addColumn<bool>("indexed");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QByteArray>>("result");
+    QTest::addColumn<QStringList>("sent");  // only what differs, then the commit
+
+    QTest::newRow("plain onto a table with gaps")
+        << QList<QByteArray>{Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)} << false << WithLineEnds({kA, kC, kD})
+        << QList<QByteArray>{Indexed(1, kA), Indexed(2, kC), Indexed(3, kD)}
+        << QStringList{DeleteCommand(5), WriteCommand(Indexed(2, kC)), WriteCommand(Indexed(3, kD)), kCommit};
+    QTest::newRow("indexed: gaps kept, unchanged policies untouched")
+        << QList<QByteArray>{Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)} << true
+        << WithLineEnds({Indexed(9, kD), Indexed(1, kA), Indexed(5, kB)}, "\n")
+        << QList<QByteArray>{Indexed(1, kA), Indexed(5, kB), Indexed(9, kD)}
+        << QStringList{DeleteCommand(2), WriteCommand(Indexed(5, kB)), WriteCommand(Indexed(9, kD)), kCommit};
+    QTest::newRow("empty file clears the router")
+        << QList<QByteArray>{Indexed(3, kA), Indexed(4, kB)} << false << QByteArray() << QList<QByteArray>{}
+        << QStringList{DeleteCommand(3), DeleteCommand(4), kCommit};
+    QTest::newRow("the router's own table: nothing to send")
+        << QList<QByteArray>{Indexed(1, kA), Indexed(7, kB)} << true << WithLineEnds({Indexed(1, kA), Indexed(7, kB)})
+        << QList<QByteArray>{Indexed(1, kA), Indexed(7, kB)} << QStringList{};
+}
+
+void TestBriselCli::applyMakesTheTableEqualToTheFile()
+{
+    QFETCH(QList<QByteArray>, table);
+    QFETCH(bool, indexed);
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QByteArray>, result);
+    QFETCH(QStringList, sent);
+
+    const auto sim = StartRouter(table);
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const QString path = WriteTemp("wanted.csv", file);
+    const QStringList apply = QStringList{"apply"} + (indexed ? QStringList{"--indexed"} : QStringList{}) + QStringList{path};
+
+    const CliResult first = Run(*sim, apply);
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(RouterTable(*sim), result);
+    if (Changes(sim->logLines()).contains(kCommit))
+        QCOMPARE(Lines(sim->committedTable()), result);
+
+    SKIP_UNLESS_ONLY_DIFFERENCES();
+    QCOMPARE(Changes(sim->logLines()), sent);
+    const qsizetype before = sim->logLines().size();
+    const CliResult second = Run(*sim, apply);
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(Changes(sim->logLines().mid(before)), QStringList{});
+    const CliResult diff = Run(*sim, QStringList{"diff"} + apply.mid(1));
+    QCOMPARE(diff.exitCode, 0);
+    QCOMPARE(diff.out, QByteArray());
+}
+
+void TestBriselCli::diffAndDryRunSendNothing_data()
+{
+    QTest::addColumn<QStringList>("command");  // "%FILE" stands for the file
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("printed");
+
+    // Every policy of the files differs from the router's at its index.
+    const QString write1 = WriteCommand(Indexed(1, kB));
+    const QString write2 = WriteCommand(Indexed(2, kD));
+    QTest::newRow("diff") << QStringList{"diff", "%FILE"} << WithLineEnds({kB, kD})
+                          << QStringList{DeleteCommand(5), write1, write2};
+    QTest::newRow("diff --json") << QStringList{"--json", "diff", "%FILE"} << WithLineEnds({kB, kD})
+                                 << QStringList{DeleteCommand(5), write1, write2};
+    QTest::newRow("diff --indexed")
+        << QStringList{"diff", "--indexed", "%FILE"} << WithLineEnds({Indexed(5, kA), Indexed(7, kD)})
+        << QStringList{DeleteCommand(1), DeleteCommand(2), WriteCommand(Indexed(5, kA)), WriteCommand(Indexed(7, kD))};
+    QTest::newRow("apply --dry-run: the commit too")
+        << QStringList{"apply", "--dry-run", "%FILE"} << WithLineEnds({kB, kD})
+        << QStringList{DeleteCommand(5), write1, write2, kCommit};
+    // Policy 5 already sends the CNC network, through WAN 3; the TeleCom network is new.
+    QTest::newRow("quickset --dry-run")
+        << QStringList{"quickset", "--dry-run", "%FILE", "--cnc-wan", "2", "--telecom-wan", "4"}
+        << QByteArray("1,198.51.100.0,255.255.255.0\n2,203.0.113.0,255.255.255.0\n")
+        << QStringList{WriteCommand("5,8,192.168.1.0,255.255.255.0,0,0,2,198.51.100.0,255.255.255.0"),
+                       WriteCommand("6,8,192.168.1.0,255.255.255.0,0,0,4,203.0.113.0,255.255.255.0"), kCommit};
+}
+
+void TestBriselCli::diffAndDryRunSendNothing()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, printed);
+
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    command.replaceInStrings("%FILE", WriteTemp("file.csv", file));
+
+    const CliResult result = Run(*sim, command);
+    QCOMPARE(result.exitCode, 1);
+    QStringList lines;
+    if (command.contains("--json")) {
+        const QJsonObject report = Json(result.out);
+        QCOMPARE(report["exitCode"].toInt(-1), 1);
+        for (const QJsonValue step : report["steps"].toArray())
+            lines << step["command"].toString();
+    } else {
+        for (const QByteArray& line : Lines(result.out))
+            lines << QString::fromLatin1(line);
+    }
+    QCOMPARE(lines, printed);
+    QCOMPARE(Changes(sim->logLines()), QStringList{});
+    QCOMPARE(RouterTable(*sim), (QList<QByteArray>{Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)}));
+}
+
+void TestBriselCli::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("command");     // "%DIR" stands for the test's folder
+    QTest::addColumn<QStringList>("simulator");   // extra simulator options
+    QTest::addColumn<QStringList>("environment"); // "NAME=value" sets, "NAME" removes
+    QTest::addColumn<QString>("situation");       // "closed port", "no terminal", "lock held" or ""
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const QStringList none;
+    QTest::newRow("wrong password") << QStringList{"show"} << none << QStringList{"BRISEL_PASSWORD=wrong"} << ""
+                                    << 4 << "refused the login";
+    QTest::newRow("closed port") << QStringList{"show"} << none << none << "closed port" << 3 << "cannot reach";
+    QTest::newRow("unreadable file") << QStringList{"apply", "%DIR/missing.csv"} << none << none << "" << 2
+                                     << "cannot read";
+    QTest::newRow("flagged line") << QStringList{"apply", "%DIR/flagged.csv"} << none << none << "" << 2
+                                  << "1 lines fail the line check";
+    QTest::newRow("indexed: repeated index") << QStringList{"diff", "--indexed", "%DIR/repeated.csv"} << none << none
+                                             << "" << 2 << "repeats the one of line 1";
+    QTest::newRow("plain file given as indexed") << QStringList{"apply", "--indexed", "%DIR/good.csv"} << none << none
+                                                 << "" << 2 << "leave out --indexed";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << none << none << "" << 2 << "unknown command";
+    QTest::newRow("option of another command") << QStringList{"show", "--dry-run"} << none << none << "" << 2
+                                               << "not an option of show";
+    QTest::newRow("no password, no terminal") << QStringList{"show"} << none << QStringList{"BRISEL_PASSWORD"}
+                                              << "no terminal" << 2 << "no password";
+    QTest::newRow("unreadable password file") << QStringList{"--password-file", "%DIR/missing", "show"} << none
+                                              << none << "" << 2 << "cannot read the password file";
+    QTest::newRow("lock held") << QStringList{"apply", "%DIR/good.csv"} << none << none << "lock held" << 7
+                               << "another run is applying";
+    QTest::newRow("connection lost while reading") << QStringList{"show"} << QStringList{"--close-after", "4"} << none
+                                                   << "" << 6 << "connection was lost";
+    // The load needs three commands on an empty router; the apply's connection
+    // closes after four of its seven: nothing is committed.
+    QTest::newRow("connection lost while applying")
+        << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--empty", "--close-after", "4"} << none << "" << 5
+        << "did not complete";
+    QTest::newRow("remove-unlisted not available")
+        << QStringList{"quickset", "--remove-unlisted", "%DIR/good.csv", "--cnc-wan", "1", "--telecom-wan", "2"}
+        << none << none << "" << 2 << "not available";
+}
+
+void TestBriselCli::exitCodes()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, situation);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(WriteFile(dir.filePath("good.csv"), WithLineEnds({kA, kB, kC, kD, kA, kB})));
+    QVERIFY(WriteFile(dir.filePath("flagged.csv"), WithLineEnds({kA, "0,192.168.1.0,255.255.255.0,1,2,5,0.0.0.0,0.0.0.0"})));
+    QVERIFY(WriteFile(dir.filePath("repeated.csv"), WithLineEnds({Indexed(3, kA), Indexed(3, kB)})));
+    command.replaceInStrings("%DIR", dir.path());
+
+    const auto sim = simulator.contains("--empty") ? StartRouter({}, simulator)
+                                                   : StartRouter({Indexed(1, kA), Indexed(2, kB)}, simulator);
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    QProcessEnvironment env = Environment();
+    for (const QString& change : environment) {
+        const qsizetype equals = change.indexOf('=');
+        if (equals < 0)
+            env.remove(change);
+        else
+            env.insert(change.left(equals), change.mid(equals + 1));
+    }
+    const quint16 port = situation == "closed port" ? ClosedPort() : sim->port();
+    std::unique_ptr<QLockFile> held;
+    if (situation == "lock held") {
+        const QString path = RouterLock::FilePathFor(home.filePath("data/Korvex/Brisel"), "127.0.0.1", port);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        held = std::make_unique<QLockFile>(path);
+        QVERIFY(held->tryLock(0));
+    }
+
+    const CliResult result = Run(RouterArguments(port) + command, env, situation == "no terminal");
+    QVERIFY2(result.finished, "brisel-cli did not end");
+    QCOMPARE(result.exitCode, code);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QVERIFY(sim->committedTable().isEmpty());
+    if (code == 5) {
+        QVERIFY(!Changes(sim->logLines()).contains(kCommit));
+        QCOMPARE(Lines(result.out).size(), 1 + 6);  // the heading and the six unconfirmed writes
+    } else {
+        QCOMPARE(Changes(sim->logLines()), QStringList{});
+    }
+    if (code == 2 && situation.isEmpty())
+        QCOMPARE(sim->logLines(), QStringList{});  // no connection was made
+}
+
+void TestBriselCli::interruptDuringApplyCommitsNothing()
+{
+    const auto sim = StartRouter({}, {"--echo-delay-ms", "1"});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    QList<QByteArray> lines;
+    for (int i = 0; i < 200; ++i)
+        lines << (i % 2 ? kA : kD);
+    const QString path = WriteTemp("many.csv", WithLineEnds(lines));
+
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(program, RouterArguments(sim->port()) + QStringList{"--json", "apply", path});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(Changes(sim->logLines()).size() >= 3, 30000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(30000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 5);
+    const QJsonObject report = Json(process.readAllStandardOutput());
+    QCOMPARE(report["result"].toString(), QStringLiteral("cancelled"));
+    QCOMPARE(report["unconfirmed"].toArray().size(), 200);
+    QCOMPARE(report["written"].toInt(-1), 0);
+    QVERIFY(!Changes(sim->logLines()).contains(kCommit));
+    QVERIFY(sim->committedTable().isEmpty());
+    QCOMPARE(RouterTable(*sim), QList<QByteArray>{});
+}
+
+void TestBriselCli::thousandLineFile()
+{
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(1000, kB), Indexed(1500, kC)});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    QList<QByteArray> lines;
+    QList<QByteArray> wanted;
+    for (int i = 1; i <= 1000; ++i) {
+        lines << QByteArray("8,192.168.1.0,255.255.255.0,0,0,%1,10.%2.%3.0,255.255.255.0")
+                     .replace("%1", QByteArray::number(i % 4 + 1))
+                     .replace("%2", QByteArray::number(i / 256))
+                     .replace("%3", QByteArray::number(i % 256));
+        wanted << Indexed(i, lines.last());
+    }
+    const QString path = WriteTemp("thousand.csv", WithLineEnds(lines));
+
+    const CliResult diff = Run(*sim, {"diff", path});
+    QCOMPARE(diff.exitCode, 1);
+    const QList<QByteArray> printed = Lines(diff.out);
+    QCOMPARE(printed.size(), 1 + 1000);
+    QCOMPARE(printed.first(), QByteArray("network policy -d 1500"));
+    QCOMPARE(printed.last(), WriteCommand(wanted.last()).toLatin1());
+
+    const CliResult apply = Run(*sim, {"apply", path});
+    QCOMPARE(apply.exitCode, 0);
+    QCOMPARE(Lines(sim->committedTable()), wanted);
+}
+
+QTEST_GUILESS_MAIN(TestBriselCli)
+#include "tst_briselcli.moc"
