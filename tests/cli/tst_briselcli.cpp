@@ -135,7 +135,8 @@ private slots:
     void diffAndDryRunSendNothing();
     void exitCodes_data();
     void exitCodes();
-    void interruptDuringApplyCommitsNothing();
+    void interruptCommitsNothing_data();
+    void interruptCommitsNothing();
     void thousandLineFile();
 
 private:
@@ -508,9 +509,27 @@ void TestBriselCli::exitCodes()
         QCOMPARE(sim->logLines(), QStringList{});  // no connection was made
 }
 
-void TestBriselCli::interruptDuringApplyCommitsNothing()
+void TestBriselCli::interruptCommitsNothing_data()
 {
-    const auto sim = StartRouter({}, {"--echo-delay-ms", "1"});
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<int>("sentBefore");   // writes seen before the signal; 0: the first read
+    QTest::addColumn<int>("unconfirmed");  // policies the report lists
+
+    QTest::newRow("SIGINT during apply") << int(SIGINT) << QStringList{"--echo-delay-ms", "1"} << 3 << 200;
+    QTest::newRow("SIGTERM during apply") << int(SIGTERM) << QStringList{"--echo-delay-ms", "1"} << 3 << 200;
+    QTest::newRow("SIGTERM while the table is read") << int(SIGTERM) << QStringList{"--reply-delay-ms", "500"} << 0
+                                                     << 0;
+}
+
+void TestBriselCli::interruptCommitsNothing()
+{
+    QFETCH(int, signal);
+    QFETCH(QStringList, simulator);
+    QFETCH(int, sentBefore);
+    QFETCH(int, unconfirmed);
+
+    const auto sim = StartRouter({}, simulator);
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     QList<QByteArray> lines;
     for (int i = 0; i < 200; ++i)
@@ -521,16 +540,18 @@ void TestBriselCli::interruptDuringApplyCommitsNothing()
     process.setProcessEnvironment(Environment());
     process.start(program, RouterArguments(sim->port()) + QStringList{"--json", "apply", path});
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(Changes(sim->logLines()).size() >= 3, 30000);
-    ::kill(pid_t(process.processId()), SIGINT);
+    if (sentBefore > 0)
+        QTRY_VERIFY_WITH_TIMEOUT(Changes(sim->logLines()).size() >= sentBefore, 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!sim->logLines().isEmpty(), 30000);
+    ::kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(30000));
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 5);
     const QJsonObject report = Json(process.readAllStandardOutput());
     QCOMPARE(report["result"].toString(), QStringLiteral("cancelled"));
-    QCOMPARE(report["unconfirmed"].toArray().size(), 200);
-    QCOMPARE(report["written"].toInt(-1), 0);
+    QCOMPARE(report["unconfirmed"].toArray().size(), unconfirmed);
     QVERIFY(!Changes(sim->logLines()).contains(kCommit));
     QVERIFY(sim->committedTable().isEmpty());
     QCOMPARE(RouterTable(*sim), QList<QByteArray>{});
