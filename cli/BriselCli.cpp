@@ -13,8 +13,6 @@
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -24,15 +22,6 @@
 #include <filesystem>
 
 namespace {
-
-std::filesystem::path FilePath(const QString& text)
-{
-#ifdef _WIN32
-    return std::filesystem::path(text.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(text).toStdString());
-#endif
-}
 
 // The table as the window saves it: eight fields a line, CR LF line ends.
 QByteArray PlainText(const RouterConfig& config)
@@ -203,7 +192,7 @@ int BriselCli::RunQuickSet()
                              QStringLiteral("--remove-unlisted is not available in this version; nothing was sent"));
     }
     RouterConfig config{RouterConfig::NoDefaults{}};
-    if (!QuickSetDefaults::LoadDefaults(config, FilePath(options.file)))
+    if (!QuickSetDefaults::LoadDefaults(config, std::filesystem::path(options.file.toStdU16String())))
         return output.Finish(ExitUsage, {}, QStringLiteral("cannot read %1; nothing was sent").arg(options.file));
     if (config.defaultEntries.empty())
         CliOutput::Warning(QStringLiteral("%1 holds no networks").arg(options.file));

@@ -126,6 +126,8 @@ class TestBriselCli : public QObject
 
 private slots:
     void initTestCase();
+    void usageErrors_data();
+    void usageErrors();
     void showPrintsIdentityAndTable();
     void exportTableWithGaps_data();
     void exportTableWithGaps();
@@ -160,6 +162,9 @@ void TestBriselCli::initTestCase()
     program = qEnvironmentVariable("BRISEL_CLI");
     QVERIFY2(QFile::exists(program), "BRISEL_CLI does not name the built brisel-cli");
     QVERIFY(home.isValid());
+    const CliResult help = Run({"--help"}, Environment());
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.contains("Exit codes:"));
 }
 
 std::unique_ptr<RouterSimProcess> TestBriselCli::StartRouter(const QList<QByteArray>& table, QStringList extra)
@@ -229,6 +234,42 @@ QString TestBriselCli::WriteTemp(const QString& name, const QByteArray& bytes)
 {
     const QString path = home.filePath(QStringLiteral("%1-%2").arg(++fileCount).arg(name));
     return WriteFile(path, bytes) ? path : QString();
+}
+
+void TestBriselCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    const QStringList router{"--router", "192.0.2.1"};
+    QTest::newRow("no command") << router << "no command given";
+    QTest::newRow("no router") << QStringList{"show"} << "--router HOST is required";
+    QTest::newRow("port 0") << router + QStringList{"--port", "0", "show"} << "--port must be a number from 1 to 65535";
+    QTest::newRow("port above 65535") << router + QStringList{"--port=65536", "show"} << "--port must be";
+    QTest::newRow("option twice") << router + QStringList{"--user", "a", "--user", "b", "show"} << "given twice";
+    QTest::newRow("option without its value") << QStringList{"show", "--router"} << "--router needs a value";
+    QTest::newRow("show with a file") << router + QStringList{"show", "x.csv"} << "show takes no file";
+    QTest::newRow("apply without a file") << router + QStringList{"apply"} << "apply needs exactly one file";
+    QTest::newRow("quickset without a WAN")
+        << router + QStringList{"quickset", "d.csv", "--cnc-wan", "1"} << "--telecom-wan is required";
+    QTest::newRow("quickset WAN 5")
+        << router + QStringList{"quickset", "d.csv", "--cnc-wan", "5", "--telecom-wan", "1"} << "--cnc-wan must be";
+    QTest::newRow("JSON and an export to standard output")
+        << router + QStringList{"--json", "export", "-"} << "--json cannot be used";
+    QTest::newRow("a password as an argument") << router + QStringList{"--password", "x", "show"}
+                                               << "unknown option: --password";
+}
+
+// Usage errors end before any connection: 192.0.2.1 is never reached.
+void TestBriselCli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const CliResult result = Run(arguments, Environment());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
 }
 
 void TestBriselCli::showPrintsIdentityAndTable()
