@@ -238,8 +238,7 @@ int BriselCli::ObtainPassword()
     case PasswordSource::Unreadable:
         return output.Finish(ExitUsage, {}, password.error);
     }
-    jobs.SetLogin({options.router, options.port.value_or(CTelnetSocket::TelnetPort()), options.user,
-                   password.password});
+    jobs.SetLogin({options.router, Port(), options.user, password.password});
     if (options.typeAhead)
         CliOutput::Warning(QStringLiteral("--type-ahead: this version types one character at a time"));
     return ExitDone;
@@ -247,9 +246,8 @@ int BriselCli::ObtainPassword()
 
 int BriselCli::TakeLock()
 {
-    const quint16 port = options.port.value_or(CTelnetSocket::TelnetPort());
     lock = std::make_unique<RouterLock>(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-                                        options.router, port);
+                                        options.router, Port());
     switch (lock->TryLock()) {
     case RouterLock::Locked:
         return ExitDone;
@@ -271,8 +269,7 @@ int BriselCli::LoadRouter(RouterConfig& config)
         return Cancelled();
     if (result == JobOk)
         return ExitDone;
-    const quint16 port = options.port.value_or(CTelnetSocket::TelnetPort());
-    return output.Finish(CliJobs::ExitFor(result), {}, LoadFailure(result, options.router, port));
+    return output.Finish(CliJobs::ExitFor(result), {}, LoadFailure(result, options.router, Port()));
 }
 
 int BriselCli::UsePlan(RouterConfig& config, PlanUse use)
@@ -318,15 +315,18 @@ int BriselCli::ApplyPlanned(RouterConfig& config, const ApplyPlan& plan)
     }
     const bool cancelled = jobs.Stopped();
     report.insert("result", cancelled ? "cancelled" : "incomplete");
-    output.Lines(QStringList{QStringLiteral("Not confirmed by the router; running the same apply again sends "
-                                            "at most these:")}
-                 + CliReport::StepLines(left, false));
+    output.Lines(QStringList{QStringLiteral("Not confirmed by the router:")} + CliReport::StepLines(left, false));
     const int code = cancelled ? int(ExitApplyIncomplete) : CliJobs::ExitFor(result);
     QString error = cancelled ? QStringLiteral("the apply was cancelled before the router confirmed it")
                               : QStringLiteral("the apply did not complete");
     if (code == ExitUnreachable || code == ExitLogin)
-        error = LoadFailure(result, options.router, options.port.value_or(CTelnetSocket::TelnetPort()));
+        error = LoadFailure(result, options.router, Port());
     return output.Finish(code, report, error);
+}
+
+quint16 BriselCli::Port() const
+{
+    return options.port.value_or(CTelnetSocket::TelnetPort());
 }
 
 int BriselCli::Cancelled() const

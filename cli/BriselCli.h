@@ -46,6 +46,8 @@ private:
     // Prints the plan for the table `config` now holds, or applies it.
     int UsePlan(RouterConfig& config, PlanUse use);
     int ApplyPlanned(RouterConfig& config, const ApplyPlan& plan);
+    // --port, else BRISEL_TELNET_PORT, else 23.
+    quint16 Port() const;
     int Cancelled() const;
     void OnInterrupt();
 
