@@ -10,7 +10,7 @@ namespace {
 
 using Command = CliOptions::Command;
 
-struct CommandSpec
+struct CommandForm
 {
     const char* name;
     Command command;
@@ -18,9 +18,9 @@ struct CommandSpec
     QStringList ownOptions;     // beside the global ones
 };
 
-const std::array<CommandSpec, 6>& Commands()
+const std::array<CommandForm, 6>& Commands()
 {
-    static const std::array<CommandSpec, 6> commands{{
+    static const std::array<CommandForm, 6> commands{{
         {"show", Command::Show, 0, {}},
         {"export", Command::Export, 1, {"--indexed"}},
         {"diff", Command::Diff, 1, {"--indexed"}},
@@ -177,21 +177,21 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     }
     const QString name = raw.positionals.takeFirst();
     const auto& commands = Commands();
-    const auto spec = std::find_if(commands.begin(), commands.end(),
-                                   [&name](const CommandSpec& command) { return name == command.name; });
-    if (spec == commands.end()) {
+    const auto form = std::find_if(commands.begin(), commands.end(),
+                                   [&name](const CommandForm& command) { return name == command.name; });
+    if (form == commands.end()) {
         error = QStringLiteral("unknown command: %1").arg(name);
         return std::nullopt;
     }
-    parsed.command = spec->command;
+    parsed.command = form->command;
     for (auto it = raw.options.cbegin(); it != raw.options.cend(); ++it) {
-        if (!kGlobal.contains(it.key()) && !spec->ownOptions.contains(it.key())) {
+        if (!kGlobal.contains(it.key()) && !form->ownOptions.contains(it.key())) {
             error = QStringLiteral("%1 is not an option of %2").arg(it.key(), name);
             return std::nullopt;
         }
     }
-    if (raw.positionals.size() != spec->positionals) {
-        error = spec->positionals == 0 ? QStringLiteral("%1 takes no file: %2").arg(name, raw.positionals.join(' '))
+    if (raw.positionals.size() != form->positionals) {
+        error = form->positionals == 0 ? QStringLiteral("%1 takes no file: %2").arg(name, raw.positionals.join(' '))
                                        : QStringLiteral("%1 needs exactly one file").arg(name);
         return std::nullopt;
     }
