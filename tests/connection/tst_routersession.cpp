@@ -12,6 +12,8 @@ class TestRouterSession : public QObject
 {
     Q_OBJECT
 private slots:
+    void endsWithLoginPrompt_data();
+    void endsWithLoginPrompt();
     void login_data();
     void login();
     void readCommands_data();
@@ -23,6 +25,9 @@ private slots:
     void faultsFailTheCommand();
     void closedConnectionFailsAtOnce();
     void passwordIsNeverLogged();
+    void typeAhead_data();
+    void typeAhead();
+    void ignoredAndNormalisedWrites();
 };
 
 namespace {
@@ -41,6 +46,26 @@ bool LogIn(CTelnetSocket& socket, TelnetSession& session, const RouterSimProcess
 
 }  // namespace
 
+void TestRouterSession::endsWithLoginPrompt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("login prompt after a refusal") << QByteArray("Login incorrect\r\n\r\nR5500 login: ") << true;
+    QTest::newRow("no blank after the colon") << QByteArray("login:") << true;
+    QTest::newRow("blanks and a tab after it") << QByteArray("login: \t ") << true;
+    QTest::newRow("banner line") << QByteArray("Last login: Mon Jan  1 00:00:00\r\n") << false;
+    QTest::newRow("refusal without the prompt yet") << QByteArray("Login incorrect\r\n") << false;
+    QTest::newRow("other case") << QByteArray("Login: ") << false;
+}
+
+void TestRouterSession::endsWithLoginPrompt()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, expected);
+    QCOMPARE(TelnetSession::EndsWithLoginPrompt(text), expected);
+}
+
 void TestRouterSession::login_data()
 {
     QTest::addColumn<QStringList>("simArguments");
@@ -55,9 +80,9 @@ void TestRouterSession::login_data()
     QTest::newRow("slow echoes and split replies")
         << QStringList{"--echo-delay-ms", "30", "--reply-delay-ms", "50", "--split", "3"} << QByteArray("korvex")
         << QByteArray("r5500") << 0;
-    QTest::newRow("wrong password") << QStringList{} << QByteArray("korvex") << QByteArray("wrong") << 4;
+    QTest::newRow("wrong password") << QStringList{} << QByteArray("korvex") << QByteArray("wrong") << 5;
     QTest::newRow("refused login") << QStringList{"--refuse-login"} << QByteArray("korvex") << QByteArray("r5500")
-                                   << 4;
+                                   << 5;
     QTest::newRow("no login prompt") << QStringList{"--no-login"} << QByteArray("korvex")
                                               << QByteArray("r5500") << 1;
 }
@@ -106,6 +131,8 @@ void TestRouterSession::readCommands_data()
         << QStringList{"--iac"} << QByteArray("network policy -used") << QByteArray("Used Index:1,2,5\r\n");
     QTest::newRow("unknown command") << QStringList{} << QByteArray("show run")
                                      << QByteArray("Error: unknown command\r\n");
+    QTest::newRow("rejected write") << QStringList{} << QByteArray("network policy -v 7 10 1.2.3.4 0.0.0.0 0 0 1 0.0.0.0 0.0.0.0")
+                                    << QByteArray("Error: invalid parameter\r\n");
 }
 
 void TestRouterSession::readCommands()
@@ -254,6 +281,69 @@ void TestRouterSession::passwordIsNeverLogged()
     QVERIFY(session.RunCommandNoReply("network policy -commit"));
 
     QCOMPARE(sim.logLines(), QStringList{"network policy -commit"});
+}
+
+void TestRouterSession::typeAhead_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<bool>("echoChecked");
+
+    QTest::newRow("plain echo") << QStringList{} << true;
+    QTest::newRow("echo wrapped at 80 columns") << QStringList{"--wrap-echo"} << true;
+    QTest::newRow("round trip of 1 ms per packet") << QStringList{"--rtt-us", "1000"} << true;
+    QTest::newRow("slow, split echo") << QStringList{"--echo-delay-ms", "20", "--split", "3"} << true;
+    QTest::newRow("type-ahead dropped") << QStringList{"--drop-type-ahead"} << false;
+    QTest::newRow("type-ahead dropped, 1 ms round trip") << QStringList{"--drop-type-ahead", "--rtt-us", "1000"}
+                                                         << false;
+}
+
+// A write typed ahead runs once, whole; where the echo check fails, the line
+// is erased and the same connection runs it typed per character.
+void TestRouterSession::typeAhead()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(bool, echoChecked);
+
+    RouterSimProcess sim(simArguments);
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    CTelnetSocket socket;
+    TelnetSession session(socket);
+    QVERIFY(LogIn(socket, session, sim));
+    session.SetTyping(TelnetSession::Typing::TypeAhead);
+
+    const QByteArray write = "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0";
+    const bool typedAhead = session.RunCommandNoReply(write);
+    QCOMPARE(typedAhead, echoChecked);
+    if (!typedAhead) {
+        QCOMPARE(session.LastResult(), TelnetSession::CommandResult::EchoFailedLineErased);
+        QCOMPARE(session.CurrentTyping(), TelnetSession::Typing::PerCharacter);
+        QVERIFY(session.RunCommandNoReply(write));
+    }
+    QCOMPARE(sim.logLines(), QStringList{QString::fromLatin1(write)});
+    QVERIFY(Ask(session, "network policy -s 7").contains("Dest Subnet Mask: 255.0.0.0\r\n"));
+}
+
+void TestRouterSession::ignoredAndNormalisedWrites()
+{
+    RouterSimProcess sim({"--empty", "--ignore-writes", "3,7", "--normalise"});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    CTelnetSocket socket;
+    TelnetSession session(socket);
+    QVERIFY(LogIn(socket, session, sim));
+
+    // An ignored write is answered like any other: no error, the prompt.
+    const QByteArray ignored = Ask(session, "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0");
+    QVERIFY2(ignored.endsWith("R5500> \n\r") && !ignored.contains("Error"), ignored.constData());
+    QVERIFY(session.RunCommandNoReply("network policy -v 8 8 192.168.1.77 255.255.255.0 5 9 1 10.1.2.3 255.255.0.0"));
+    QVERIFY(session.RunCommandNoReply("network policy -v 9 0 192.168.1.77 255.255.255.0 5 9 1 10.1.2.3 255.255.0.0"));
+
+    QVERIFY(Ask(session, "network policy -used").contains("Used Index:8,9\r\n"));
+    const QByteArray all = Ask(session, "network policy -s 8");
+    QVERIFY2(all.contains("Source IP: 192.168.1.0\r\n") && all.contains("Dest IP: 10.1.0.0\r\n")
+                 && all.contains("Dest Port Start: 0\r\nDest Port End: 0\r\n"),
+             all.constData());
+    // Ports of a protocol that has them stay as written.
+    QVERIFY(Ask(session, "network policy -s 9").contains("Dest Port Start: 5\r\nDest Port End: 9\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestRouterSession)
