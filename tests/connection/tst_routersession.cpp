@@ -131,8 +131,9 @@ void TestRouterSession::readCommands_data()
         << QStringList{"--iac"} << QByteArray("network policy -used") << QByteArray("Used Index:1,2,5\r\n");
     QTest::newRow("unknown command") << QStringList{} << QByteArray("show run")
                                      << QByteArray("Error: unknown command\r\n");
-    QTest::newRow("rejected write") << QStringList{} << QByteArray("network policy -v 7 10 1.2.3.4 0.0.0.0 0 0 1 0.0.0.0 0.0.0.0")
-                                    << QByteArray("Error: invalid parameter\r\n");
+    QTest::newRow("rejected write")
+        << QStringList{} << QByteArray("network policy -v 7 10 1.2.3.4 0.0.0.0 0 0 1 0.0.0.0 0.0.0.0")
+        << QByteArray("Error: invalid parameter\r\n");
 }
 
 void TestRouterSession::readCommands()
@@ -332,7 +333,8 @@ void TestRouterSession::ignoredAndNormalisedWrites()
     QVERIFY(LogIn(socket, session, sim));
 
     // An ignored write is answered like any other: no error, the prompt.
-    const QByteArray ignored = Ask(session, "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0");
+    const QByteArray ignored
+        = Ask(session, "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0");
     QVERIFY2(ignored.endsWith("R5500> \n\r") && !ignored.contains("Error"), ignored.constData());
     QVERIFY(session.RunCommandNoReply("network policy -v 8 8 192.168.1.77 255.255.255.0 5 9 1 10.1.2.3 255.255.0.0"));
     QVERIFY(session.RunCommandNoReply("network policy -v 9 0 192.168.1.77 255.255.255.0 5 9 1 10.1.2.3 255.255.0.0"));
