@@ -1,7 +1,7 @@
 #include "app/CAboutDlg.h"
 
 #include "app/ProgramIcon.h"
-#include "app/UiText.h"
+#include "lang/UiText.h"
 #include "dialogs/DialogUnits.h"
 
 #include <QLabel>
@@ -18,6 +18,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     iconLabel = new QLabel(this);
+
+    iconLabel->setObjectName(QStringLiteral("iconLabel"));
     units.Place(iconLabel, 11, 17, 21, 20);
     const QRect iconRect = units.ToPixels(11, 17, 21, 20);
     const int side = std::min(iconRect.width(), iconRect.height());
@@ -25,11 +27,16 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     iconLabel->setAlignment(Qt::AlignCenter);
 
     versionText = new QLabel(this);
+
+    versionText->setObjectName(QStringLiteral("versionText"));
     units.Place(versionText, 43, 22, 170, 8);
     rightsText = new QLabel(this);
+    rightsText->setObjectName(QStringLiteral("rightsText"));
     units.Place(rightsText, 39, 39, 182, 8);
 
     okButton = new QPushButton(QStringLiteral("OK"), this);
+
+    okButton->setObjectName(QStringLiteral("okButton"));
     units.Place(okButton, 198, 7, 50, 16);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -13,6 +13,7 @@ class CAboutDlg : public QDialog
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 
+private:
     QLabel* iconLabel = nullptr;
     QLabel* versionText = nullptr;
     QLabel* rightsText = nullptr;

@@ -4,7 +4,7 @@
 #include "app/GotoPageModel.h"
 #include "app/PolicyPageModel.h"
 #include "app/ProgramIcon.h"
-#include "app/UiText.h"
+#include "app/Settings.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
@@ -14,6 +14,7 @@
 #include "jobs/CLoadCfgDlg.h"
 #include "jobs/JobRunner.h"
 #include "lang/LanguageTable.h"
+#include "lang/UiText.h"
 #include "model/QuickSetDefaults.h"
 
 #include <QCheckBox>
@@ -69,9 +70,12 @@ QStringList WanItems()
     return {QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")};
 }
 
+// Names the new control (tests and screenshots find controls by name) and
+// places it at the rectangle given in dialog units.
 template <typename Widget>
-Widget* Placed(Widget* widget, const DialogUnits& units, int x, int y, int width, int height)
+Widget* Placed(Widget* widget, const char* name, const DialogUnits& units, int x, int y, int width, int height)
 {
+    widget->setObjectName(QLatin1String(name));
     units.Place(widget, x, y, width, height);
     return widget;
 }
@@ -137,38 +141,38 @@ void CMainDlg::CreateControls()
 
 void CMainDlg::CreateRouterInfo(const DialogUnits& units)
 {
-    routerInfoFrame = Placed(new QGroupBox(this), units, 7, 3, 347, 52);
-    modelLabel = Placed(new QLabel(this), units, 24, 16, 33, 8);
-    modelField = Placed(MakeInfoField(this), units, 67, 14, 96, 14);
-    versionLabel = Placed(new QLabel(this), units, 184, 17, 47, 8);
-    versionField = Placed(MakeInfoField(this), units, 237, 14, 99, 14);
-    ipLabel = Placed(new QLabel(this), units, 25, 37, 40, 8);
-    ipField = Placed(MakeInfoField(this), units, 67, 34, 96, 14);
-    macLabel = Placed(new QLabel(this), units, 186, 38, 51, 8);
-    macField = Placed(MakeInfoField(this), units, 237, 35, 99, 14);
+    routerInfoFrame = Placed(new QGroupBox(this), "routerInfoFrame", units, 7, 3, 347, 52);
+    modelLabel = Placed(new QLabel(this), "modelLabel", units, 24, 16, 33, 8);
+    modelField = Placed(MakeInfoField(this), "modelField", units, 67, 14, 96, 14);
+    versionLabel = Placed(new QLabel(this), "versionLabel", units, 184, 17, 47, 8);
+    versionField = Placed(MakeInfoField(this), "versionField", units, 237, 14, 99, 14);
+    ipLabel = Placed(new QLabel(this), "ipLabel", units, 25, 37, 40, 8);
+    ipField = Placed(MakeInfoField(this), "ipField", units, 67, 34, 96, 14);
+    macLabel = Placed(new QLabel(this), "macLabel", units, 186, 38, 51, 8);
+    macField = Placed(MakeInfoField(this), "macField", units, 237, 35, 99, 14);
 }
 
 // The drop-down lists are placed with the height of their closed box; the
 // layout's heights (42, 77) include the opened list, which Qt sizes itself.
 void CMainDlg::CreateQuickSetting(const DialogUnits& units)
 {
-    quickSettingFrame = Placed(new QGroupBox(this), units, 7, 57, 347, 49);
-    quickSetBox = Placed(new QCheckBox(this), units, 39, 74, 127, 10);
-    cncWanList = Placed(new QComboBox(this), units, 169, 72, 81, 12);
+    quickSettingFrame = Placed(new QGroupBox(this), "quickSettingFrame", units, 7, 57, 347, 49);
+    quickSetBox = Placed(new QCheckBox(this), "quickSetBox", units, 39, 74, 127, 10);
+    cncWanList = Placed(new QComboBox(this), "cncWanList", units, 169, 72, 81, 12);
     cncWanList->addItems(WanItems());
-    othersLabel = Placed(new QLabel(this), units, 51, 90, 113, 8);
-    otherWanList = Placed(new QComboBox(this), units, 169, 88, 81, 12);
+    othersLabel = Placed(new QLabel(this), "othersLabel", units, 51, 90, 113, 8);
+    otherWanList = Placed(new QComboBox(this), "otherWanList", units, 169, 88, 81, 12);
     otherWanList->addItems(WanItems());
-    quickSetButton = Placed(new QPushButton(this), units, 277, 71, 50, 14);
+    quickSetButton = Placed(new QPushButton(this), "quickSetButton", units, 277, 71, 50, 14);
 }
 
 void CMainDlg::CreatePaging(const DialogUnits& units)
 {
-    policySettingFrame = Placed(new QGroupBox(this), units, 7, 109, 347, 148);
-    prevButton = Placed(new QPushButton(this), units, 27, 238, 50, 14);
-    nextButton = Placed(new QPushButton(this), units, 83, 238, 50, 14);
-    gotoLabel = Placed(new QLabel(this), units, 232, 240, 34, 8);
-    gotoList = Placed(new QComboBox(this), units, 275, 238, 52, 12);
+    policySettingFrame = Placed(new QGroupBox(this), "policySettingFrame", units, 7, 109, 347, 148);
+    prevButton = Placed(new QPushButton(this), "prevButton", units, 27, 238, 50, 14);
+    nextButton = Placed(new QPushButton(this), "nextButton", units, 83, 238, 50, 14);
+    gotoLabel = Placed(new QLabel(this), "gotoLabel", units, 232, 240, 34, 8);
+    gotoList = Placed(new QComboBox(this), "gotoList", units, 275, 238, 52, 12);
     gotoPages = new GotoPageModel(gotoList);
     gotoList->setModel(gotoPages);
     // The list may be long: never measure every entry for the box's width.
@@ -178,17 +182,18 @@ void CMainDlg::CreatePaging(const DialogUnits& units)
 
 void CMainDlg::CreateCommandButtons(const DialogUnits& units)
 {
-    clearAllButton = Placed(new QPushButton(this), units, 12, 263, 50, 14);
-    saveButton = Placed(new QPushButton(this), units, 104, 263, 50, 14);
-    loadButton = Placed(new QPushButton(this), units, 159, 263, 50, 14);
-    applyButton = Placed(new QPushButton(this), units, 239, 261, 50, 16);
+    clearAllButton = Placed(new QPushButton(this), "clearAllButton", units, 12, 263, 50, 14);
+    saveButton = Placed(new QPushButton(this), "saveButton", units, 104, 263, 50, 14);
+    loadButton = Placed(new QPushButton(this), "loadButton", units, 159, 263, 50, 14);
+    applyButton = Placed(new QPushButton(this), "applyButton", units, 239, 261, 50, 16);
     applyButton->setDefault(true);   // Enter means Apply
-    exitButton = Placed(new QPushButton(this), units, 296, 261, 50, 16);
+    exitButton = Placed(new QPushButton(this), "exitButton", units, 296, 261, 50, 16);
 }
 
 void CMainDlg::CreatePolicyList()
 {
     policyList = new QTableView(this);
+    policyList->setObjectName(QStringLiteral("policyList"));
     pageModel = new PolicyPageModel(policyList);
     policyList->setModel(pageModel);
     policyList->setShowGrid(true);
@@ -338,8 +343,9 @@ void CMainDlg::SelectWan(QComboBox* list, int32_t wan)
     list->setCurrentIndex(item < list->count() ? item : -1);
 }
 
-void CMainDlg::ShowPage()
+void CMainDlg::ShowPage(int32_t page)
 {
+    currentPage = page;
     const int64_t first = int64_t(currentPage) * PAGE_ROWS + 1;
     pageModel->BeginPage(first);
     // A plain scan, not a binary search: it costs well under a millisecond
@@ -349,7 +355,7 @@ void CMainDlg::ShowPage()
     const size_t count = std::min(used.size(), config.policies.size());
     for (size_t j = 0; j < count; ++j) {
         if (used[j] >= first && used[j] < first + PAGE_ROWS)
-            FormatRow(*config.policies[j]);
+            pageModel->FormatRow(*config.policies[j]);
     }
     pageModel->EndPage();
 
@@ -364,34 +370,23 @@ void CMainDlg::ShowPage()
     }
 }
 
-void CMainDlg::FormatRow(const PolicyRecord& record)
-{
-    pageModel->FormatRow(record);
-}
-
 void CMainDlg::OnPrev()
 {
-    if (currentPage - 1 >= 0) {
-        --currentPage;
-        ShowPage();
-    }
+    if (currentPage - 1 >= 0)
+        ShowPage(currentPage - 1);
 }
 
 void CMainDlg::OnNext()
 {
-    if (config.lastIndex / PAGE_ROWS >= currentPage + 1) {
-        ++currentPage;
-        ShowPage();
-    }
+    if (config.lastIndex / PAGE_ROWS >= currentPage + 1)
+        ShowPage(currentPage + 1);
 }
 
 void CMainDlg::OnGoto(int entry)
 {
     const int32_t page = gotoPages->PageAt(entry);
-    if (page < 0)
-        return;
-    currentPage = page;
-    ShowPage();
+    if (page >= 0)
+        ShowPage(page);
 }
 
 int32_t CMainDlg::SelectedIndex() const
@@ -412,14 +407,13 @@ void CMainDlg::OnPolicyClicked()
     if (index < 1)
         return;
     RunEditor(index);
-    ShowPage();
+    ShowPage(currentPage);
 }
 
 void CMainDlg::RunEditor(int32_t index)
 {
     CPolicySetDlg editor(this);
-    editor.record = config.PolicyAt(index);
-    editor.index = index;
+    editor.Edit(config.PolicyAt(index), index);
     const int result = editor.exec();
     if (result == CPolicySetDlg::ResultOK) {
         if (std::unique_ptr<PolicyRecord> created = editor.TakeNewRecord())
@@ -440,28 +434,28 @@ void CMainDlg::StepBackAfterClear()
 
 void CMainDlg::RunStartUp()
 {
-    CLoginDlg login(this);
-    if (login.exec() != 1) {
+    const Settings::Login remembered = Settings::ReadLogin();
+    CLoginDlg login({remembered.routerAddress, remembered.userName, QString()}, this);
+    if (login.exec() != CLoginDlg::ResultOK) {
         reject();
         return;
     }
-    routerAddress = login.routerAddress();
-    password = login.password();
-    userName = login.userName();
+    lastLogin = login.Entered();
+    // The password stays in memory only.
+    Settings::WriteLogin({lastLogin.routerAddress, lastLogin.userName});
     if (RunLoadJob() == -1)
         return;
     infoMac = QString::fromStdString(config.routerInfo.macAddress);
     infoModel = QString::fromStdString(config.routerInfo.model);
     infoVersion = QString::fromStdString(config.routerInfo.firmwareVersion);
     ShowRouterInfo();
-    currentPage = 0;
-    ShowPage();
+    ShowPage(0);
 }
 
 void CMainDlg::ShowRouterInfo()
 {
     modelField->setText(infoModel);
-    ipField->setText(routerAddress);
+    ipField->setText(lastLogin.routerAddress);
     versionField->setText(infoVersion);
     macField->setText(infoMac);
 }
@@ -482,14 +476,13 @@ void CMainDlg::OnQuickSet()
     const int32_t others = otherWanList->currentIndex() + 1;
     if (QuickSetDefaults::QuickSet(config, cnc, others) == 0)
         ShowFailure("Index_Overflow");
-    ShowPage();
+    ShowPage(currentPage);
 }
 
 void CMainDlg::OnClearAll()
 {
     config.ClearTable();
-    currentPage = 0;
-    ShowPage();
+    ShowPage(0);
 }
 
 void CMainDlg::OnSave()
@@ -535,7 +528,7 @@ void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
         ShowFailure("File_OpenFail");
     else if (result == JobIndexOverflow)
         ShowFailure("Index_Overflow");
-    ShowPage();
+    ShowPage(currentPage);
 }
 
 void CMainDlg::ShowFailure(const char* key)
@@ -543,23 +536,17 @@ void CMainDlg::ShowFailure(const char* key)
     MessageDialog::Show(this, UiText::Get(key), MessageDialog::Warning);
 }
 
-// Runs one router job (1 load, 0 apply) with the texts of the last login
-// under a progress window, and returns the window's end code.
 int CMainDlg::RunRouterJob(int loadMode)
 {
     CLoadCfgDlg progress(this);
-    progress.loadMode = loadMode;
-    progress.routerAddress = routerAddress;
-    progress.password = password;
-    progress.userName = userName;
-    progress.config = &config;
+    progress.SetJob(loadMode, lastLogin, &config);
     return progress.exec();
 }
 
 void CMainDlg::OnApply()
 {
     RunRouterJob(0);
-    ShowPage();
+    ShowPage(currentPage);
 }
 
 void CMainDlg::OnExit()

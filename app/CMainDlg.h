@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/RouterLogin.h"
 #include "model/RouterConfig.h"
 
 #include <QDialog>
@@ -23,6 +24,7 @@ struct PolicyRecord;
 // The program's main window: router information, the Quick Setting controls,
 // the policy table ten indices per page, and the command buttons. It owns the
 // configuration model and runs modally for the whole life of the program.
+// Every control has an object name; tests and screenshots find them by it.
 class CMainDlg : public QDialog
 {
     Q_OBJECT
@@ -36,34 +38,51 @@ public:
     explicit CMainDlg(StartUpMode mode = WithStartUp, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
-    // The last login and the texts of the Router Info frame.
-    QString routerAddress;
-    QString password;
-    QString infoMac;
-    QString infoModel;
-    QString infoVersion;
-    QString userName;
-    QIcon appIcon;
-    // Page shown, from 0: rows show indices currentPage*10+1 .. currentPage*10+10.
-    int32_t currentPage = 0;
-    RouterConfig config;
+    // The configuration model the window shows and edits. Whoever changes it
+    // from outside the window (tests, screenshots) shows a page afterwards.
+    RouterConfig& Config() { return config; }
+    // Page shown, from 0: rows show indices page*10+1 .. page*10+10.
+    int32_t CurrentPage() const { return currentPage; }
+    // Shows page `page` of the model: the rows, the Goto list and the Quick
+    // Setting state.
+    void ShowPage(int32_t page);
 
-    // Rebuilds the rows, the Goto list and the Quick Setting state from config.
-    void ShowPage();
-    // Writes one record of the current page into its row.
-    void FormatRow(const PolicyRecord& record);
-    // Enables the WAN lists and Quick Set exactly while the box is ticked.
-    void UpdateQuickSetControls();
-    // A click in the list: opens the editor for the first selected row and
-    // applies its result (insert, in-place edit, clear) to the table.
-    void OnPolicyClicked();
+protected:
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateRouterInfo(const DialogUnits& units);
+    void CreateQuickSetting(const DialogUnits& units);
+    void CreatePaging(const DialogUnits& units);
+    void CreateCommandButtons(const DialogUnits& units);
+    void CreatePolicyList();
+    void SetTexts();
+    void SetColumns();
+    void ConnectControls();
+    void AddAboutToSystemMenu();
+    void ChooseLanguage();
 
     // Login, load under the progress window, first page. Runs once, from the
     // event posted at construction, when the window is already on screen.
     void RunStartUp();
     // 0 when start-up goes on, -1 when the load failed and the window closed.
     int RunLoadJob();
+    // Runs one router job (1 load, 0 apply) under the progress window and
+    // returns the window's end code.
     int RunRouterJob(int loadMode);
+    void ShowRouterInfo();
+
+    // Enables the WAN lists and Quick Set exactly while the box is ticked.
+    void UpdateQuickSetControls();
+    void SelectWan(QComboBox* list, int32_t wan);
+    // A click in the list: opens the editor for the first selected row and
+    // applies its result (insert, in-place edit, clear) to the table.
+    void OnPolicyClicked();
+    int32_t SelectedIndex() const;
+    void RunEditor(int32_t index);
+    void StepBackAfterClear();
 
     // Paging: Prev and Next do nothing at the ends of the page range.
     void OnPrev();
@@ -86,11 +105,19 @@ public:
     // An unopenable file or an index overflow leaves the table as it was
     // and is reported.
     void LoadFile(const QString& path, int32_t mode, int32_t index);
-
+    void ShowFailure(const char* key);
     // Opens the About box.
     void ShowAbout();
 
-    // The controls, for tests and screenshots.
+    // The last login and the texts of the Router Info frame.
+    RouterLogin lastLogin;
+    QString infoMac;
+    QString infoModel;
+    QString infoVersion;
+    QIcon appIcon;
+    int32_t currentPage = 0;
+    RouterConfig config;
+
     QGroupBox* routerInfoFrame = nullptr;
     QLabel* modelLabel = nullptr;
     QLineEdit* modelField = nullptr;
@@ -119,27 +146,4 @@ public:
     QTableView* policyList = nullptr;
     PolicyPageModel* pageModel = nullptr;
     GotoPageModel* gotoPages = nullptr;
-
-protected:
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    void CreateControls();
-    void CreateRouterInfo(const DialogUnits& units);
-    void CreateQuickSetting(const DialogUnits& units);
-    void CreatePaging(const DialogUnits& units);
-    void CreateCommandButtons(const DialogUnits& units);
-    void CreatePolicyList();
-    void SetTexts();
-    void SetColumns();
-    void ConnectControls();
-    void AddAboutToSystemMenu();
-    void ChooseLanguage();
-    void ShowRouterInfo();
-    int32_t SelectedIndex() const;
-    void RunEditor(int32_t index);
-    void StepBackAfterClear();
-    void SelectWan(QComboBox* list, int32_t wan);
-    void ShowFailure(const char* key);
 };

@@ -1,6 +1,6 @@
 #include "app/GotoPageModel.h"
 
-#include "app/UiText.h"
+#include "lang/UiText.h"
 
 #include <algorithm>
 

@@ -7,6 +7,7 @@
 #include "app/CMainDlg.h"
 #include "app/CPolicyApp.h"
 #include "app/ProgramIcon.h"
+#include "app/Settings.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
@@ -55,21 +56,22 @@ std::unique_ptr<PolicyRecord> SamplePolicy(int32_t index, int32_t protocol, uint
     return record;
 }
 
+void SetField(CMainDlg& window, const char* name, const char* text)
+{
+    window.findChild<QLineEdit*>(QLatin1String(name))->setText(QLatin1String(text));
+}
+
 void FillSample(CMainDlg& window)
 {
-    window.routerAddress = QStringLiteral("192.168.1.1");
-    window.infoModel = QStringLiteral("R5500");
-    window.infoVersion = QStringLiteral("2.10.4");
-    window.infoMac = QStringLiteral("00:1A:2B:3C:4D:5E");
-    window.modelField->setText(window.infoModel);
-    window.versionField->setText(window.infoVersion);
-    window.ipField->setText(window.routerAddress);
-    window.macField->setText(window.infoMac);
+    SetField(window, "modelField", "R5500");
+    SetField(window, "versionField", "2.10.4");
+    SetField(window, "ipField", "192.168.1.1");
+    SetField(window, "macField", "00:1A:2B:3C:4D:5E");
     const int32_t protocols[] = {0, 7, 8, 9, 4};
     for (int32_t i = 0; i < 5; ++i)
-        window.config.InsertPolicy(SamplePolicy(i * 2 + 1, protocols[i], uint16_t(i % 4 + 1)));
-    window.config.InsertPolicy(SamplePolicy(37, 1, 2));
-    window.ShowPage();
+        window.Config().InsertPolicy(SamplePolicy(i * 2 + 1, protocols[i], uint16_t(i % 4 + 1)));
+    window.Config().InsertPolicy(SamplePolicy(37, 1, 2));
+    window.ShowPage(0);
 }
 
 void CaptureLanguage(int language, const QDir& dir)
@@ -84,13 +86,13 @@ void CaptureLanguage(int language, const QDir& dir)
     CAboutDlg about;
     Capture(about, prefix + QStringLiteral("about.png"));
 
-    CLoginDlg login;
+    const Settings::Login remembered = Settings::ReadLogin();
+    CLoginDlg login({remembered.routerAddress, remembered.userName, QString()});
     Capture(login, prefix + QStringLiteral("login.png"));
 
     CPolicySetDlg editor;
     auto record = SamplePolicy(12, 0, 2);
-    editor.record = record.get();
-    editor.index = 12;
+    editor.Edit(record.get(), 12);
     Capture(editor, prefix + QStringLiteral("policy.png"));
 
     CSaveLoadDlg load;
@@ -98,7 +100,7 @@ void CaptureLanguage(int language, const QDir& dir)
 
     // Shown without running its event loop long enough for the job to start.
     CLoadCfgDlg progress;
-    progress.config = &mainWindow.config;
+    progress.SetJob(1, RouterLogin(), &mainWindow.Config());
     progress.SetStatusText(LanguageTable::Global().GetUiText("Login").toStdString());
     Capture(progress, prefix + QStringLiteral("progress.png"));
 

@@ -5,6 +5,10 @@
 
 namespace {
 
+const QString kLoginSection = QStringLiteral("Login");
+const QString kRouterIp = QStringLiteral("Router IP");
+const QString kUserName = QStringLiteral("User Name");
+
 // Organisation "Korvex" and the application name give the registry branch
 // software\Korvex\<name> on Windows and ~/.config/Korvex/<name>.conf on Linux.
 QSettings OpenStore()
@@ -37,4 +41,16 @@ bool Settings::WriteSetting(const QString& section, const QString& valueName, co
     store.setValue(KeyOf(section, valueName), text);
     store.sync();
     return store.status() == QSettings::NoError;
+}
+
+Settings::Login Settings::ReadLogin()
+{
+    return {ReadSetting(kLoginSection, kRouterIp, QStringLiteral("192.168.1.1")),
+            ReadSetting(kLoginSection, kUserName, QStringLiteral("korvex"))};
+}
+
+void Settings::WriteLogin(const Login& login)
+{
+    WriteSetting(kLoginSection, kRouterIp, login.routerAddress);
+    WriteSetting(kLoginSection, kUserName, login.userName);
 }

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,7 +28,7 @@ namespace {
 std::unique_ptr<CMainDlg> MakeWindow(int32_t count, bool highest = false)
 {
     auto window = std::make_unique<CMainDlg>(CMainDlg::WithoutStartUp);
-    auto& config = window->config;
+    auto& config = window->Config();
     for (int32_t i = 1; i <= count; ++i) {
         auto record = std::make_unique<PolicyRecord>();
         record->index = i;
@@ -41,7 +42,7 @@ std::unique_ptr<CMainDlg> MakeWindow(int32_t count, bool highest = false)
         record->index = std::numeric_limits<int32_t>::max();
         config.InsertPolicy(std::move(record));
     }
-    window->ShowPage();
+    window->ShowPage(0);
     window->show();
     QApplication::processEvents();
     return window;
@@ -50,9 +51,9 @@ std::unique_ptr<CMainDlg> MakeWindow(int32_t count, bool highest = false)
 void BM_ShowPage(benchmark::State& state)
 {
     auto window = MakeWindow(int32_t(state.range(0)), state.range(1) != 0);
-    window->currentPage = window->config.lastIndex / 20;   // a page in the middle
+    const int32_t middle = window->Config().lastIndex / 20;
     for (auto _ : state) {
-        window->ShowPage();
+        window->ShowPage(middle);
         QApplication::processEvents();
     }
 }
@@ -61,11 +62,12 @@ BENCHMARK(BM_ShowPage)->Args({100000, 0})->Args({0, 1})->Unit(benchmark::kMillis
 void BM_Next(benchmark::State& state)
 {
     auto window = MakeWindow(100000);
+    auto* next = window->findChild<QPushButton*>(QStringLiteral("nextButton"));
     for (auto _ : state) {
-        window->OnNext();
+        next->click();
         QApplication::processEvents();
-        if (window->currentPage >= 9999)
-            window->currentPage = 0;
+        if (window->CurrentPage() >= 9999)
+            window->ShowPage(0);
     }
 }
 BENCHMARK(BM_Next)->Unit(benchmark::kMillisecond);
@@ -73,10 +75,11 @@ BENCHMARK(BM_Next)->Unit(benchmark::kMillisecond);
 void BM_Goto(benchmark::State& state)
 {
     auto window = MakeWindow(int32_t(state.range(0)), state.range(1) != 0);
+    auto* gotoList = window->findChild<QComboBox*>(QStringLiteral("gotoList"));
     int entry = 0;
     for (auto _ : state) {
-        entry = (entry + 7919) % window->gotoList->count();
-        emit window->gotoList->activated(entry);
+        entry = (entry + 7919) % gotoList->count();
+        emit gotoList->activated(entry);
         QApplication::processEvents();
     }
 }
@@ -86,12 +89,13 @@ BENCHMARK(BM_Goto)->Args({100000, 0})->Args({0, 1})->Unit(benchmark::kMillisecon
 void BM_OpenGotoList(benchmark::State& state)
 {
     auto window = MakeWindow(int32_t(state.range(0)), state.range(1) != 0);
+    auto* gotoList = window->findChild<QComboBox*>(QStringLiteral("gotoList"));
     for (auto _ : state) {
-        window->gotoList->showPopup();
+        gotoList->showPopup();
         QApplication::processEvents();
-        window->gotoList->hidePopup();
+        gotoList->hidePopup();
         QApplication::processEvents();
-        window->ShowPage();   // a fresh list, as after each page change
+        window->ShowPage(0);   // a fresh list, as after each page change
     }
 }
 BENCHMARK(BM_OpenGotoList)->Args({9990, 0})->Args({100000, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);

@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kPolicies = 500;
-constexpr int kFixedPausesMs = 1500 + 500;
+constexpr int kFixedPausesMs = RouterTiming().afterConnectMs + RouterTiming().afterUserNameMs;
 const QByteArray kUser = "korvex";
 const QByteArray kPassword = "r5500";
 

@@ -44,6 +44,7 @@ public:
     }
     void PauseWithMessages(int ms) override { socket.PauseWithMessages(ms); }
     bool HasQueuedPacket() const override { return socket.HasQueuedPacket(); }
+    bool ConnectionLost() const override { return socket.ConnectionLost(); }
 
     std::int64_t sends = 0;
 

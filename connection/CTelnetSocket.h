@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/PacketChannel.h"
+#include "connection/RouterConnection.h"
 #include "connection/TelnetPacket.h"
 
 #include <QAbstractSocket>
@@ -19,7 +19,7 @@ class QTcpSocket;
 // packets of at most 4000 bytes, queued in arrival order. The waits block in a
 // local event loop (never spin) until data, the time-out or a closed
 // connection; the GUI keeps painting meanwhile.
-class CTelnetSocket : public QObject, public PacketChannel
+class CTelnetSocket : public QObject, public RouterConnection
 {
     Q_OBJECT
 public:
@@ -30,10 +30,10 @@ public:
     static quint16 TelnetPort();
 
     // Creates the system socket; false on failure.
-    bool Create();
+    bool Create() override;
     // Connects to a dotted address or host name; false on failure or after
     // `timeoutMs` (20 s by default).
-    bool ConnectTo(const QString& host, quint16 port, int timeoutMs = 20000);
+    bool ConnectTo(const QString& host, quint16 port, int timeoutMs = 20000) override;
     // Sends `count` bytes and flushes them onto the wire; returns bytes sent or -1.
     qint64 Send(const char* data, int count) override;
     // Copies the oldest packet into `buffer` (>= 4000 bytes). False with
@@ -45,10 +45,10 @@ public:
     // connection is gone).
     void PauseWithMessages(int ms) override;
     // Closes the connection; does not count as losing it.
-    void Close();
+    void Close() override;
 
     // True once the peer closed the connection or it failed.
-    bool ConnectionLost() const { return lost; }
+    bool ConnectionLost() const override { return lost; }
     bool HasQueuedPacket() const override { return dataPending != 0; }
     int QueuedPacketCount() const { return static_cast<int>(packetQueue.size()); }
     // 1 exactly while a packet is queued.

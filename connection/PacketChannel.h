@@ -3,8 +3,8 @@
 #include <QtGlobal>
 
 // What the login and command exchange needs from a connection: one-byte
-// sends, waits for the next packet and pauses. CTelnetSocket is the real
-// one; tests put a scripted router behind it.
+// sends, waits for the next packet, pauses and whether the peer is gone.
+// CTelnetSocket is the real one; tests put a scripted router behind it.
 class PacketChannel
 {
 public:
@@ -18,4 +18,7 @@ public:
     virtual void PauseWithMessages(int ms) = 0;
     // True while a received packet waits to be taken.
     virtual bool HasQueuedPacket() const = 0;
+    // True once the peer closed the connection or it failed; a Close of our
+    // own does not count.
+    virtual bool ConnectionLost() const = 0;
 };

@@ -1,6 +1,6 @@
 #include "connection/TelnetSession.h"
 
-#include "connection/CTelnetSocket.h"
+#include "connection/RouterConnection.h"
 #include "connection/TelnetPacket.h"
 #include "connection/TypedEcho.h"
 
@@ -18,13 +18,6 @@ constexpr char kWont = char(252);
 constexpr char kDo = char(253);
 constexpr char kDont = char(254);
 
-constexpr int kUserNamePauseMs = 500;
-constexpr int kAfterPasswordMs = 5000;
-constexpr int kPromptMs = 5000;
-constexpr int kEchoMs = 2000;
-constexpr int kReplyMs = 3000;
-constexpr int kNoReplyMs = 5000;
-
 // Replaces the bytes at the given positions that exist in `packet`.
 QByteArray Substitute(QByteArray packet, std::initializer_list<std::pair<int, char>> changes)
 {
@@ -37,13 +30,13 @@ QByteArray Substitute(QByteArray packet, std::initializer_list<std::pair<int, ch
 
 }  // namespace
 
-TelnetSession::TelnetSession(CTelnetSocket& socket)
-    : socket(socket), telnetSocket(&socket)
+TelnetSession::TelnetSession(RouterConnection& connection, const RouterTiming& timing)
+    : socket(connection), connection(&connection), timing(timing)
 {
 }
 
-TelnetSession::TelnetSession(PacketChannel& channel)
-    : socket(channel)
+TelnetSession::TelnetSession(PacketChannel& channel, const RouterTiming& timing)
+    : socket(channel), timing(timing)
 {
 }
 
@@ -99,7 +92,7 @@ int TelnetSession::Login(const QByteArray& password, const QByteArray& userName,
     if (!TypeWithEchoes(userName, loginTimeoutMs))
         return LoginTimeout;
     SendByte(kCarriageReturn);
-    socket.PauseWithMessages(kUserNamePauseMs);
+    socket.PauseWithMessages(timing.afterUserNameMs);
 
     if (!Drain(loginTimeoutMs))
         return LoginTimeout;
@@ -121,7 +114,7 @@ int TelnetSession::Login(const QByteArray& password, const QByteArray& userName,
         textEnd = (textEnd + current).right(16);
         if (EndsWithLoginPrompt(textEnd))
             return LoginRefused;
-        if (!WaitForData(kAfterPasswordMs))
+        if (!WaitForData(timing.afterPasswordMs))
             return LoginNoCliPrompt;
     }
     return LoginOk;
@@ -129,14 +122,15 @@ int TelnetSession::Login(const QByteArray& password, const QByteArray& userName,
 
 bool TelnetSession::RunCommand(QByteArray& reply, const QByteArray& command)
 {
-    if (!StartCommand() || !FreshPrompt() || !TypeCommand(command, CurrentEndsWithPrompt()) || !EndLine(kReplyMs))
+    if (!StartCommand() || !FreshPrompt() || !TypeCommand(command, CurrentEndsWithPrompt())
+        || !EndLine(timing.replyMs))
         return false;
 
     // Collected whole, also past the limit, so that the next command starts
     // after this reply's prompt; a reply over the limit fails the command.
     QByteArray collected = current;
     while (!CurrentEndsWithPrompt()) {
-        if (!WaitForData(kReplyMs))
+        if (!WaitForData(timing.replyMs))
             return false;
         if (collected.size() <= kMaxReply)
             collected += current;
@@ -153,10 +147,11 @@ bool TelnetSession::RunCommand(QByteArray& reply, const QByteArray& command)
 
 bool TelnetSession::RunCommandNoReply(const QByteArray& command)
 {
-    if (!StartCommand() || !FreshPrompt() || !TypeCommand(command, CurrentEndsWithPrompt()) || !EndLine(kNoReplyMs))
+    if (!StartCommand() || !FreshPrompt() || !TypeCommand(command, CurrentEndsWithPrompt())
+        || !EndLine(timing.noReplyMs))
         return false;
     while (!CurrentEndsWithPrompt()) {
-        if (!WaitForData(kNoReplyMs))
+        if (!WaitForData(timing.noReplyMs))
             return false;
     }
     lastResult = CommandResult::Ok;
@@ -250,7 +245,7 @@ bool TelnetSession::TypePerCharacter(const QByteArray& command)
 {
     TypedEcho echo;
     for (qsizetype typed = 0; typed < command.size(); ++typed) {
-        if (!SendByte(command[typed]) || !Wait(kEchoMs))
+        if (!SendByte(command[typed]) || !Wait(timing.echoMs))
             return AbandonLine(EraseShownLine(echo, typed + 1), CommandResult::Failed);
         echo.Add(current);
     }
@@ -265,7 +260,7 @@ bool TelnetSession::TypeAhead(const QByteArray& command)
     TypedEcho echo;
     const bool sent
         = command.isEmpty() || socket.Send(command.constData(), static_cast<int>(command.size())) == command.size();
-    const QDeadlineTimer deadline(kEchoMs);
+    const QDeadlineTimer deadline(timing.echoMs);
     TypedEcho::Match match = echo.Compare(command);
     while (sent && match == TypedEcho::Match::Partial && WaitForEcho(echo, deadline))
         match = echo.Compare(command);
@@ -300,11 +295,11 @@ bool TelnetSession::EraseShownLine(TypedEcho& echo, qsizetype sent)
         const qsizetype mark = echo.Shown().size();
         if (!SendByte(kBackspace))
             return false;
-        const QDeadlineTimer deadline(kEchoMs);
+        const QDeadlineTimer deadline(timing.echoMs);
         while (!echo.EndsWithErasureAfter(mark)) {
             if (!WaitForEcho(echo, deadline)) {
                 const bool silent = echo.Shown().size() == mark;
-                return silent && line.erased > 0 && line.typed <= line.erased;
+                return silent && line.erased > 0 && line.typed <= line.erased && !socket.ConnectionLost();
             }
         }
     }
@@ -322,8 +317,8 @@ bool TelnetSession::AbandonLine(bool erased, CommandResult whenErased)
     }
     lastResult = CommandResult::LineNotErased;
     lineUnsafe = true;
-    if (telnetSocket)
-        telnetSocket->Close();
+    if (connection)
+        connection->Close();
     return false;
 }
 
@@ -331,10 +326,10 @@ bool TelnetSession::AbandonLine(bool erased, CommandResult whenErased)
 // missing prompt is no failure: the command is typed all the same.
 bool TelnetSession::FreshPrompt()
 {
-    if (!EndLine(kPromptMs))
+    if (!EndLine(timing.promptMs))
         return false;
     while (!CurrentEndsWithPrompt()) {
-        if (!WaitForData(kPromptMs))
+        if (!WaitForData(timing.promptMs))
             break;
     }
     return true;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "connection/RouterTiming.h"
+
 #include <QByteArray>
 
-class CTelnetSocket;
 class PacketChannel;
+class RouterConnection;
 class QDeadlineTimer;
 class TypedEcho;
 
@@ -44,8 +46,10 @@ public:
     // peer that never stops sending must not hold a job forever.
     static constexpr qint64 kMaxWithoutPrompt = 16LL * kMaxReply;
 
-    explicit TelnetSession(CTelnetSocket& socket);
-    explicit TelnetSession(PacketChannel& channel);
+    // The time-outs and the pause after the user name come from `timing`.
+    // Over a RouterConnection, a line that cannot be shown erased closes it.
+    explicit TelnetSession(RouterConnection& connection, const RouterTiming& timing = RouterTiming());
+    explicit TelnetSession(PacketChannel& channel, const RouterTiming& timing = RouterTiming());
 
     // 0, 1, 2, 4 or 5 (LoginResult). User name and password are typed whole,
     // whatever their length.
@@ -94,7 +98,8 @@ private:
     bool CurrentEndsWithPrompt() const;
 
     PacketChannel& socket;
-    CTelnetSocket* telnetSocket = nullptr;  // closed when a line cannot be shown erased
+    RouterConnection* connection = nullptr;  // closed when a line cannot be shown erased
+    const RouterTiming timing;
     Typing typing = Typing::PerCharacter;
     bool echoCheckFailed = false;
     bool lineUnsafe = false;  // set once the connection is closed with typed characters on the line

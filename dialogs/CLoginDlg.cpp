@@ -1,35 +1,22 @@
 #include "dialogs/CLoginDlg.h"
 
-#include "app/Settings.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/IpAddressEdit.h"
-#include "lang/LanguageTable.h"
+#include "lang/UiText.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-const QString kSection = QStringLiteral("Login");
-const QString kRouterIp = QStringLiteral("Router IP");
-const QString kUserName = QStringLiteral("User Name");
-
-QString UiText(const char* key)
-{
-    return LanguageTable::Global().GetUiText(QByteArray(key));
-}
-
-} // namespace
-
-CLoginDlg::CLoginDlg(QWidget* parent)
+CLoginDlg::CLoginDlg(const RouterLogin& shown, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , entered(shown)
 {
     setWindowTitle(QStringLiteral("Dialog"));
     setFont(DialogUnits::DialogFont());
     CreateControls();
     SetTexts();
-    LoadRemembered();
+    ShowLogin();
 }
 
 // Controls are created in tab order; the positions are dialog units.
@@ -39,29 +26,38 @@ void CLoginDlg::CreateControls()
     setFixedSize(units.ToPixels(186, 113));
 
     prompt = new QLabel(this);
+    prompt->setObjectName(QStringLiteral("prompt"));
     prompt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     units.Place(prompt, 7, 14, 172, 8);
 
     addressLabel = new QLabel(this);
+    addressLabel->setObjectName(QStringLiteral("addressLabel"));
     units.Place(addressLabel, 14, 35, 44, 8);
     addressEdit = new IpAddressEdit(this);
+    addressEdit->setObjectName(QStringLiteral("addressEdit"));
     units.Place(addressEdit, 61, 32, 100, 15);
 
     userNameLabel = new QLabel(this);
+    userNameLabel->setObjectName(QStringLiteral("userNameLabel"));
     units.Place(userNameLabel, 14, 52, 44, 8);
     userNameEdit = new QLineEdit(this);
+    userNameEdit->setObjectName(QStringLiteral("userNameEdit"));
     units.Place(userNameEdit, 61, 49, 100, 15);
 
     passwordLabel = new QLabel(this);
+    passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
     units.Place(passwordLabel, 14, 69, 44, 8);
     passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     units.Place(passwordEdit, 61, 66, 100, 15);
 
     okButton = new QPushButton(this);
+    okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
     units.Place(okButton, 34, 92, 50, 14);
     cancelButton = new QPushButton(this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     units.Place(cancelButton, 104, 92, 50, 14);
 
     connect(okButton, &QPushButton::clicked, this, &CLoginDlg::accept);
@@ -70,34 +66,30 @@ void CLoginDlg::CreateControls()
 
 void CLoginDlg::SetTexts()
 {
-    prompt->setText(UiText("Login_Info"));
-    addressLabel->setText(UiText("Select_IP"));
-    userNameLabel->setText(UiText("UserName"));
-    passwordLabel->setText(UiText("Password"));
-    okButton->setText(UiText("Btn_OK"));
-    cancelButton->setText(UiText("Btn_Cancel"));
+    prompt->setText(UiText::Get("Login_Info"));
+    addressLabel->setText(UiText::Get("Select_IP"));
+    userNameLabel->setText(UiText::Get("UserName"));
+    passwordLabel->setText(UiText::Get("Password"));
+    okButton->setText(UiText::Get("Btn_OK"));
+    cancelButton->setText(UiText::Get("Btn_Cancel"));
 }
 
-void CLoginDlg::LoadRemembered()
+void CLoginDlg::ShowLogin()
 {
-    routerAddressText = Settings::ReadSetting(kSection, kRouterIp, QStringLiteral("192.168.1.1"));
-    userNameText = Settings::ReadSetting(kSection, kUserName, QStringLiteral("korvex"));
-    userNameEdit->setText(userNameText);
-    addressEdit->SetText(routerAddressText);
+    addressEdit->SetText(entered.routerAddress);
+    userNameEdit->setText(entered.userName);
+    passwordEdit->setText(entered.password);
 }
 
 void CLoginDlg::accept()
 {
-    userNameText = userNameEdit->text();
-    passwordText = passwordEdit->text();
-    routerAddressText = addressEdit->Text();
-    // The password stays in memory only.
-    Settings::WriteSetting(kSection, kRouterIp, routerAddressText);
-    Settings::WriteSetting(kSection, kUserName, userNameText);
-    done(1);
+    entered.userName = userNameEdit->text();
+    entered.password = passwordEdit->text();
+    entered.routerAddress = addressEdit->Text();
+    done(ResultOK);
 }
 
 void CLoginDlg::reject()
 {
-    done(2);
+    done(ResultCancel);
 }

@@ -1,42 +1,41 @@
 #pragma once
 
+#include "dialogs/RouterLogin.h"
+
 #include <QDialog>
-#include <QString>
 
 class IpAddressEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Asks for the router's address, the user name and the password. The address
-// and user name are remembered in the settings ("Login" section) when the
-// user confirms; the password never is. exec() returns 1 for OK and 2 for
+// Asks for the router's address, the user name and the password. The caller
+// gives the values to show and reads what the user entered; remembering them
+// between runs is the caller's business. exec() returns 1 for OK and 2 for
 // Cancel (also Escape and the close box).
 class CLoginDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CLoginDlg(QWidget* parent = nullptr);
+    enum Result { ResultOK = 1, ResultCancel = 2 };
 
-    // The values taken when the user pressed OK. Before that, the address and
-    // user name are the remembered ones and the password is empty.
-    QString routerAddress() const { return routerAddressText; }
-    QString password() const { return passwordText; }
-    QString userName() const { return userNameText; }
+    // Opens with the address, user name and password of `shown` in its fields.
+    explicit CLoginDlg(const RouterLogin& shown, QWidget* parent = nullptr);
 
-    // OK: takes the three values, remembers address and user name, ends with 1.
+    // The values taken when the user pressed OK; before that, the ones shown.
+    RouterLogin Entered() const { return entered; }
+
+    // OK: takes the three values as they are, ends with 1.
     void accept() override;
-    // Cancel: ends with 2; nothing is read or stored.
+    // Cancel: ends with 2; nothing is read.
     void reject() override;
 
 private:
     void CreateControls();
     void SetTexts();
-    void LoadRemembered();
+    void ShowLogin();
 
-    QString userNameText;
-    QString passwordText;
-    QString routerAddressText;
+    RouterLogin entered;
 
     QLabel* prompt = nullptr;
     QLabel* addressLabel = nullptr;

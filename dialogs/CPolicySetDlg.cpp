@@ -3,7 +3,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
-#include "lang/LanguageTable.h"
+#include "lang/UiText.h"
 #include "model/TextConvert.h"
 
 #include <QComboBox>
@@ -14,11 +14,6 @@
 #include <QtEndian>
 
 namespace {
-
-QString UiText(const char* key)
-{
-    return LanguageTable::Global().GetUiText(QByteArray(key));
-}
 
 // The fixed ports of a protocol position; enabled = the user types them.
 struct PortRule
@@ -71,6 +66,14 @@ bool IsPortInRange(int32_t port)
     return port >= 0 && port <= 65535;
 }
 
+// A fixed text between two fields.
+QLabel* MakeLabel(const QString& text, const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
 } // namespace
 
 CPolicySetDlg::CPolicySetDlg(QWidget* parent)
@@ -82,6 +85,12 @@ CPolicySetDlg::CPolicySetDlg(QWidget* parent)
 }
 
 CPolicySetDlg::~CPolicySetDlg() = default;
+
+void CPolicySetDlg::Edit(PolicyRecord* policy, int32_t policyIndex)
+{
+    record = policy;
+    index = policyIndex;
+}
 
 std::unique_ptr<PolicyRecord> CPolicySetDlg::TakeNewRecord()
 {
@@ -95,11 +104,16 @@ void CPolicySetDlg::CreateControls()
     setFixedSize(units.ToPixels(321, 148));
 
     group = new QGroupBox(this);
+
+    group->setObjectName(QStringLiteral("group"));
     units.Place(group, 7, 3, 307, 111);
 
     protocolLabel = new QLabel(this);
+
+    protocolLabel->setObjectName(QStringLiteral("protocolLabel"));
     units.Place(protocolLabel, 23, 16, 49, 8);
     protocolList = new QComboBox(this);
+    protocolList->setObjectName(QStringLiteral("protocolList"));
     protocolList->addItems({QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("FTP"), QStringLiteral("TFTP"),
                             QStringLiteral("HTTP"), QStringLiteral("SMTP"), QStringLiteral("POP3"),
                             QStringLiteral("TCP/UDP"), QStringLiteral("ALL"), QStringLiteral("ICMP")});
@@ -107,41 +121,60 @@ void CPolicySetDlg::CreateControls()
     units.Place(protocolList, 75, 15, 60, 12);
 
     sourceLabel = new QLabel(this);
+
+    sourceLabel->setObjectName(QStringLiteral("sourceLabel"));
     units.Place(sourceLabel, 24, 36, 50, 8);
     sourceAddress = new IpAddressEdit(this);
+    sourceAddress->setObjectName(QStringLiteral("sourceAddress"));
     units.Place(sourceAddress, 75, 34, 100, 15);
-    units.Place(new QLabel(QStringLiteral("/"), this), 179, 37, 8, 8);
+    units.Place(MakeLabel(QStringLiteral("/"), "sourceSlash", this), 179, 37, 8, 8);
     sourceMask = new IpAddressEdit(this);
+    sourceMask->setObjectName(QStringLiteral("sourceMask"));
     units.Place(sourceMask, 191, 34, 100, 15);
 
     destinationLabel = new QLabel(this);
+
+    destinationLabel->setObjectName(QStringLiteral("destinationLabel"));
     units.Place(destinationLabel, 23, 57, 51, 8);
     destinationAddress = new IpAddressEdit(this);
+    destinationAddress->setObjectName(QStringLiteral("destinationAddress"));
     units.Place(destinationAddress, 75, 54, 100, 15);
-    units.Place(new QLabel(QStringLiteral("/"), this), 180, 58, 8, 8);
+    units.Place(MakeLabel(QStringLiteral("/"), "destinationSlash", this), 180, 58, 8, 8);
     destinationMask = new IpAddressEdit(this);
+    destinationMask->setObjectName(QStringLiteral("destinationMask"));
     units.Place(destinationMask, 191, 54, 100, 15);
 
     portLabel = new QLabel(this);
+
+    portLabel->setObjectName(QStringLiteral("portLabel"));
     units.Place(portLabel, 23, 78, 78, 8);
     startPort = new QLineEdit(this);
+    startPort->setObjectName(QStringLiteral("startPort"));
     units.Place(startPort, 105, 75, 33, 14);
-    units.Place(new QLabel(QStringLiteral("--->"), this), 151, 77, 14, 8);
+    units.Place(MakeLabel(QStringLiteral("--->"), "portArrow", this), 151, 77, 14, 8);
     endPort = new QLineEdit(this);
+    endPort->setObjectName(QStringLiteral("endPort"));
     units.Place(endPort, 175, 75, 31, 14);
 
     wanLabel = new QLabel(this);
+
+    wanLabel->setObjectName(QStringLiteral("wanLabel"));
     units.Place(wanLabel, 24, 97, 66, 8);
     wanList = new QComboBox(this);
+    wanList->setObjectName(QStringLiteral("wanList"));
     wanList->addItems({QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")});
     units.Place(wanList, 91, 95, 58, 12);
 
     clearButton = new QPushButton(this);
+
+    clearButton->setObjectName(QStringLiteral("clearButton"));
     units.Place(clearButton, 20, 127, 50, 14);
     okButton = new QPushButton(this);
+    okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
     units.Place(okButton, 177, 127, 50, 14);
     cancelButton = new QPushButton(this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     units.Place(cancelButton, 248, 127, 50, 14);
 
     connect(clearButton, &QPushButton::clicked, this, &CPolicySetDlg::OnClear);
@@ -149,7 +182,7 @@ void CPolicySetDlg::CreateControls()
     connect(cancelButton, &QPushButton::clicked, this, &CPolicySetDlg::reject);
 }
 
-// The caller sets record and index after construction, so the controls are
+// The caller names the policy after construction (Edit), so the controls are
 // filled when the dialog is first shown.
 void CPolicySetDlg::showEvent(QShowEvent* event)
 {
@@ -163,14 +196,14 @@ void CPolicySetDlg::showEvent(QShowEvent* event)
 void CPolicySetDlg::InitDialog()
 {
     group->setTitle(QString::asprintf("Policy %d.", index));
-    protocolLabel->setText(UiText("Protocol"));
-    sourceLabel->setText(UiText("Src_IPAddr"));
-    destinationLabel->setText(UiText("Dst_IPAddr"));
-    portLabel->setText(UiText("Port_Range"));
-    wanLabel->setText(UiText("WAN_Ports"));
-    clearButton->setText(UiText("Btn_Clear"));
-    okButton->setText(UiText("Btn_OK"));
-    cancelButton->setText(UiText("Btn_Cancel"));
+    protocolLabel->setText(UiText::Get("Protocol"));
+    sourceLabel->setText(UiText::Get("Src_IPAddr"));
+    destinationLabel->setText(UiText::Get("Dst_IPAddr"));
+    portLabel->setText(UiText::Get("Port_Range"));
+    wanLabel->setText(UiText::Get("WAN_Ports"));
+    clearButton->setText(UiText::Get("Btn_Clear"));
+    okButton->setText(UiText::Get("Btn_OK"));
+    cancelButton->setText(UiText::Get("Btn_Cancel"));
 
     protocolList->setCurrentIndex(0);
     wanList->setCurrentIndex(0);
@@ -213,22 +246,26 @@ void CPolicySetDlg::OnClear()
     done(ResultClear);
 }
 
-// Each value goes into the record as soon as it is read, so a refused port
-// leaves the values before it stored.
+// Every field is read and checked before anything is stored: a refused OK
+// leaves the record as it was, and creates none for a new policy, so a
+// Cancel after it keeps the table exactly as before the dialog opened.
 void CPolicySetDlg::accept()
 {
+    uint16_t start = 0;
+    uint16_t end = 0;
+    if (!ReadPorts(start, end))
+        return;
     if (!record) {
         newRecord = std::make_unique<PolicyRecord>();
         newRecord->index = index;
-        newRecord->changed = 1;
         record = newRecord.get();
     }
     record->protocol = protocolList->currentIndex();
     record->changed = 1;
     record->wan = static_cast<uint16_t>(wanList->currentIndex() + 1);
     StoreAddresses();
-    if (!StorePorts())
-        return;
+    record->portStart = start;
+    record->portEnd = end;
     done(ResultOK);
 }
 
@@ -245,25 +282,20 @@ void CPolicySetDlg::StoreAddresses()
     record->dstMask = EffectiveMask(ToNetworkOrder(destinationMask->Address()), record->dstAddr);
 }
 
-bool CPolicySetDlg::StorePorts()
+bool CPolicySetDlg::ReadPorts(uint16_t& start, uint16_t& end)
 {
     const QString rangeMessage = QStringLiteral("Please input Dest Port (0 ~ 65535)!");
-    const int32_t start = ParsePort(startPort);
-    if (!IsPortInRange(start)) {
+    const int32_t first = ParsePort(startPort);
+    const int32_t last = ParsePort(endPort);
+    if (!IsPortInRange(first) || !IsPortInRange(last)) {
         MessageDialog::Show(this, rangeMessage);
         return false;
     }
-    record->portStart = static_cast<uint16_t>(start);
-
-    const int32_t end = ParsePort(endPort);
-    if (!IsPortInRange(end)) {
-        MessageDialog::Show(this, rangeMessage);
-        return false;
-    }
-    if (end < record->portStart) {
+    if (last < first) {
         MessageDialog::Show(this, QStringLiteral("Please input Dest Port (Start =< End)!"));
         return false;
     }
-    record->portEnd = static_cast<uint16_t>(end);
+    start = static_cast<uint16_t>(first);
+    end = static_cast<uint16_t>(last);
     return true;
 }

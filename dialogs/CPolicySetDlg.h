@@ -14,13 +14,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Edits one policy. The caller sets `record` (its own record, or null for an
-// index without a policy) and `index` before exec(). exec() returns 1 for OK,
+// Edits one policy. The caller names it with Edit() before exec(): its own
+// record, or null for an index without a policy, and the index. exec() returns 1 for OK,
 // 2 for Cancel (also Escape and the close box) and 3 for Clear.
 // After OK on an existing record, that record was edited in place. For a new
-// policy the dialog creates the record on the first OK attempt and owns it:
-// after OK the caller takes it with TakeNewRecord(); after Cancel or Clear it
-// dies with the dialog.
+// policy the dialog creates the record when OK succeeds; the caller takes it
+// with TakeNewRecord(). OK checks every field before it stores any, so a
+// refused OK changes nothing.
 class CPolicySetDlg : public QDialog
 {
     Q_OBJECT
@@ -30,17 +30,21 @@ public:
     explicit CPolicySetDlg(QWidget* parent = nullptr);
     ~CPolicySetDlg() override;
 
-    PolicyRecord* record = nullptr;
-    int32_t index = 0;
+    // The policy to edit: the caller's record (edited in place) or null for an
+    // index without a policy, and the policy index the dialog shows.
+    void Edit(PolicyRecord* policy, int32_t policyIndex);
+    // The record being edited: the caller's, or the one this dialog created.
+    PolicyRecord* Record() const { return record; }
+    int32_t Index() const { return index; }
 
     // The record this dialog created, or null when it created none (or it was
     // already taken). `record` keeps pointing at it.
     std::unique_ptr<PolicyRecord> TakeNewRecord();
 
-    // OK: stores the values into the record, checking the ports; stays open
-    // with a message when a port is refused.
+    // OK: checks the ports, then stores every value into the record; stays
+    // open with a message, storing nothing, when a port is refused.
     void accept() override;
-    // Cancel: ends with 2; values stored by a refused OK stay in the record.
+    // Cancel: ends with 2; the record is as it was when the dialog opened.
     void reject() override;
 
 protected:
@@ -53,8 +57,12 @@ private:
     void ApplyProtocolRule();
     void OnClear();
     void StoreAddresses();
-    bool StorePorts();
+    // The two ports when both are numbers 0-65535, start <= end; else shows
+    // the message that says why and returns false.
+    bool ReadPorts(uint16_t& start, uint16_t& end);
 
+    PolicyRecord* record = nullptr;
+    int32_t index = 0;
     std::unique_ptr<PolicyRecord> newRecord;
     bool initialised = false;
 

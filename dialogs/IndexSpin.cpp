@@ -12,9 +12,10 @@
 
 namespace {
 
-QToolButton* MakeArrow(Qt::ArrowType arrow, QWidget* parent)
+QToolButton* MakeArrow(Qt::ArrowType arrow, const char* name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
     button->setArrowType(arrow);
     button->setAutoRepeat(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -26,8 +27,8 @@ QToolButton* MakeArrow(Qt::ArrowType arrow, QWidget* parent)
 IndexSpin::IndexSpin(QLineEdit* buddy, QWidget* parent)
     : QWidget(parent)
     , buddy(buddy)
-    , upButton(MakeArrow(Qt::UpArrow, this))
-    , downButton(MakeArrow(Qt::DownArrow, this))
+    , upButton(MakeArrow(Qt::UpArrow, "upButton", this))
+    , downButton(MakeArrow(Qt::DownArrow, "downButton", this))
 {
     setFocusPolicy(Qt::NoFocus);
     buddy->installEventFilter(this);

@@ -34,6 +34,7 @@ IpAddressEdit::IpAddressEdit(QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled, false);
     for (int i = 0; i < kPartCount; ++i) {
         parts[i] = new QLineEdit(this);
+        parts[i]->setObjectName(QStringLiteral("part%1").arg(i + 1));
         parts[i]->setFrame(false);
         parts[i]->setAlignment(Qt::AlignCenter);
         parts[i]->setMaxLength(3);
@@ -46,6 +47,7 @@ IpAddressEdit::IpAddressEdit(QWidget* parent)
         connect(parts[i], &QLineEdit::editingFinished, this, [this, i] { ClampPart(i); });
         if (i > 0) {
             dots[i - 1] = new QLabel(QStringLiteral("."), this);
+            dots[i - 1]->setObjectName(QStringLiteral("dot%1").arg(i));
             dots[i - 1]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         }
     }

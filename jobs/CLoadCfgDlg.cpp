@@ -34,16 +34,28 @@ void CLoadCfgDlg::BuildLayout()
     setFixedSize(units.ToPixels(252, 49));
 
     statusLabel = new QLabel(QStringLiteral("Static"), this);
+
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setAlignment(Qt::AlignCenter);
     units.Place(statusLabel, 7, 10, 238, 8);
 
     // Hidden until the job has logged in and makes it visible.
     progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setTextVisible(false);
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->hide();
     units.Place(progressBar, 7, 25, 238, 8);
+}
+
+void CLoadCfgDlg::SetJob(int mode, const RouterLogin& jobLogin, RouterConfig* model)
+{
+    loadMode = mode;
+    routerAddress = jobLogin.routerAddress;
+    password = jobLogin.password;
+    userName = jobLogin.userName;
+    config = model;
 }
 
 int CLoadCfgDlg::EndCodeFor(JobResult result, bool load)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/RouterLogin.h"
 #include "jobs/JobRunner.h"
 #include "model/JobProgress.h"
 
@@ -27,7 +28,15 @@ public:
     explicit CLoadCfgDlg(QWidget* parent = nullptr);
     ~CLoadCfgDlg() override;
 
-    // Set all five before exec(). loadMode 1 loads the configuration, 0 applies it.
+    // The job the window runs once it is open: loadMode 1 loads the
+    // configuration into `model`, 0 applies it; both log in with `login`.
+    // Call before exec(); without a model the window ends as if the job
+    // could not create its socket.
+    void SetJob(int loadMode, const RouterLogin& login, RouterConfig* model);
+
+    // The job's inputs as SetJob stores them. They stay public only while the
+    // fault tests still set them one by one; once those call SetJob, they
+    // belong in the private part.
     int loadMode = 0;
     QString routerAddress;
     QString password;

@@ -3,21 +3,20 @@
 #include "connection/CTelnetSocket.h"
 #include "connection/TelnetSession.h"
 #include "lang/LanguageTable.h"
+#include "model/ApplyPlan.h"
 #include "model/PolicyCsv.h"
 #include "model/PolicyListParser.h"
 #include "model/PolicyRecord.h"
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
 #include "model/RouterInfoParser.h"
-#include "model/TextConvert.h"
 
 #include <QFile>
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,16 +34,6 @@ QByteArray ReadPolicyCommand(int32_t index)
     return QByteArrayLiteral("network policy -s ") + QByteArray::number(index);
 }
 
-QByteArray DeleteCommand(int32_t index)
-{
-    return QByteArrayLiteral("network policy -d ") + QByteArray::number(index);
-}
-
-QByteArray Dotted(uint32_t addr)
-{
-    return QByteArray::fromStdString(TextConvert::AddrToDotted(addr));
-}
-
 std::filesystem::path FilePath(const QString& text)
 {
 #ifdef _WIN32
@@ -57,7 +46,13 @@ std::filesystem::path FilePath(const QString& text)
 } // namespace
 
 JobRunner::JobRunner(RouterConfig& config, const LanguageTable& language)
-    : config(config), language(language)
+    : JobRunner(config, language, [] { return std::make_unique<CTelnetSocket>(); }, RouterTiming())
+{
+}
+
+JobRunner::JobRunner(RouterConfig& config, const LanguageTable& language, ConnectionFactory connect,
+                     const RouterTiming& timing)
+    : config(config), language(language), connect(std::move(connect)), timing(timing)
 {
 }
 
@@ -75,37 +70,26 @@ JobResult JobRunner::RunJob(JobKind kind, const QString& text1, const QString& t
     return JobOk;
 }
 
-QByteArray JobRunner::WriteCommand(const PolicyRecord& record)
-{
-    QByteArray command = QByteArrayLiteral("network policy -v ");
-    command += QByteArray::number(record.index) + ' ' + QByteArray::number(record.protocol) + ' ';
-    command += Dotted(record.srcAddr) + ' ' + Dotted(record.srcMask) + ' ';
-    command += QByteArray::number(record.portStart) + ' ' + QByteArray::number(record.portEnd) + ' ';
-    command += QByteArray::number(record.wan) + ' ';
-    command += Dotted(record.dstAddr) + ' ' + Dotted(record.dstMask);
-    return command;
-}
-
 std::string JobRunner::UiText(const char* key) const
 {
     return language.GetUiText(key).toStdString();
 }
 
-// Connects, logs in and hands over to the load or the apply. The socket lives
-// only for this call; its destructor closes the connection on every path.
+// Connects, logs in and hands over to the load or the apply. The connection
+// lives only for this call; its destructor closes it on every path.
 JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QString& password,
                                   const QString& userName)
 {
-    CTelnetSocket socket;
-    if (!socket.Create())
+    const std::unique_ptr<RouterConnection> connection = connect();
+    if (!connection || !connection->Create())
         return JobNoSocket;
     config.SetStatus(UiText("Login"));
-    if (!socket.ConnectTo(address, CTelnetSocket::TelnetPort()))
+    if (!connection->ConnectTo(address, CTelnetSocket::TelnetPort(), timing.connectMs))
         return JobConnectFailed;
-    socket.PauseWithMessages(kPauseAfterConnectMs);
+    connection->PauseWithMessages(timing.afterConnectMs);
 
-    TelnetSession session(socket);
-    if (session.Login(password.toLocal8Bit(), userName.toLocal8Bit(), kLoginTimeoutMs) != TelnetSession::LoginOk)
+    TelnetSession session(*connection, timing);
+    if (session.Login(password.toLocal8Bit(), userName.toLocal8Bit(), timing.loginMs) != TelnetSession::LoginOk)
         return JobLoginFailed;
 
     config.ShowProgress();
@@ -113,8 +97,8 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
     config.SetProgressRange(100, RangeForm::Bits32);
 
     const JobResult result =
-        kind == JobLoad ? LoadConfiguration(socket, session) : ApplyChanges(socket, session);
-    socket.Close();
+        kind == JobLoad ? LoadConfiguration(*connection, session) : ApplyChanges(*connection, session);
+    connection->Close();
     return result;
 }
 
@@ -130,7 +114,7 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
 // state, as a failed read leaves them, so `policies` keeps running parallel
 // to `usedIndices`. A router that closes after the last reply has still given
 // the whole configuration.
-JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& session)
+JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSession& session)
 {
     config.SetStatus(UiText("Loading"));
     config.policies.clear();
@@ -147,7 +131,7 @@ JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& ses
             return false;
         if (session.RunCommand(reply, command))
             return true;
-        cutShort = socket.ConnectionLost();
+        cutShort = connection.ConnectionLost();
         readFailed = true;
         return false;
     };
@@ -184,54 +168,59 @@ JobResult JobRunner::LoadConfiguration(CTelnetSocket& socket, TelnetSession& ses
     return readFailed ? JobLoadReadFailed : JobOk;
 }
 
-// Deletes, writes the changed policies in table order and commits. The model
-// is settled only at the end (SettleApply), from what the router confirmed.
-JobResult JobRunner::ApplyChanges(CTelnetSocket& socket, TelnetSession& session)
+// Types the apply plan: its deletions, then its writes while walking the
+// table (the bar moves one step per policy, written or not), then the commit.
+// The model is settled only at the end (SettleApply), from what the router
+// confirmed.
+JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& session)
 {
     config.SetStatus(UiText("Updating"));
-    const std::vector<int32_t> deletions = config.deletedIndices;
-    const int64_t deletionCount = static_cast<int64_t>(deletions.size());
+    const ApplyPlan plan = ApplyPlan::Build(config);
+    auto step = plan.steps.begin();
+    const int64_t deletionCount = static_cast<int64_t>(plan.Count(ApplyPlan::Delete));
     config.SetProgressRange(2 * deletionCount, RangeForm::Bits16);
 
     // A lost connection ends the job at once: what was not sent stays pending,
     // without a time-out or a pause per command.
     ApplyOutcome outcome;
-    for (int32_t index : deletions) {
-        if (socket.ConnectionLost() || !session.RunCommandNoReply(DeleteCommand(index))) {
-            outcome.unconfirmedDeletions.push_back(index);
-            if (!socket.ConnectionLost())
-                socket.PauseWithMessages(kPauseAfterFailedWriteMs);
-        }
-        if (!socket.ConnectionLost())
+    for (; step->kind == ApplyPlan::Delete; ++step) {
+        if (connection.ConnectionLost() || !RunApplyCommand(connection, session, step->command))
+            outcome.unconfirmedDeletions.push_back(step->index);
+        if (!connection.ConnectionLost())
             config.AdvanceProgress();
     }
 
     const int64_t used = static_cast<int64_t>(config.usedIndices.size());
     config.SetProgressRange(deletionCount + used, RangeForm::Bits16);
-    const size_t policyCount = std::min(config.usedIndices.size(), config.policies.size());
-    for (size_t i = 0; i < policyCount && !socket.ConnectionLost(); ++i) {
+    for (size_t position = 0; position < plan.tablePositions && !connection.ConnectionLost(); ++position) {
         config.AdvanceProgress();
-        PolicyRecord& record = *config.policies[i];
-        if (!record.changed)
+        if (step->kind != ApplyPlan::Write || step->position != position)
             continue;
-        if (session.RunCommandNoReply(WriteCommand(record))) {
-            outcome.confirmedWrites.push_back(&record);
-        } else {
+        if (RunApplyCommand(connection, session, step->command))
+            outcome.confirmedWrites.push_back(config.policies[position].get());
+        else
             outcome.writeFailed = true;
-            if (!socket.ConnectionLost())
-                socket.PauseWithMessages(kPauseAfterFailedWriteMs);
-        }
+        ++step;
     }
 
-    if (!socket.ConnectionLost()) {
+    if (!connection.ConnectionLost()) {
         config.SetStatus("Commit ...");
-        outcome.committed = session.RunCommandNoReply("network policy -commit");
-        if (!outcome.committed && !socket.ConnectionLost())
-            socket.PauseWithMessages(kPauseAfterFailedWriteMs);
+        outcome.committed = RunApplyCommand(connection, session, step->command);
     }
-    if (!socket.ConnectionLost())
+    if (!connection.ConnectionLost())
         config.MoveProgressTo(config.progressRange);
     return SettleApply(config, outcome);
+}
+
+// Types one command of the apply and waits for its prompt. A command the
+// router did not confirm is followed by a pause while the connection stays.
+bool JobRunner::RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command)
+{
+    if (session.RunCommandNoReply(QByteArray::fromStdString(command)))
+        return true;
+    if (!connection.ConnectionLost())
+        connection.PauseWithMessages(timing.afterFailedCommandMs);
+    return false;
 }
 
 // An edit leaves the model only once the router has it for good, and nothing

@@ -1,15 +1,18 @@
 #pragma once
 
-#include <QByteArray>
+#include "connection/RouterTiming.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class RouterConfig;
 class LanguageTable;
-class CTelnetSocket;
+class RouterConnection;
 class TelnetSession;
 struct PolicyRecord;
 
@@ -33,20 +36,18 @@ enum JobResult {
 class JobRunner
 {
 public:
+    // Makes the connection one router job talks through; it lives for that job.
+    using ConnectionFactory = std::function<std::unique_ptr<RouterConnection>()>;
+
+    // Router jobs connect over telnet, with the program's timing.
     JobRunner(RouterConfig& config, const LanguageTable& language);
+    // Router jobs connect through `connect` and wait and pause as `timing` says.
+    JobRunner(RouterConfig& config, const LanguageTable& language, ConnectionFactory connect,
+              const RouterTiming& timing);
 
     // text1..3: router address, password, user name (JobLoad, JobApply);
     // file path and insertion index text (JobLoadFile); file path (JobSaveFile).
     JobResult RunJob(JobKind kind, const QString& text1, const QString& text2, const QString& text3);
-
-    // Pauses the jobs take; the router needs them, so they are not tunable
-    // outside tests and benchmarks that account for them.
-    static constexpr int kPauseAfterConnectMs = 1500;
-    static constexpr int kPauseAfterFailedWriteMs = 2000;
-    static constexpr int kLoginTimeoutMs = 2000;
-
-    // The router's write command for one policy, fields separated by one blank.
-    static QByteArray WriteCommand(const PolicyRecord& record);
 
     // What the router confirmed during one apply.
     struct ApplyOutcome
@@ -63,12 +64,15 @@ public:
 private:
     JobResult RunRouterJob(JobKind kind, const QString& address, const QString& password,
                            const QString& userName);
-    JobResult LoadConfiguration(CTelnetSocket& socket, TelnetSession& session);
-    JobResult ApplyChanges(CTelnetSocket& socket, TelnetSession& session);
+    JobResult LoadConfiguration(RouterConnection& connection, TelnetSession& session);
+    JobResult ApplyChanges(RouterConnection& connection, TelnetSession& session);
+    bool RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
     JobResult LoadFile(const QString& path, const QString& indexText);
     JobResult SaveFile(const QString& path);
     std::string UiText(const char* key) const;
 
     RouterConfig& config;
     const LanguageTable& language;
+    ConnectionFactory connect;
+    RouterTiming timing;
 };

@@ -37,6 +37,12 @@ std::array<std::string_view, 8> SplitFields(std::string_view line)
 
 } // namespace
 
+std::string_view PolicyCsv::WithoutByteOrderMark(std::string_view content)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return content.substr(0, mark.size()) == mark ? content.substr(mark.size()) : content;
+}
+
 std::string PolicyCsv::FormatPolicyLine(PolicyRecord& record)
 {
     record.changed = 1;
@@ -104,7 +110,7 @@ PolicyCsv::LoadResult PolicyCsv::LoadPolicyFile(RouterConfig& config, const std:
     std::string content;
     if (!LineReader::ReadFile(file, content))
         return LoadCannotOpen;
-    const std::vector<std::string_view> lines = LineReader::SplitLines(content);
+    const std::vector<std::string_view> lines = LineReader::SplitLines(WithoutByteOrderMark(content));
     const auto lineCount = static_cast<int64_t>(lines.size());
 
     auto& used = config.usedIndices;

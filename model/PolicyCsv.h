@@ -13,6 +13,9 @@ class PolicyCsv
 public:
     enum LoadResult { LoadRefused = 0, Loaded = 1, LoadCannotOpen = -1 };
 
+    // `content` without the UTF-8 byte-order mark that spreadsheets write at
+    // the start of a file, if it has one.
+    static std::string_view WithoutByteOrderMark(std::string_view content);
     // One line with its final "\n"; marks the record changed.
     static std::string FormatPolicyLine(PolicyRecord& record);
     // Fills the eight fields from a line without its line end; always 1.
@@ -21,7 +24,7 @@ public:
     // be created or written.
     static bool SavePolicyFile(RouterConfig& config, const std::filesystem::path& file);
     // Inserts the file's policies at index `indexText`, renumbering those that
-    // follow. LoadCannotOpen leaves the table unchanged; LoadRefused too, when
+    // follow. A UTF-8 byte-order mark at the start of the file is skipped. LoadCannotOpen leaves the table unchanged; LoadRefused too, when
     // an index would pass 2,147,483,647 or `indexText` reads below 1.
     static LoadResult LoadPolicyFile(RouterConfig& config, const std::filesystem::path& file,
                                      std::string_view indexText);

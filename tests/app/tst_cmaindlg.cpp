@@ -9,7 +9,8 @@
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
 #include "model/TextConvert.h"
-#include "tests/app/ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/PolicyBuilder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,8 +18,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,33 +34,58 @@ namespace {
 
 constexpr int32_t kMaxIndex = std::numeric_limits<int32_t>::max();
 
-std::unique_ptr<PolicyRecord> Policy(int32_t index, int32_t protocol = 0, uint16_t wan = 1)
+// A TCP policy to 10.0.0.0/8 through WAN 1.
+PolicyBuilder Policy(int32_t index)
 {
-    auto record = std::make_unique<PolicyRecord>();
-    record->index = index;
-    record->protocol = protocol;
-    record->wan = wan;
-    record->dstAddr = TextConvert::DottedToAddr("10.0.0.0");
-    record->dstMask = TextConvert::DottedToAddr("255.0.0.0");
-    return record;
+    return PolicyBuilder(index).Destination("10.0.0.0", "255.0.0.0");
 }
 
 void Fill(CMainDlg& window, const IndexList& indices)
 {
     for (int32_t index : indices)
-        window.config.InsertPolicy(Policy(index));
+        window.Config().InsertPolicy(Policy(index).Build());
 }
 
-IndexList UsedIndices(const CMainDlg& window)
+IndexList UsedIndices(CMainDlg& window)
 {
-    return IndexList(window.config.usedIndices.begin(), window.config.usedIndices.end());
+    return IndexList(window.Config().usedIndices.begin(), window.Config().usedIndices.end());
 }
 
-IndexList DeletedIndices(const CMainDlg& window)
+IndexList DeletedIndices(CMainDlg& window)
 {
-    IndexList list(window.config.deletedIndices.begin(), window.config.deletedIndices.end());
+    IndexList list(window.Config().deletedIndices.begin(), window.Config().deletedIndices.end());
     std::sort(list.begin(), list.end());
     return list;
+}
+
+// The window's control of that name; the test stops when there is none.
+template <typename T>
+T* Control(const QWidget& window, const char* name)
+{
+    T* control = window.findChild<T*>(QLatin1String(name));
+    if (!control)
+        qFatal("no control named %s", name);
+    return control;
+}
+
+QPushButton* Button(const QWidget& window, const char* name)
+{
+    return Control<QPushButton>(window, name);
+}
+
+QComboBox* GotoList(const CMainDlg& window)
+{
+    return Control<QComboBox>(window, "gotoList");
+}
+
+QTableView* PolicyList(const CMainDlg& window)
+{
+    return Control<QTableView>(window, "policyList");
+}
+
+GotoPageModel* GotoPages(const CMainDlg& window)
+{
+    return qobject_cast<GotoPageModel*>(GotoList(window)->model());
 }
 
 IndexList Range(int32_t first, int32_t last)
@@ -70,18 +98,35 @@ IndexList Range(int32_t first, int32_t last)
 
 QString Cell(const CMainDlg& window, int row, int column)
 {
-    return window.pageModel->CellText(row, column);
+    return PolicyList(window)->model()->index(row, column).data().toString();
 }
 
 // Moves the pointer onto the row (hover selects it) and clicks it.
 void ClickRow(CMainDlg& window, int row)
 {
-    QTableView* list = window.policyList;
-    const QModelIndex cell = window.pageModel->index(row, 0);
+    QTableView* list = PolicyList(window);
+    const QModelIndex cell = list->model()->index(row, 0);
     list->scrollTo(cell);
     const QPoint at = list->visualRect(cell).center();
     QTest::mouseMove(list->viewport(), at);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Loads `path` with the Load button and its dialog: mode 0 replaces the
+// table, mode 1 inserts at `index`.
+void LoadThroughDialog(CMainDlg& window, const QString& path, int mode, int index)
+{
+    ModalAnswer<CSaveLoadDlg> answer([&](CSaveLoadDlg* dialog) {
+        FileDialog::SetNextFileName(path);
+        Button(*dialog, "browseButton")->click();
+        if (mode == 1) {
+            Control<QRadioButton>(*dialog, "insertRadio")->click();
+            Control<QLineEdit>(*dialog, "indexEdit")->setText(QString::number(index));
+        }
+        Button(*dialog, "okButton")->click();
+    });
+    Button(window, "loadButton")->click();
+    QCOMPARE(answer.answered, 1);
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes)
@@ -182,15 +227,14 @@ void TestCMainDlg::showPage()
     QFETCH(QString, protocolText);
 
     CMainDlg window(CMainDlg::WithoutStartUp);
-    QCOMPARE(window.pageModel->rowCount(), 0);   // nothing before the first page
+    QCOMPARE(PolicyList(window)->model()->rowCount(), 0);   // nothing before the first page
     Fill(window, indices);
-    window.currentPage = page;
-    window.ShowPage();
+    window.ShowPage(page);
 
-    QCOMPARE(window.pageModel->rowCount(), CMainDlg::PAGE_ROWS);
-    QCOMPARE(window.gotoList->count(), gotoEntries);
-    QCOMPARE(window.gotoList->currentIndex(), page);
-    QCOMPARE(window.gotoList->itemText(gotoEntries - 1), QStringLiteral("Page %1").arg(gotoEntries));
+    QCOMPARE(PolicyList(window)->model()->rowCount(), CMainDlg::PAGE_ROWS);
+    QCOMPARE(GotoList(window)->count(), gotoEntries);
+    QCOMPARE(GotoList(window)->currentIndex(), page);
+    QCOMPARE(GotoList(window)->itemText(gotoEntries - 1), QStringLiteral("Page %1").arg(gotoEntries));
     QCOMPARE(Cell(window, row, 0), indexText);
     QCOMPARE(Cell(window, row, 2), protocolText);
 }
@@ -200,14 +244,13 @@ void TestCMainDlg::showPageFindsPoliciesInAnyOrder()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     for (int32_t index : {12, 3, 14})
-        window.config.AppendPolicy(Policy(index, 9));
-    window.config.lastIndex = 14;
-    window.currentPage = 1;
-    window.ShowPage();
+        window.Config().AppendPolicy(Policy(index).Protocol(9).Build());
+    window.Config().lastIndex = 14;
+    window.ShowPage(1);
     QCOMPARE(Cell(window, 1, 2), QStringLiteral("ICMP"));
     QCOMPARE(Cell(window, 3, 2), QStringLiteral("ICMP"));
     QCOMPARE(Cell(window, 2, 2), QString());
-    window.prevButton->click();
+    Button(window, "prevButton")->click();
     QCOMPARE(Cell(window, 2, 2), QStringLiteral("ICMP"));
 }
 
@@ -231,17 +274,18 @@ void TestCMainDlg::formatRow()
     QFETCH(QStringList, cells);
 
     CMainDlg window(CMainDlg::WithoutStartUp);
-    auto record = Policy(3, protocol, uint16_t(wan));
-    record->portStart = 100;
-    record->portEnd = 200;
-    record->srcAddr = TextConvert::DottedToAddr("192.168.1.7");
-    window.config.InsertPolicy(std::move(record));
-    window.ShowPage();
+    window.Config().InsertPolicy(Policy(3)
+                                     .Protocol(protocol)
+                                     .Wan(uint16_t(wan))
+                                     .Ports(100, 200)
+                                     .Source("192.168.1.7", "0.0.0.0")
+                                     .Build());
+    window.ShowPage(0);
 
     QCOMPARE((QStringList{Cell(window, 2, 1), Cell(window, 2, 2), Cell(window, 2, 7), Cell(window, 2, 8)}), cells);
     QCOMPARE(Cell(window, 2, 3), QStringLiteral("192.168.1.7"));
     QCOMPARE(Cell(window, 2, 6), QStringLiteral("255.0.0.0"));
-    QCOMPARE(window.config.policies[0]->portStart, uint16_t(100));   // the display changes nothing
+    QCOMPARE(window.Config().policies[0]->portStart, uint16_t(100));   // the display changes nothing
 }
 
 void TestCMainDlg::paging_data()
@@ -265,17 +309,17 @@ void TestCMainDlg::paging()
 
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, indices);
-    window.ShowPage();
+    window.ShowPage(0);
     for (int i = 0; i < buttons.size(); ++i) {
         switch (buttons.at(i).toLatin1()) {
-        case 'N': window.nextButton->click(); break;
-        case 'P': window.prevButton->click(); break;
-        case 'L': emit window.gotoList->activated(window.gotoList->count() - 1); break;
-        case 'F': emit window.gotoList->activated(0); break;
+        case 'N': Button(window, "nextButton")->click(); break;
+        case 'P': Button(window, "prevButton")->click(); break;
+        case 'L': emit GotoList(window)->activated(GotoList(window)->count() - 1); break;
+        case 'F': emit GotoList(window)->activated(0); break;
         }
-        QCOMPARE(window.currentPage, pages.at(i));
-        QCOMPARE(Cell(window, 0, 0), QString::number(window.currentPage * 10 + 1));
-        QCOMPARE(window.gotoList->currentIndex(), window.currentPage);
+        QCOMPARE(window.CurrentPage(), pages.at(i));
+        QCOMPARE(Cell(window, 0, 0), QString::number(window.CurrentPage() * 10 + 1));
+        QCOMPARE(GotoList(window)->currentIndex(), window.CurrentPage());
     }
 }
 
@@ -285,35 +329,35 @@ void TestCMainDlg::hugeTableKeepsEveryPageReachable()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {1, kMaxIndex});
-    window.ShowPage();
-    QVERIFY(window.gotoList->count() <= 1000);
-    QCOMPARE(window.gotoList->itemText(window.gotoList->count() - 1), QStringLiteral("Page 214748365"));
+    window.ShowPage(0);
+    QVERIFY(GotoList(window)->count() <= 1000);
+    QCOMPARE(GotoList(window)->itemText(GotoList(window)->count() - 1), QStringLiteral("Page 214748365"));
 
     for (int32_t target : {123456789, 214748364, 7, 99999999, 0}) {
         int choices = 0;
-        while (window.currentPage != target) {
+        while (window.CurrentPage() != target) {
             QVERIFY2(++choices <= 20, qPrintable(QStringLiteral("page %1 not reached").arg(target)));
             int best = 0;
-            for (int row = 0; row < window.gotoList->count(); ++row) {
-                if (std::abs(int64_t(window.gotoPages->PageAt(row)) - target)
-                    < std::abs(int64_t(window.gotoPages->PageAt(best)) - target))
+            for (int row = 0; row < GotoList(window)->count(); ++row) {
+                if (std::abs(int64_t(GotoPages(window)->PageAt(row)) - target)
+                    < std::abs(int64_t(GotoPages(window)->PageAt(best)) - target))
                     best = row;
             }
-            emit window.gotoList->activated(best);
-            QCOMPARE(window.gotoList->itemText(window.gotoList->currentIndex()),
-                     QStringLiteral("Page %1").arg(window.currentPage + 1));
+            emit GotoList(window)->activated(best);
+            QCOMPARE(GotoList(window)->itemText(GotoList(window)->currentIndex()),
+                     QStringLiteral("Page %1").arg(window.CurrentPage() + 1));
         }
     }
 
-    emit window.gotoList->activated(window.gotoList->count() - 1);
-    QCOMPARE(window.currentPage, 214748364);
+    emit GotoList(window)->activated(GotoList(window)->count() - 1);
+    QCOMPARE(window.CurrentPage(), 214748364);
     QCOMPARE(Cell(window, 6, 0), QStringLiteral("2147483647"));
     QCOMPARE(Cell(window, 6, 2), QStringLiteral("TCP"));
     QCOMPARE(Cell(window, 7, 0), QString());   // past the highest index
-    window.nextButton->click();
-    QCOMPARE(window.currentPage, 214748364);
-    window.prevButton->click();
-    QCOMPARE(window.currentPage, 214748363);
+    Button(window, "nextButton")->click();
+    QCOMPARE(window.CurrentPage(), 214748364);
+    Button(window, "prevButton")->click();
+    QCOMPARE(window.CurrentPage(), 214748363);
 }
 
 void TestCMainDlg::quickSettingState_data()
@@ -343,27 +387,28 @@ void TestCMainDlg::quickSettingState()
     QFETCH(int, otherItem);
 
     CMainDlg window(CMainDlg::WithoutStartUp);
-    QVERIFY(!window.quickSetButton->isEnabled());
+    QVERIFY(!Button(window, "quickSetButton")->isEnabled());
     for (int i = 0; i < defaults; ++i)
-        window.config.defaultEntries.push_back(Policy(-1, 0, 1));
-    window.config.matchedDefaults = matched;
-    window.config.cncWan = cncWan;
-    window.config.otherWan = otherWan;
-    window.ShowPage();
+        window.Config().defaultEntries.push_back(Policy(-1).Build());
+    window.Config().matchedDefaults = matched;
+    window.Config().cncWan = cncWan;
+    window.Config().otherWan = otherWan;
+    window.ShowPage(0);
 
-    QCOMPARE(window.quickSetBox->isChecked(), ticked);
-    QCOMPARE(window.quickSetButton->isEnabled(), ticked);
-    QCOMPARE(window.cncWanList->isEnabled(), ticked);
-    QCOMPARE(window.cncWanList->currentIndex(), cncItem);
-    QCOMPARE(window.otherWanList->currentIndex(), otherItem);
+    QCOMPARE(Control<QCheckBox>(window, "quickSetBox")->isChecked(), ticked);
+    QCOMPARE(Button(window, "quickSetButton")->isEnabled(), ticked);
+    QCOMPARE(Control<QComboBox>(window, "cncWanList")->isEnabled(), ticked);
+    QCOMPARE(Control<QComboBox>(window, "cncWanList")->currentIndex(), cncItem);
+    QCOMPARE(Control<QComboBox>(window, "otherWanList")->currentIndex(), otherItem);
 
     // The user unticks the box: the controls go off, and ShowPage of an
     // unmatched table does not tick it again.
     if (ticked) {
         window.show();
-        QTest::mouseClick(window.quickSetBox, Qt::LeftButton, {}, QPoint(5, window.quickSetBox->height() / 2));
-        QVERIFY(!window.quickSetBox->isChecked());
-        QVERIFY(!window.quickSetButton->isEnabled());
+        QCheckBox* box = Control<QCheckBox>(window, "quickSetBox");
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        QVERIFY(!Control<QCheckBox>(window, "quickSetBox")->isChecked());
+        QVERIFY(!Button(window, "quickSetButton")->isEnabled());
     }
 }
 
@@ -405,15 +450,14 @@ void TestCMainDlg::rowClick()
 
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, indices);
-    window.currentPage = page;
-    window.ShowPage();
+    window.ShowPage(page);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     const int32_t clicked = page * 10 + row + 1;
     int editorIndex = 0;
     ModalAnswer<CPolicySetDlg> editor([&](CPolicySetDlg* dialog) {
-        editorIndex = dialog->index;
+        editorIndex = dialog->Index();
         if (answer == CPolicySetDlg::ResultOK)
             dialog->accept();
         else
@@ -425,14 +469,14 @@ void TestCMainDlg::rowClick()
     QCOMPARE(editorIndex, clicked);
     QCOMPARE(UsedIndices(window), expected);
     QCOMPARE(DeletedIndices(window), deleted);
-    QCOMPARE(window.currentPage, expectedPage);
-    QCOMPARE(window.config.lastIndex, expected.isEmpty() ? 0 : expected.last());
+    QCOMPARE(window.CurrentPage(), expectedPage);
+    QCOMPARE(window.Config().lastIndex, expected.isEmpty() ? 0 : expected.last());
     if (answer == CPolicySetDlg::ResultOK) {
-        QCOMPARE(window.config.PolicyAt(clicked)->changed, 1);
+        QCOMPARE(window.Config().PolicyAt(clicked)->changed, 1);
         QCOMPARE(Cell(window, row, 2), QStringLiteral("TCP"));
     }
     if (answer == CPolicySetDlg::ResultClear && page != expectedPage)
-        QCOMPARE(window.gotoList->count(), page + 1);   // the Goto list still offers the page
+        QCOMPARE(GotoList(window)->count(), page + 1);   // the Goto list still offers the page
 }
 
 // The last page of a table that reaches the highest index has rows beyond it.
@@ -441,8 +485,7 @@ void TestCMainDlg::rowClickPastHighestIndexOpensNothing()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {kMaxIndex});
-    window.currentPage = kMaxIndex / 10;
-    window.ShowPage();
+    window.ShowPage(kMaxIndex / 10);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -456,18 +499,18 @@ void TestCMainDlg::quickSetUsesSelectedWans()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {1});
-    window.config.defaultEntries.push_back(Policy(-1, 8, 1));   // provider group 1 (CNC)
-    window.config.defaultEntries.push_back(Policy(-1, 8, 2));   // the other group
-    window.config.defaultEntries[1]->dstAddr = TextConvert::DottedToAddr("20.0.0.0");
-    window.ShowPage();
-    window.quickSetBox->setChecked(true);
-    window.UpdateQuickSetControls();
-    window.cncWanList->setCurrentIndex(1);
-    window.otherWanList->setCurrentIndex(2);
-    window.quickSetButton->click();
+    window.Config().defaultEntries.push_back(Policy(-1).Protocol(8).Wan(1).Build());   // provider group 1 (CNC)
+    window.Config().defaultEntries.push_back(
+        Policy(-1).Protocol(8).Wan(2).Destination("20.0.0.0", "255.0.0.0").Build());   // the other group
+    window.ShowPage(0);
+    Control<QCheckBox>(window, "quickSetBox")->click();
+    QVERIFY(Button(window, "quickSetButton")->isEnabled());
+    Control<QComboBox>(window, "cncWanList")->setCurrentIndex(1);
+    Control<QComboBox>(window, "otherWanList")->setCurrentIndex(2);
+    Button(window, "quickSetButton")->click();
 
-    QCOMPARE(window.config.cncWan, 2);
-    QCOMPARE(window.config.otherWan, 3);
+    QCOMPARE(window.Config().cncWan, 2);
+    QCOMPARE(window.Config().otherWan, 3);
     QCOMPARE(UsedIndices(window), (IndexList{1, 2, 3}));
     QCOMPARE(Cell(window, 1, 1), QStringLiteral("WAN 2"));
     QCOMPARE(Cell(window, 2, 1), QStringLiteral("WAN 3"));
@@ -478,9 +521,10 @@ void TestCMainDlg::quickSetOverflowIsRefused()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {kMaxIndex});
-    window.config.defaultEntries.push_back(Policy(-1, 8, 1));
-    window.ShowPage();
-    window.OnQuickSet();
+    window.Config().defaultEntries.push_back(Policy(-1).Protocol(8).Build());
+    window.ShowPage(0);
+    Control<QCheckBox>(window, "quickSetBox")->click();
+    Button(window, "quickSetButton")->click();
     QCOMPARE(UsedIndices(window), IndexList{kMaxIndex});
     QCOMPARE(messages, QStringList{LanguageTable::Global().GetUiText("Index_Overflow")});
 }
@@ -489,15 +533,14 @@ void TestCMainDlg::clearAll()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {1, 2, 15});
-    window.currentPage = 1;
-    window.ShowPage();
-    window.clearAllButton->click();
+    window.ShowPage(1);
+    Button(window, "clearAllButton")->click();
 
     QCOMPARE(UsedIndices(window), IndexList{});
     QCOMPARE(DeletedIndices(window), (IndexList{1, 2, 15}));
-    QCOMPARE(window.config.lastIndex, 0);
-    QCOMPARE(window.currentPage, 0);
-    QCOMPARE(window.gotoList->count(), 1);
+    QCOMPARE(window.Config().lastIndex, 0);
+    QCOMPARE(window.CurrentPage(), 0);
+    QCOMPARE(GotoList(window)->count(), 1);
     QCOMPARE(Cell(window, 0, 2), QString());
 }
 
@@ -523,7 +566,7 @@ void TestCMainDlg::save()
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {3, 8});
     FileDialog::SetNextFileName(path);
-    window.saveButton->click();
+    Button(window, "saveButton")->click();
 
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), lines < 0 ? 0 : 1);
     if (lines >= 0) {
@@ -531,7 +574,7 @@ void TestCMainDlg::save()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count("\r\n"), lines);
     }
-    QCOMPARE(window.config.policies[0]->changed, lines >= 0 ? 1 : 0);
+    QCOMPARE(window.Config().policies[0]->changed, lines >= 0 ? 1 : 0);
     QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
 }
 
@@ -582,18 +625,17 @@ void TestCMainDlg::load()
     }
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, indices);
-    window.currentPage = page;
-    window.ShowPage();
-    window.LoadFile(path, mode, index);
+    window.ShowPage(page);
+    LoadThroughDialog(window, path, mode, index);
 
     QCOMPARE(UsedIndices(window), expected);
     if (deleted != IndexList{-1})
         QCOMPARE(DeletedIndices(window), deleted);
-    QCOMPARE(window.currentPage, expectedPage);
+    QCOMPARE(window.CurrentPage(), expectedPage);
     QCOMPARE(Cell(window, 0, 0), QString::number(expectedPage * 10 + 1));
     QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
     if (message.isEmpty() && mode == 0) {
-        for (const auto& record : window.config.policies)
+        for (const auto& record : window.Config().policies)
             QCOMPARE(record->changed, 1);
         QCOMPARE(Cell(window, 2, 2), QStringLiteral("ICMP"));
     }
@@ -603,9 +645,9 @@ void TestCMainDlg::loadDialogCancelChangesNothing()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {1, 2});
-    window.ShowPage();
+    window.ShowPage(0);
     ModalAnswer<CSaveLoadDlg> answer([](CSaveLoadDlg* dialog) { dialog->reject(); });
-    window.loadButton->click();
+    Button(window, "loadButton")->click();
     QCOMPARE(answer.answered, 1);
     QCOMPARE(UsedIndices(window), (IndexList{1, 2}));
     QCOMPARE(DeletedIndices(window), IndexList{});
@@ -626,13 +668,13 @@ void TestCMainDlg::closingEndsWindow()
     QFETCH(QString, how);
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {1});
-    window.ShowPage();
-    window.OnClearAll();
+    window.ShowPage(0);
+    Button(window, "clearAllButton")->click();
     QTimer::singleShot(0, &window, [&window, how] {
         if (how == QLatin1String("escape"))
             QTest::keyClick(&window, Qt::Key_Escape);
         else if (how == QLatin1String("exit"))
-            window.exitButton->click();
+            Button(window, "exitButton")->click();
         else
             window.close();
     });
@@ -650,7 +692,8 @@ void TestCMainDlg::aboutBoxFromWindowMenu()
 
     QStringList aboutTexts;
     ModalAnswer<CAboutDlg> about([&](CAboutDlg* dialog) {
-        aboutTexts << dialog->windowTitle() << dialog->versionText->text() << dialog->okButton->text();
+        aboutTexts << dialog->windowTitle() << Control<QLabel>(*dialog, "versionText")->text()
+                   << Button(*dialog, "okButton")->text();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QTimer menuAnswer;

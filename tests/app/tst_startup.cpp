@@ -1,10 +1,10 @@
 #include "app/CMainDlg.h"
 #include "app/CPolicyApp.h"
-#include "app/PolicyPageModel.h"
+#include "app/Settings.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
-#include "tests/app/ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/RouterSimProcess.h"
 
 #include <QComboBox>
@@ -13,10 +13,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+
+QLineEdit* Field(const QWidget& window, const char* name)
+{
+    return window.findChild<QLineEdit*>(QLatin1String(name));
+}
+
+QPushButton* Button(const QWidget& window, const char* name)
+{
+    return window.findChild<QPushButton*>(QLatin1String(name));
+}
+
+QString Cell(const CMainDlg& window, int row, int column)
+{
+    return window.findChild<QTableView*>(QStringLiteral("policyList"))->model()->index(row, column).data().toString();
+}
 
 struct Login
 {
@@ -28,9 +44,9 @@ struct Login
 // Types the login into the dialog and presses OK, or Cancel.
 void Answer(CLoginDlg* dialog, const Login& login, bool ok)
 {
-    dialog->findChild<IpAddressEdit*>()->SetText(login.address);
-    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
-        edit->setText(edit->echoMode() == QLineEdit::Password ? login.password : login.user);
+    dialog->findChild<IpAddressEdit*>(QStringLiteral("addressEdit"))->SetText(login.address);
+    Field(*dialog, "userNameEdit")->setText(login.user);
+    Field(*dialog, "passwordEdit")->setText(login.password);
     if (ok)
         dialog->accept();
     else
@@ -45,7 +61,7 @@ bool ShowLoggedIn(CMainDlg& window)
         Answer(dialog, {QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")}, true);
     });
     window.show();
-    return QTest::qWaitFor([&window] { return window.ipField->text() == QStringLiteral("127.0.0.1"); }, 30000);
+    return QTest::qWaitFor([&window] { return Field(window, "ipField")->text() == QStringLiteral("127.0.0.1"); }, 30000);
 }
 
 QByteArray SettingsFileBytes()
@@ -128,12 +144,12 @@ void TestStartUp::successfulStartShowsRouterAndRemembersLogin()
 
     QVERIFY(window.isVisible());
     QCOMPARE(messages, QStringList{});
-    QCOMPARE(window.modelField->text(), QStringLiteral("R5500"));
-    QCOMPARE(window.macField->text(), QStringLiteral("00:1A:2B:3C:4D:5E"));
-    QCOMPARE(window.pageModel->CellText(0, 1), QStringLiteral("WAN 1"));
-    QCOMPARE(window.pageModel->CellText(1, 2), QStringLiteral("ALL"));
-    QCOMPARE(window.pageModel->CellText(2, 2), QString());
-    QCOMPARE(window.gotoList->count(), 2);
+    QCOMPARE(Field(window, "modelField")->text(), QStringLiteral("R5500"));
+    QCOMPARE(Field(window, "macField")->text(), QStringLiteral("00:1A:2B:3C:4D:5E"));
+    QCOMPARE(Cell(window, 0, 1), QStringLiteral("WAN 1"));
+    QCOMPARE(Cell(window, 1, 2), QStringLiteral("ALL"));
+    QCOMPARE(Cell(window, 2, 2), QString());
+    QCOMPARE(window.findChild<QComboBox*>(QStringLiteral("gotoList"))->count(), 2);
 
     // The address and user name are remembered; the password never is.
     const QByteArray stored = SettingsFileBytes();
@@ -168,12 +184,12 @@ void TestStartUp::failedLoginEndsAfterMessage()
     });
     QCOMPARE(window.exec(), int(QDialog::Rejected));
     QCOMPARE(messages, QStringList{QStringLiteral("Login Error: Login Failed! Please retry later.")});
-    QVERIFY(window.ipField->text().isEmpty());
+    QVERIFY(Field(window, "ipField")->text().isEmpty());
 
     // Remembered anyway for the next start.
-    CLoginDlg next;
-    QCOMPARE(next.routerAddress(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(next.userName(), user);
+    const Settings::Login next = Settings::ReadLogin();
+    QCOMPARE(next.routerAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(next.userName, user);
     QVERIFY(!SettingsFileBytes().contains(password.toUtf8()));
 }
 
@@ -203,14 +219,14 @@ void TestStartUp::clearAllThenApplyDeletesEveryFormerPolicy()
     QVERIFY(ShowLoggedIn(window));
     const qsizetype loadCommands = sim->logLines().size();
 
-    window.clearAllButton->click();
-    window.applyButton->click();
+    Button(window, "clearAllButton")->click();
+    Button(window, "applyButton")->click();
 
     const QStringList applied = sim->logLines().mid(loadCommands);
     QCOMPARE(applied, (QStringList{"network policy -d 1", "network policy -d 2", "network policy -d 12",
                                    "network policy -commit"}));
     QCOMPARE(sim->committedTable(), QByteArray());
-    QCOMPARE(window.pageModel->CellText(0, 2), QString());
+    QCOMPARE(Cell(window, 0, 2), QString());
     QVERIFY(window.isVisible());
     QCOMPARE(messages, QStringList{});
 }
@@ -224,15 +240,15 @@ void TestStartUp::enterAppliesAndAFailedApplyKeepsTheChanges()
 
     CMainDlg window;
     QVERIFY(ShowLoggedIn(window));
-    window.clearAllButton->click();
+    Button(window, "clearAllButton")->click();
     sim->stop();
 
     window.activateWindow();
-    window.modelField->setFocus();
-    QTest::keyClick(window.modelField, Qt::Key_Return);
+    Field(window, "modelField")->setFocus();
+    QTest::keyClick(Field(window, "modelField"), Qt::Key_Return);
 
     QCOMPARE(messages, QStringList{QStringLiteral("Login Error: Login Failed! Please retry later.")});
-    std::vector<int32_t> pending = window.config.deletedIndices;
+    std::vector<int32_t> pending = window.Config().deletedIndices;
     std::sort(pending.begin(), pending.end());
     QCOMPARE(pending, (std::vector<int32_t>{1, 2, 12}));
     QVERIFY(window.isVisible());

@@ -1,58 +1,14 @@
-// The login and command exchange over a scripted router: every byte sent,
+// The login and command exchange against a scripted router: every byte sent,
 // every wait's time-out and every result, without a socket.
-#include "connection/PacketChannel.h"
 #include "connection/TelnetPacket.h"
 #include "connection/TelnetSession.h"
+#include "tests/support/ScriptedCli.h"
 
 #include <QTest>
 
-#include <cstring>
-#include <deque>
-
-using Packets = QList<QByteArray>;
+using Packets = ScriptedCli::Packets;
 
 namespace {
-
-// A router that answers the n-th send with the n-th entry of its script and
-// records what the session does. A wait finds only what is queued: when the
-// queue is empty the wait counts as timed out.
-class ScriptedRouter : public PacketChannel
-{
-public:
-    ScriptedRouter(const Packets& initial, const QList<Packets>& script)
-        : queue(initial.begin(), initial.end()), script(script)
-    {
-    }
-
-    qint64 Send(const char* data, int count) override
-    {
-        sends << QByteArray(data, count);
-        if (!script.isEmpty()) {
-            for (const QByteArray& packet : script.takeFirst())
-                queue.push_back(packet);
-        }
-        return count;
-    }
-    bool WaitForPacket(char* buffer, int& outLength, int timeoutMs) override
-    {
-        waits << timeoutMs;
-        outLength = 0;
-        if (queue.empty())
-            return false;
-        outLength = static_cast<int>(queue.front().size());
-        std::memcpy(buffer, queue.front().constData(), static_cast<size_t>(outLength));
-        queue.pop_front();
-        return true;
-    }
-    void PauseWithMessages(int ms) override { pauses << ms; }
-    bool HasQueuedPacket() const override { return !queue.empty(); }
-
-    std::deque<QByteArray> queue;
-    QList<Packets> script;
-    QByteArrayList sends;
-    QList<int> waits;
-    QList<int> pauses;
-};
 
 const QByteArray kNegotiation1 = QByteArray::fromHex("fffd18fffd20fffd23fffd27");
 const QByteArray kNegotiation2 = QByteArray::fromHex("fffb03fffd01fffd1ffffb05fffd21");
@@ -217,7 +173,7 @@ void TestTelnetSession::login()
     QFETCH(QList<Packets>, script);
     QFETCH(int, expected);
 
-    ScriptedRouter router(initial, script);
+    ScriptedCli router(initial, script);
     TelnetSession session(router);
     QCOMPARE(session.Login("pw", "ab", 2000), expected);
 }
@@ -225,7 +181,7 @@ void TestTelnetSession::login()
 void TestTelnetSession::loginSendsExactly()
 {
     // Queued packets are drained: the answer goes to the last one.
-    ScriptedRouter router({"\r\n", kNegotiation1}, LoginScript({"\r\nWelcome\r\n", kPrompt}));
+    ScriptedCli router({"\r\n", kNegotiation1}, LoginScript({"\r\nWelcome\r\n", kPrompt}));
     TelnetSession session(router);
     QCOMPARE(session.Login("pw", "ab", 2000), 0);
 
@@ -242,7 +198,7 @@ void TestTelnetSession::loginSendsExactly()
 
 void TestTelnetSession::loginTypesEmptyTexts()
 {
-    ScriptedRouter router({kNegotiation1}, QList<Packets>{{kNegotiation2}, {kNegotiation3}, {"login: "},
+    ScriptedCli router({kNegotiation1}, QList<Packets>{{kNegotiation2}, {kNegotiation3}, {"login: "},
                                                           {"\r\nPassword: "}, {kPrompt}});
     TelnetSession session(router);
     QCOMPARE(session.Login("", "", 2000), 0);
@@ -286,7 +242,7 @@ void TestTelnetSession::runCommand()
     QFETCH(bool, expected);
     QFETCH(QByteArray, reply);
 
-    ScriptedRouter router({}, script);
+    ScriptedCli router({}, script);
     TelnetSession session(router);
     QByteArray collected;
     QCOMPARE(session.RunCommand(collected, "ab"), expected);
@@ -298,13 +254,13 @@ void TestTelnetSession::commandTimeouts()
     // Typing "ab" is two one-byte sends, each waiting for its echo, between
     // the two carriage returns.
     const QList<Packets> script = CommandScript({"\r\n", "reply\r\n", kPrompt});
-    ScriptedRouter withReply({}, script);
+    ScriptedCli withReply({}, script);
     QByteArray reply;
     QVERIFY(TelnetSession(withReply).RunCommand(reply, "ab"));
     QCOMPARE(withReply.sends, (QByteArrayList{"\r", "a", "b", "\r"}));
     QCOMPARE(withReply.waits, (QList<int>{5000, 5000, 2000, 2000, 3000, 3000, 3000}));
 
-    ScriptedRouter noReply({}, script);
+    ScriptedCli noReply({}, script);
     QVERIFY(TelnetSession(noReply).RunCommandNoReply("ab"));
     QCOMPARE(noReply.sends, (QByteArrayList{"\r", "a", "b", "\r"}));
     QCOMPARE(noReply.waits, (QList<int>{5000, 5000, 2000, 2000, 5000, 5000, 5000}));
@@ -332,13 +288,13 @@ void TestTelnetSession::replyLimit()
     for (qsizetype at = 0; at < text.size(); at += TelnetPacket::kMaxLength)
         reply << text.mid(at, TelnetPacket::kMaxLength);
 
-    ScriptedRouter router({}, CommandScript(reply));
+    ScriptedCli router({}, CommandScript(reply));
     TelnetSession session(router);
     QByteArray collected;
     QCOMPARE(session.RunCommand(collected, "ab"), expected);
     QCOMPARE(collected.size(), expected ? replyBytes + 2 : 0);
     // Read up to the prompt even when too long: the next command starts clean.
-    QVERIFY(router.queue.empty());
+    QVERIFY(router.AllRead());
 }
 
 void TestTelnetSession::runCommandNoReply_data()
@@ -358,7 +314,7 @@ void TestTelnetSession::runCommandNoReply()
     QFETCH(QList<Packets>, script);
     QFETCH(bool, expected);
 
-    ScriptedRouter router({}, script);
+    ScriptedCli router({}, script);
     TelnetSession session(router);
     QCOMPARE(session.RunCommandNoReply("ab"), expected);
 }

@@ -3,35 +3,31 @@
 #include "lang/LanguageTable.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 QLineEdit* UserNameEdit(CLoginDlg& dialog)
 {
-    return dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(0);
+    return dialog.findChild<QLineEdit*>(QStringLiteral("userNameEdit"));
 }
 
 QLineEdit* PasswordEdit(CLoginDlg& dialog)
 {
-    return dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(1);
+    return dialog.findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
 }
 
 IpAddressEdit* AddressEdit(CLoginDlg& dialog)
 {
-    return dialog.findChild<IpAddressEdit*>();
+    return dialog.findChild<IpAddressEdit*>(QStringLiteral("addressEdit"));
 }
 
-QPushButton* Button(CLoginDlg& dialog, int position)
+QPushButton* Button(CLoginDlg& dialog, const char* name)
 {
-    return dialog.findChildren<QPushButton*>().value(position);
+    return dialog.findChild<QPushButton*>(QLatin1String(name));
 }
 
 // Runs the dialog modally and lets `act` end it from inside the modal loop.
@@ -42,13 +38,7 @@ int ExecWith(CLoginDlg& dialog, Action act)
     return dialog.exec();
 }
 
-QString SettingsFileText()
-{
-    QFile file(QSettings(QStringLiteral("Korvex"), QCoreApplication::applicationName()).fileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
+const RouterLogin kShown{QStringLiteral("192.168.1.1"), QStringLiteral("korvex"), QString()};
 
 } // namespace
 
@@ -57,69 +47,60 @@ class TestLoginDialog : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void firstOpenShowsDefaults();
-    void okHandsBackAndRemembers();
+    void opensWithTheLoginGiven();
+    void okHandsBackWhatWasEntered();
     void okTakesValuesUnchecked();
-    void cancelEndsWithTwoAndStoresNothing_data();
-    void cancelEndsWithTwoAndStoresNothing();
-    void passwordIsNeverStored();
+    void cancelEndsWithTwoAndReadsNothing_data();
+    void cancelEndsWithTwoAndReadsNothing();
     void chineseTextsKeepTheCaption();
 };
 
 void TestLoginDialog::init()
 {
     LanguageTable::Global().LoadLanguage(LanguageTable::English);
-    QSettings(QStringLiteral("Korvex"), QCoreApplication::applicationName()).clear();
 }
 
-void TestLoginDialog::firstOpenShowsDefaults()
+void TestLoginDialog::opensWithTheLoginGiven()
 {
-    CLoginDlg dialog;
-    QCOMPARE(AddressEdit(dialog)->Text(), QStringLiteral("192.168.1.1"));
-    QCOMPARE(UserNameEdit(dialog)->text(), QStringLiteral("korvex"));
+    CLoginDlg dialog({QStringLiteral("10.0.0.138"), QStringLiteral("admin"), QString()});
+    QCOMPARE(AddressEdit(dialog)->Text(), QStringLiteral("10.0.0.138"));
+    QCOMPARE(UserNameEdit(dialog)->text(), QStringLiteral("admin"));
     QCOMPARE(PasswordEdit(dialog)->text(), QString());
     QCOMPARE(PasswordEdit(dialog)->echoMode(), QLineEdit::Password);
-    QVERIFY(Button(dialog, 0)->isDefault());
+    QVERIFY(Button(dialog, "okButton")->isDefault());
 }
 
-void TestLoginDialog::okHandsBackAndRemembers()
+void TestLoginDialog::okHandsBackWhatWasEntered()
 {
-    {
-        CLoginDlg dialog;
-        const int result = ExecWith(dialog, [](CLoginDlg& d) {
-            AddressEdit(d)->SetText(QStringLiteral("10.0.0.138"));
-            UserNameEdit(d)->setText(QStringLiteral("admin"));
-            PasswordEdit(d)->setText(QStringLiteral("s3cret"));
-            QTest::keyClick(&d, Qt::Key_Return);
-        });
-        QCOMPARE(result, 1);
-        QCOMPARE(dialog.routerAddress(), QStringLiteral("10.0.0.138"));
-        QCOMPARE(dialog.userName(), QStringLiteral("admin"));
-        QCOMPARE(dialog.password(), QStringLiteral("s3cret"));
-    }
-    CLoginDlg next;
-    QCOMPARE(AddressEdit(next)->Text(), QStringLiteral("10.0.0.138"));
-    QCOMPARE(UserNameEdit(next)->text(), QStringLiteral("admin"));
-    QCOMPARE(PasswordEdit(next)->text(), QString());
+    CLoginDlg dialog(kShown);
+    const int result = ExecWith(dialog, [](CLoginDlg& d) {
+        AddressEdit(d)->SetText(QStringLiteral("10.0.0.138"));
+        UserNameEdit(d)->setText(QStringLiteral("admin"));
+        PasswordEdit(d)->setText(QStringLiteral("s3cret"));
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(dialog.Entered().routerAddress, QStringLiteral("10.0.0.138"));
+    QCOMPARE(dialog.Entered().userName, QStringLiteral("admin"));
+    QCOMPARE(dialog.Entered().password, QStringLiteral("s3cret"));
 }
 
 // No value is refused: an empty name and password and a zero address pass.
 void TestLoginDialog::okTakesValuesUnchecked()
 {
-    CLoginDlg dialog;
+    CLoginDlg dialog(kShown);
     const int result = ExecWith(dialog, [](CLoginDlg& d) {
         AddressEdit(d)->Clear();
         UserNameEdit(d)->clear();
-        Button(d, 0)->click();
+        Button(d, "okButton")->click();
     });
     QCOMPARE(result, 1);
-    QCOMPARE(dialog.routerAddress(), QStringLiteral("0.0.0.0"));
-    QCOMPARE(dialog.userName(), QString());
-    QCOMPARE(dialog.password(), QString());
-    QCOMPARE(CLoginDlg().userName(), QString());
+    QCOMPARE(dialog.Entered().routerAddress, QStringLiteral("0.0.0.0"));
+    QCOMPARE(dialog.Entered().userName, QString());
+    QCOMPARE(dialog.Entered().password, QString());
 }
 
-void TestLoginDialog::cancelEndsWithTwoAndStoresNothing_data()
+void TestLoginDialog::cancelEndsWithTwoAndReadsNothing_data()
 {
     QTest::addColumn<int>("way");
     QTest::newRow("Cancel button") << 0;
@@ -127,65 +108,38 @@ void TestLoginDialog::cancelEndsWithTwoAndStoresNothing_data()
     QTest::newRow("close box") << 2;
 }
 
-void TestLoginDialog::cancelEndsWithTwoAndStoresNothing()
+void TestLoginDialog::cancelEndsWithTwoAndReadsNothing()
 {
     QFETCH(int, way);
-    CLoginDlg dialog;
+    CLoginDlg dialog(kShown);
     const int result = ExecWith(dialog, [way](CLoginDlg& d) {
         AddressEdit(d)->SetText(QStringLiteral("10.9.9.9"));
         UserNameEdit(d)->setText(QStringLiteral("someone"));
+        PasswordEdit(d)->setText(QStringLiteral("typed"));
         if (way == 0)
-            Button(d, 1)->click();
+            Button(d, "cancelButton")->click();
         else if (way == 1)
             QTest::keyClick(&d, Qt::Key_Escape);
         else
             d.close();
     });
     QCOMPARE(result, 2);
-    QCOMPARE(dialog.password(), QString());
-    CLoginDlg next;
-    QCOMPARE(AddressEdit(next)->Text(), QStringLiteral("192.168.1.1"));
-    QCOMPARE(UserNameEdit(next)->text(), QStringLiteral("korvex"));
-}
-
-void TestLoginDialog::passwordIsNeverStored()
-{
-    const QString password = QStringLiteral("Pw-7f3a9c");
-    CLoginDlg dialog;
-    ExecWith(dialog, [&password](CLoginDlg& d) {
-        PasswordEdit(d)->setText(password);
-        Button(d, 0)->click();
-    });
-    QCOMPARE(dialog.password(), password);
-    const QString stored = SettingsFileText();
-    QVERIFY2(stored.contains(QStringLiteral("korvex")), qPrintable(stored));
-    QVERIFY2(!stored.contains(password), qPrintable(stored));
-    QCOMPARE(QSettings(QStringLiteral("Korvex"), QCoreApplication::applicationName()).allKeys(),
-             QStringList({QStringLiteral("Login/Router IP"), QStringLiteral("Login/User Name")}));
+    QCOMPARE(dialog.Entered().routerAddress, kShown.routerAddress);
+    QCOMPARE(dialog.Entered().userName, kShown.userName);
+    QCOMPARE(dialog.Entered().password, QString());
 }
 
 void TestLoginDialog::chineseTextsKeepTheCaption()
 {
     for (int language : {LanguageTable::SimplifiedChinese, LanguageTable::TraditionalChinese}) {
         LanguageTable::Global().LoadLanguage(language);
-        CLoginDlg dialog;
+        CLoginDlg dialog(kShown);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
-        const QString cancel = Button(dialog, 1)->text();
-        QCOMPARE(cancel, QString::fromUtf8("取消"));
+        QCOMPARE(Button(dialog, "cancelButton")->text(), QString::fromUtf8("取消"));
         for (const QLabel* label : dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             QVERIFY2(!label->text().contains(QStringLiteral("####")), qPrintable(label->text()));
     }
 }
 
-// The settings live in a fresh directory, so the user's own are never touched.
-int main(int argc, char** argv)
-{
-    QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Brisel"));
-    TestLoginDialog test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_MAIN(TestLoginDialog)
 #include "tst_clogindlg.moc"

@@ -18,18 +18,21 @@ namespace {
 const QString kRangeMessage = QStringLiteral("Please input Dest Port (0 ~ 65535)!");
 const QString kOrderMessage = QStringLiteral("Please input Dest Port (Start =< End)!");
 
-// The dialog's controls, found by kind and creation order.
+// The dialog's controls, found by name.
 struct Editor
 {
     explicit Editor(CPolicySetDlg& dialog)
-        : protocol(dialog.findChildren<QComboBox*>().value(0))
-        , wan(dialog.findChildren<QComboBox*>().value(1))
-        , ip(dialog.findChildren<IpAddressEdit*>())
-        , startPort(dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(0))
-        , endPort(dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(1))
-        , clear(dialog.findChildren<QPushButton*>().value(0))
-        , ok(dialog.findChildren<QPushButton*>().value(1))
-        , cancel(dialog.findChildren<QPushButton*>().value(2))
+        : protocol(dialog.findChild<QComboBox*>(QStringLiteral("protocolList")))
+        , wan(dialog.findChild<QComboBox*>(QStringLiteral("wanList")))
+        , ip{dialog.findChild<IpAddressEdit*>(QStringLiteral("sourceAddress")),
+             dialog.findChild<IpAddressEdit*>(QStringLiteral("sourceMask")),
+             dialog.findChild<IpAddressEdit*>(QStringLiteral("destinationAddress")),
+             dialog.findChild<IpAddressEdit*>(QStringLiteral("destinationMask"))}
+        , startPort(dialog.findChild<QLineEdit*>(QStringLiteral("startPort")))
+        , endPort(dialog.findChild<QLineEdit*>(QStringLiteral("endPort")))
+        , clear(dialog.findChild<QPushButton*>(QStringLiteral("clearButton")))
+        , ok(dialog.findChild<QPushButton*>(QStringLiteral("okButton")))
+        , cancel(dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")))
     {
     }
     QComboBox* protocol;
@@ -95,8 +98,9 @@ private slots:
     void masks();
     void clearAndCancelResults_data();
     void clearAndCancelResults();
-    void refusedOkThenCancelKeepsStoredValues();
-    void retriedOkReusesCreatedRecord();
+    void refusedOkStoresNothing_data();
+    void refusedOkStoresNothing();
+    void refusedOkCreatesNoRecord();
 
 private:
     QStringList messages;
@@ -124,7 +128,7 @@ void TestPolicyEditor::cleanup()
 void TestPolicyEditor::newPolicyOpensEmpty()
 {
     CPolicySetDlg dialog;
-    dialog.index = 7;
+    dialog.Edit(nullptr, 7);
     dialog.show();
     const Editor editor(dialog);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
@@ -143,14 +147,14 @@ void TestPolicyEditor::newPolicyOpensEmpty()
 void TestPolicyEditor::newPolicyOkCreatesRecord()
 {
     CPolicySetDlg dialog;
-    dialog.index = 7;
+    dialog.Edit(nullptr, 7);
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(dialog.result(), 1);
     QVERIFY(messages.isEmpty());
     std::unique_ptr<PolicyRecord> created = dialog.TakeNewRecord();
     QVERIFY(created);
-    QCOMPARE(dialog.record, created.get());
+    QCOMPARE(dialog.Record(), created.get());
     QCOMPARE(created->index, 7);
     QCOMPARE(created->changed, 1);
     QCOMPARE(created->protocol, 0);
@@ -168,8 +172,7 @@ void TestPolicyEditor::existingRecordShownAndEditedInPlace()
 {
     PolicyRecord record = FtpRecord();
     CPolicySetDlg dialog;
-    dialog.record = &record;
-    dialog.index = 4;
+    dialog.Edit(&record, 4);
     dialog.show();
     const Editor editor(dialog);
     QCOMPARE(editor.protocol->currentText(), QStringLiteral("FTP"));
@@ -183,7 +186,7 @@ void TestPolicyEditor::existingRecordShownAndEditedInPlace()
 
     editor.ok->click();
     QCOMPARE(dialog.result(), 1);
-    QCOMPARE(dialog.record, &record);
+    QCOMPARE(dialog.Record(), &record);
     QVERIFY(!dialog.TakeNewRecord());
     const PolicyRecord before = FtpRecord();
     QCOMPARE(record.changed, 1);
@@ -203,7 +206,7 @@ void TestPolicyEditor::outOfRangeCodesLeaveNoSelection()
     record.protocol = 12;
     record.wan = 65535;
     CPolicySetDlg dialog;
-    dialog.record = &record;
+    dialog.Edit(&record, 0);
     dialog.show();
     const Editor editor(dialog);
     QCOMPARE(editor.protocol->currentIndex(), -1);
@@ -260,9 +263,9 @@ void TestPolicyEditor::protocolRule()
 
     editor.ok->click();
     QCOMPARE(dialog.result(), 1);
-    QCOMPARE(dialog.record->protocol, editor.protocol->currentIndex());
-    QCOMPARE(dialog.record->portStart, uint16_t(start.toUInt()));
-    QCOMPARE(dialog.record->portEnd, uint16_t(end.toUInt()));
+    QCOMPARE(dialog.Record()->protocol, editor.protocol->currentIndex());
+    QCOMPARE(dialog.Record()->portStart, uint16_t(start.toUInt()));
+    QCOMPARE(dialog.Record()->portEnd, uint16_t(end.toUInt()));
 }
 
 void TestPolicyEditor::portChecks_data()
@@ -280,8 +283,8 @@ void TestPolicyEditor::portChecks_data()
     QTest::newRow("start above range") << "65536" << "70000" << kRangeMessage << 0 << 0;
     QTest::newRow("negative start") << "-1" << "10" << kRangeMessage << 0 << 0;
     QTest::newRow("start beyond 32 bits") << "99999999999" << "1" << kRangeMessage << 0 << 0;
-    QTest::newRow("end above range stores start") << "10" << "65536" << kRangeMessage << 10 << 0;
-    QTest::newRow("end below start stores start") << "100" << "99" << kOrderMessage << 100 << 0;
+    QTest::newRow("end above range") << "10" << "65536" << kRangeMessage << 0 << 0;
+    QTest::newRow("end below start") << "100" << "99" << kOrderMessage << 0 << 0;
 }
 
 void TestPolicyEditor::portChecks()
@@ -293,7 +296,7 @@ void TestPolicyEditor::portChecks()
     QFETCH(int, storedEnd);
 
     CPolicySetDlg dialog;
-    dialog.index = 3;
+    dialog.Edit(nullptr, 3);
     dialog.show();
     const Editor editor(dialog);
     editor.startPort->setText(start);
@@ -303,11 +306,13 @@ void TestPolicyEditor::portChecks()
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(dialog.isVisible(), !message.isEmpty());
     QCOMPARE(editor.startPort->text(), start);
-    QVERIFY(dialog.record);
-    QCOMPARE(int(dialog.record->portStart), storedStart);
-    QCOMPARE(int(dialog.record->portEnd), storedEnd);
-    if (message.isEmpty())
+    // A refused OK creates no record for the new policy.
+    QCOMPARE(dialog.Record() != nullptr, message.isEmpty());
+    if (message.isEmpty()) {
         QCOMPARE(dialog.result(), 1);
+        QCOMPARE(int(dialog.Record()->portStart), storedStart);
+        QCOMPARE(int(dialog.Record()->portEnd), storedEnd);
+    }
 }
 
 void TestPolicyEditor::masks_data()
@@ -335,7 +340,7 @@ void TestPolicyEditor::masks()
 
     PolicyRecord record = FtpRecord();
     CPolicySetDlg dialog;
-    dialog.record = &record;
+    dialog.Edit(&record, 0);
     dialog.show();
     const Editor editor(dialog);
     for (int pair : {0, 2}) {
@@ -372,7 +377,7 @@ void TestPolicyEditor::clearAndCancelResults()
 
     PolicyRecord record = FtpRecord();
     CPolicySetDlg dialog;
-    dialog.record = withRecord ? &record : nullptr;
+    dialog.Edit(withRecord ? &record : nullptr, 0);
     QTimer::singleShot(0, &dialog, [&dialog, way] {
         const Editor editor(dialog);
         editor.protocol->setCurrentIndex(0);
@@ -388,68 +393,95 @@ void TestPolicyEditor::clearAndCancelResults()
     });
     QCOMPARE(dialog.exec(), result);
     QVERIFY(messages.isEmpty());
-    QCOMPARE(dialog.record, withRecord ? &record : nullptr);
+    QCOMPARE(dialog.Record(), withRecord ? &record : nullptr);
     QCOMPARE(record.protocol, 2);
     QCOMPARE(record.changed, 0);
 }
 
-// A refused OK has already stored the values read before the refusal.
-void TestPolicyEditor::refusedOkThenCancelKeepsStoredValues()
+void TestPolicyEditor::refusedOkStoresNothing_data()
 {
-    PolicyRecord record = FtpRecord();
-    CPolicySetDlg dialog;
-    dialog.record = &record;
-    dialog.show();
-    const Editor editor(dialog);
-    editor.protocol->setCurrentIndex(0);
-    editor.wan->setCurrentIndex(1);
-    editor.startPort->setText(QStringLiteral("300"));
-    editor.endPort->setText(QStringLiteral("200"));
-    editor.ok->click();
-    QCOMPARE(messages, QStringList{kOrderMessage});
-    editor.cancel->click();
-    QCOMPARE(dialog.result(), 2);
-    QCOMPARE(record.changed, 1);
-    QCOMPARE(record.protocol, 0);
-    QCOMPARE(record.wan, uint16_t(2));
-    QCOMPARE(record.portStart, uint16_t(300));
-    QCOMPARE(record.portEnd, uint16_t(21));
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("end below start") << "500" << "100" << kOrderMessage;
+    QTest::newRow("start out of range") << "70000" << "100" << kRangeMessage;
+    QTest::newRow("end out of range") << "500" << "-1" << kRangeMessage;
 }
 
-// The record created by a refused OK is the one a later OK fills and hands
-// over; left with Cancel instead, it is freed with the dialog (the sanitizer
-// build's leak check covers that path).
-void TestPolicyEditor::retriedOkReusesCreatedRecord()
+// Policy 1 (TCP, ports 443-443) gets new values in every field and a port
+// pair that is refused; after OK and Cancel the record is exactly as it was.
+void TestPolicyEditor::refusedOkStoresNothing()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, message);
+
+    PolicyRecord record = FtpRecord();
+    record.index = 1;
+    record.protocol = 0;
+    record.portStart = 443;
+    record.portEnd = 443;
+    const PolicyRecord before = record;
+    CPolicySetDlg dialog;
+    dialog.Edit(&record, 1);
+    dialog.show();
+    const Editor editor(dialog);
+    editor.protocol->setCurrentIndex(1);
+    editor.wan->setCurrentIndex(0);
+    editor.ip[0]->SetText(QStringLiteral("192.168.9.9"));
+    editor.ip[3]->SetText(QStringLiteral("255.255.0.0"));
+    editor.startPort->setText(start);
+    editor.endPort->setText(end);
+    editor.ok->click();
+    QCOMPARE(messages, QStringList{message});
+    QVERIFY(dialog.isVisible());
+    editor.cancel->click();
+
+    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(record.changed, 0);
+    QCOMPARE(record.protocol, before.protocol);
+    QCOMPARE(record.wan, before.wan);
+    QCOMPARE(record.srcAddr, before.srcAddr);
+    QCOMPARE(record.srcMask, before.srcMask);
+    QCOMPARE(record.dstAddr, before.dstAddr);
+    QCOMPARE(record.dstMask, before.dstMask);
+    QCOMPARE(record.portStart, uint16_t(443));
+    QCOMPARE(record.portEnd, uint16_t(443));
+}
+
+// A new policy gets its record only from an OK that passes; a Cancel after a
+// refused OK leaves nothing behind (the sanitizer build's leak check covers
+// the dialog's own cleanup).
+void TestPolicyEditor::refusedOkCreatesNoRecord()
 {
     for (bool finishWithOk : {true, false}) {
-        auto dialog = std::make_unique<CPolicySetDlg>();
-        dialog->index = 9;
-        dialog->show();
-        const Editor editor(*dialog);
+        CPolicySetDlg dialog;
+        dialog.Edit(nullptr, 9);
+        dialog.show();
+        const Editor editor(dialog);
         editor.startPort->setText(QStringLiteral("70000"));
         editor.ok->click();
         QCOMPARE(messages.size(), 1);
         messages.clear();
-        PolicyRecord* created = dialog->record;
-        QVERIFY(created);
-        QCOMPARE(created->index, 9);
-        QCOMPARE(created->changed, 1);
+        QCOMPARE(dialog.Record(), nullptr);
 
         if (finishWithOk) {
             editor.startPort->setText(QStringLiteral("7000"));
             editor.endPort->setText(QStringLiteral("7001"));
             editor.ok->click();
-            QCOMPARE(dialog->result(), 1);
-            QCOMPARE(dialog->record, created);
-            std::unique_ptr<PolicyRecord> taken = dialog->TakeNewRecord();
-            QCOMPARE(taken.get(), created);
-            dialog.reset();
+            QCOMPARE(dialog.result(), 1);
+            std::unique_ptr<PolicyRecord> taken = dialog.TakeNewRecord();
+            QVERIFY(taken);
+            QCOMPARE(taken.get(), dialog.Record());
+            QCOMPARE(taken->index, 9);
+            QCOMPARE(taken->changed, 1);
             QCOMPARE(taken->portStart, uint16_t(7000));
             QCOMPARE(taken->portEnd, uint16_t(7001));
         } else {
             editor.cancel->click();
-            QCOMPARE(dialog->result(), 2);
-            dialog.reset();
+            QCOMPARE(dialog.result(), 2);
+            QVERIFY(!dialog.TakeNewRecord());
         }
     }
 }

@@ -15,23 +15,26 @@ namespace {
 const QString kNoFile = QStringLiteral("Please set file to load.");
 const QString kBadIndex = QStringLiteral("Please set correct policy index.");
 
+// The dialog's controls, found by name.
 struct LoadDialog
 {
     explicit LoadDialog(CSaveLoadDlg& dialog)
-        : fileEdit(dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(0))
-        , indexEdit(dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly).value(1))
-        , browse(dialog.findChildren<QPushButton*>().value(0))
-        , ok(dialog.findChildren<QPushButton*>().value(1))
-        , loadAll(dialog.findChildren<QRadioButton*>().value(0))
-        , insert(dialog.findChildren<QRadioButton*>().value(1))
-        , spinUp(dialog.findChildren<QToolButton*>().value(0))
-        , spinDown(dialog.findChildren<QToolButton*>().value(1))
+        : fileEdit(dialog.findChild<QLineEdit*>(QStringLiteral("fileEdit")))
+        , indexEdit(dialog.findChild<QLineEdit*>(QStringLiteral("indexEdit")))
+        , browse(dialog.findChild<QPushButton*>(QStringLiteral("browseButton")))
+        , ok(dialog.findChild<QPushButton*>(QStringLiteral("okButton")))
+        , cancel(dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")))
+        , loadAll(dialog.findChild<QRadioButton*>(QStringLiteral("loadAllRadio")))
+        , insert(dialog.findChild<QRadioButton*>(QStringLiteral("insertRadio")))
+        , spinUp(dialog.findChild<QToolButton*>(QStringLiteral("upButton")))
+        , spinDown(dialog.findChild<QToolButton*>(QStringLiteral("downButton")))
     {
     }
     QLineEdit* fileEdit;
     QLineEdit* indexEdit;
     QPushButton* browse;
     QPushButton* ok;
+    QPushButton* cancel;
     QRadioButton* loadAll;
     QRadioButton* insert;
     QToolButton* spinUp;
@@ -259,7 +262,7 @@ void TestLoadDialog::execResults()
         if (way == 0)
             controls.ok->click();
         else if (way == 1)
-            dialog.findChildren<QPushButton*>().value(2)->click();
+            controls.cancel->click();
         else if (way == 2)
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else

@@ -50,10 +50,10 @@ QStringList ClippedTexts(const QDialog& dialog)
 std::unique_ptr<QDialog> MakeDialog(int kind)
 {
     if (kind == 0)
-        return std::make_unique<CLoginDlg>();
+        return std::make_unique<CLoginDlg>(RouterLogin{QStringLiteral("192.168.1.1"), QStringLiteral("korvex"), {}});
     if (kind == 1) {
         auto editor = std::make_unique<CPolicySetDlg>();
-        editor->index = 2147483647;
+        editor->Edit(nullptr, 2147483647);
         return editor;
     }
     return std::make_unique<CSaveLoadDlg>();

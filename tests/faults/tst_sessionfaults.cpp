@@ -2,123 +2,12 @@
 // ways no time-out catches: an echo lost in the middle of a command, and a
 // router that keeps sending without ever showing its prompt again.
 
-#include "connection/PacketChannel.h"
-#include "connection/TelnetPacket.h"
 #include "connection/TelnetSession.h"
+#include "tests/support/ScriptedCli.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QTest>
-
-#include <cstring>
-#include <deque>
-
-namespace {
-
-// A router CLI that answers at once, through the interface the session talks
-// to: the negotiation and login, then a line editor that echoes each typed
-// character, erases one on backspace and runs the line on a carriage return.
-// A wait with nothing queued is a wait that timed out. Two faults can be
-// set: the echo of one typed character gets lost, and from some point on
-// the router sends packets without end and never a prompt.
-class ScriptedCli : public PacketChannel
-{
-public:
-    static constexpr int kNever = -1;
-
-    // lostEcho: 1-based count of the typed CLI character whose echo is lost.
-    // streamAfterLines: lines run before the endless output starts (0: it
-    // starts right after the password).
-    ScriptedCli(int lostEcho, int streamAfterLines) : lostEcho(lostEcho), streamAfterLines(streamAfterLines)
-    {
-        output.push_back(QByteArray::fromHex("fffd18fffd20fffd23fffd27"));
-    }
-
-    qint64 Send(const char* data, int count) override
-    {
-        if (state < 3) {
-            ++state;
-            output.push_back(state < 3 ? QByteArray::fromHex("fffb01") : QByteArray("\r\nR5500 login: "));
-            return count;
-        }
-        for (int i = 0; i < count; ++i)
-            Receive(data[i]);
-        return count;
-    }
-    bool WaitForPacket(char* buffer, int& outLength, int) override
-    {
-        outLength = 0;
-        if (streaming) {
-            std::memset(buffer, 'x', TelnetPacket::kMaxLength);
-            outLength = TelnetPacket::kMaxLength;
-            streamed += outLength;
-            return true;
-        }
-        if (output.empty())
-            return false;
-        const QByteArray packet = output.front();
-        output.pop_front();
-        std::memcpy(buffer, packet.constData(), static_cast<size_t>(packet.size()));
-        outLength = static_cast<int>(packet.size());
-        return true;
-    }
-    void PauseWithMessages(int) override {}
-    bool HasQueuedPacket() const override { return streaming || !output.empty(); }
-
-    // Every CLI line the router ran, in order.
-    QList<QByteArray> executed;
-    // Bytes of the endless output handed out so far.
-    qint64 streamed = 0;
-
-private:
-    enum { UserName = 3, Password = 4, Cli = 5 };
-
-    void Receive(char byte)
-    {
-        if (state == UserName) {
-            output.push_back(byte == '\r' ? QByteArray("\r\nPassword: ") : QByteArray(1, byte));
-            state = byte == '\r' ? Password : UserName;
-        } else if (state == Password) {
-            if (byte == '\r') {
-                state = Cli;
-                output.push_back("\r\nWelcome\r\nR5500> ");
-                streaming = streamAfterLines == 0;
-            }
-        } else {
-            ReceiveCli(byte);
-        }
-    }
-
-    void ReceiveCli(char byte)
-    {
-        if (byte == '\r') {
-            executed << line;
-            line.clear();
-            output.push_back("\r\n");
-            output.push_back("R5500> ");
-            streaming = streaming || executed.size() == streamAfterLines;
-        } else if (byte == '\b' || byte == 127) {
-            if (!line.isEmpty()) {
-                line.chop(1);
-                output.push_back("\b \b");
-            }
-        } else {
-            line += byte;
-            if (++typed != lostEcho)
-                output.push_back(QByteArray(1, byte));
-        }
-    }
-
-    const int lostEcho;
-    const int streamAfterLines;
-    int state = 0;  // 0..2: negotiation rounds answered
-    int typed = 0;
-    bool streaming = false;
-    QByteArray line;
-    std::deque<QByteArray> output;
-};
-
-} // namespace
 
 class TestSessionFaults : public QObject
 {
@@ -149,7 +38,8 @@ void TestSessionFaults::brokenTypingLeavesNothingToRun()
     QFETCH(QByteArray, command);
     QFETCH(int, lostEcho);
 
-    ScriptedCli router(lostEcho, ScriptedCli::kNever);
+    ScriptedCli router;
+    router.echo = ScriptedCli::LoseEchoOf(lostEcho);
     TelnetSession session(router);
     QCOMPARE(session.Login("r5500", "korvex", 2000), int(TelnetSession::LoginOk));
 
@@ -157,7 +47,7 @@ void TestSessionFaults::brokenTypingLeavesNothingToRun()
     QVERIFY(session.RunCommandNoReply("network policy -commit"));
 
     // The first two lines are the fresh prompts of the two commands.
-    QCOMPARE(router.executed, (QList<QByteArray>{"", "", "network policy -commit"}));
+    QCOMPARE(router.lines, (QList<QByteArray>{"", "", "network policy -commit"}));
 }
 
 void TestSessionFaults::endlessOutputEndsTheWait_data()
@@ -177,7 +67,8 @@ void TestSessionFaults::endlessOutputEndsTheWait()
     QFETCH(int, streamAfterLines);
     QFETCH(int, loginResult);
 
-    ScriptedCli router(ScriptedCli::kNever, streamAfterLines);
+    ScriptedCli router;
+    router.streamAfterLines = streamAfterLines;
     TelnetSession session(router);
     const qint64 bound = 64LL * TelnetSession::kMaxReply;
 

@@ -1,6 +1,8 @@
 // "defaults.csv" as any file might hold it, then the two steps that use its
-// entries: matching them against a loaded table and Quick Set. Both are
-// checked against a plain scan of the table in file and table order.
+// entries: matching them against a loaded table, checked against a plain
+// scan of the table in file and table order, and Quick Set, checked against
+// the table it must leave, worked out policy by policy from what the merge
+// means rather than by replaying its steps.
 
 #include "model/PolicyRecord.h"
 #include "model/QuickSetDefaults.h"
@@ -17,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,8 @@ struct FixturePolicy
     uint16_t portStart;
     uint16_t portEnd;
     uint16_t wan;
+    const char* src = nullptr;  // source and mask; none: 0.0.0.0/0.0.0.0
+    const char* srcMask = nullptr;
 };
 
 struct Fixture
@@ -44,11 +49,15 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 // Tables whose policies match typical entries (protocol ALL, ports 0-0),
 // with one target twice; one ends just below the index limit, and in the
-// last a used-index list that ended in a comma left lastIndex at 0.
+// last a used-index list that ended in a comma left lastIndex at 0. In the
+// first, one policy already has the LAN as its source and one the LAN's
+// address with another mask.
 const std::array<Fixture, 4> kFixtures{{
     {"192.168.1.1", "255.255.255.0",
-     {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 3}, {2, 0, "10.0.0.0", "255.0.0.0", 0, 0, 1},
-       {4, 8, "1.2.3.0", "255.255.255.0", 0, 0, 2}, {6, 8, "10.0.0.0", "255.0.0.0", 0, 0, 4}}},
+     {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 3, "192.168.1.0", "255.255.255.0"},
+       {2, 0, "10.0.0.0", "255.0.0.0", 0, 0, 1},
+       {4, 8, "1.2.3.0", "255.255.255.0", 0, 0, 2, "192.168.1.0", "255.255.0.0"},
+       {6, 8, "10.0.0.0", "255.0.0.0", 0, 0, 4}}},
      {5, 7},
      6},
     {"", "not a mask",
@@ -81,20 +90,15 @@ void Fill(RouterConfig& config, const Fixture& fixture, const FuzzTempFile& file
         record->portStart = p.portStart;
         record->portEnd = p.portEnd;
         record->wan = p.wan;
+        if (p.src) {
+            record->srcAddr = TextConvert::DottedToAddr(p.src);
+            record->srcMask = TextConvert::DottedToAddr(p.srcMask);
+        }
         config.AppendPolicy(std::move(record));
     }
     config.lastIndex = fixture.lastIndex;
     config.deletedIndices.assign(fixture.deleted.begin(), fixture.deleted.end());
     QuickSetDefaults::LoadDefaults(config, file.path);
-}
-
-PolicyRecord* FirstMatch(RouterConfig& config, const PolicyRecord& entry, size_t searched)
-{
-    for (size_t pos = 0; pos < searched; ++pos) {
-        if (config.policies[pos]->SamePolicyTarget(entry))
-            return config.policies[pos].get();
-    }
-    return nullptr;
 }
 
 // The matching after a load, one comparison at a time, with the progress
@@ -122,45 +126,103 @@ void PlainPrepare(RouterConfig& config)
     }
 }
 
-int PlainQuickSet(RouterConfig& config, int32_t a, int32_t b)
+// The table and quick-set state, copied out of the model.
+struct TableState
 {
-    const size_t searched = config.policies.size();
-    int64_t unmatched = 0;
-    for (const auto& entry : config.defaultEntries)
-        unmatched += FirstMatch(config, *entry, searched) ? 0 : 1;
-    // New policies follow the highest index in the table, even where
-    // lastIndex fell short of it.
-    int32_t base = std::max(config.lastIndex, 0);
-    for (int32_t index : config.usedIndices)
-        base = std::max(base, index);
-    if (base + unmatched > kMax)
-        return 0;
-    if (unmatched > 0)
-        config.lastIndex = base;
-    config.cncWan = a;
-    config.otherWan = b;
-    config.matchedDefaults = static_cast<int32_t>(config.defaultEntries.size());
-    for (const auto& entry : config.defaultEntries) {
-        const int32_t wan = entry->wan == 1 ? a : b;
-        if (PolicyRecord* record = FirstMatch(config, *entry, searched)) {
-            if ((entry->wan == 1 && record->wan != a) || (entry->wan == 2 && record->wan != b)
-                || record->srcAddr != entry->srcAddr || record->srcMask != entry->srcMask) {
-                record->wan = static_cast<uint16_t>(wan);
-                record->srcAddr = entry->srcAddr;
-                record->srcMask = entry->srcMask;
-                record->changed = 1;
-            }
-            continue;
-        }
-        auto added = std::make_unique<PolicyRecord>();
-        added->CopyFrom(*entry);
-        added->changed = 1;
-        added->index = ++config.lastIndex;
-        added->wan = static_cast<uint16_t>(wan);
-        config.AppendPolicy(std::move(added));
-        config.RemoveDeleted(config.lastIndex);
+    std::vector<PolicyRecord> policies;
+    std::vector<int32_t> usedIndices;
+    std::vector<int32_t> deletedIndices;
+    int32_t lastIndex = 0;
+    int32_t matchedDefaults = 0;
+    int32_t cncWan = 0;
+    int32_t otherWan = 0;
+};
+
+TableState Snapshot(const RouterConfig& config)
+{
+    TableState state;
+    for (const auto& record : config.policies)
+        state.policies.push_back(*record);
+    state.usedIndices = config.usedIndices;
+    state.deletedIndices = config.deletedIndices;
+    state.lastIndex = config.lastIndex;
+    state.matchedDefaults = config.matchedDefaults;
+    state.cncWan = config.cncWan;
+    state.otherWan = config.otherWan;
+    return state;
+}
+
+// What Quick Set with WAN a (group 1) and b (any other group) must leave.
+// Every entry belongs to the first policy of the original table with its
+// target, or else becomes a new policy. A policy that entries belong to ends
+// with the LAN source (the one every entry carries) and with the WAN of the
+// last of them that names group 1 or 2; with none such, a policy whose source
+// had to be corrected takes b, and any other keeps its WAN. It is marked
+// changed when its source was wrong or one of those entries wanted another
+// WAN than it had. New policies follow the highest index in the table (or
+// lastIndex, when higher), in file order, and leave the pending deletions.
+// Numbering past 2,147,483,647 refuses the whole merge.
+bool ExpectedQuickSet(const TableState& before, const RouterConfig& config, int32_t a, int32_t b,
+                      TableState& after)
+{
+    const auto& entries = config.defaultEntries;
+    const auto wanFor = [a, b](const PolicyRecord& entry) { return entry.wan == 1 ? a : b; };
+    const auto grouped = [](const PolicyRecord& entry) { return entry.wan == 1 || entry.wan == 2; };
+
+    std::vector<std::vector<const PolicyRecord*>> owners(before.policies.size());
+    std::vector<const PolicyRecord*> unmatched;
+    for (const auto& entry : entries) {
+        const auto owner = std::find_if(before.policies.begin(), before.policies.end(),
+                                        [&](const PolicyRecord& record) { return record.SamePolicyTarget(*entry); });
+        if (owner == before.policies.end())
+            unmatched.push_back(entry.get());
+        else
+            owners[static_cast<size_t>(owner - before.policies.begin())].push_back(entry.get());
     }
-    return 1;
+    int64_t base = std::max(before.lastIndex, 0);
+    for (int32_t index : before.usedIndices)
+        base = std::max<int64_t>(base, index);
+    after = before;
+    if (base + static_cast<int64_t>(unmatched.size()) > kMax)
+        return false;
+
+    after.cncWan = a;
+    after.otherWan = b;
+    after.matchedDefaults = static_cast<int32_t>(entries.size());
+    for (size_t pos = 0; pos < owners.size(); ++pos) {
+        if (owners[pos].empty())
+            continue;
+        PolicyRecord& record = after.policies[pos];
+        const PolicyRecord& lan = *owners[pos].front();
+        const bool sourceWrong = record.srcAddr != lan.srcAddr || record.srcMask != lan.srcMask;
+        const PolicyRecord* lastGrouped = nullptr;
+        bool otherWanWanted = false;
+        for (const PolicyRecord* entry : owners[pos]) {
+            if (!grouped(*entry))
+                continue;
+            lastGrouped = entry;
+            otherWanWanted = otherWanWanted || wanFor(*entry) != record.wan;
+        }
+        if (sourceWrong || otherWanWanted)
+            record.changed = 1;
+        if (lastGrouped)
+            record.wan = static_cast<uint16_t>(wanFor(*lastGrouped));
+        else if (sourceWrong)
+            record.wan = static_cast<uint16_t>(b);
+        record.srcAddr = lan.srcAddr;
+        record.srcMask = lan.srcMask;
+    }
+    for (const PolicyRecord* entry : unmatched) {
+        PolicyRecord added = *entry;
+        added.changed = 1;
+        added.index = static_cast<int32_t>(++base);
+        added.wan = static_cast<uint16_t>(wanFor(*entry));
+        after.policies.push_back(added);
+        after.usedIndices.push_back(added.index);
+        std::erase(after.deletedIndices, added.index);
+        after.lastIndex = added.index;
+    }
+    return true;
 }
 
 bool SameRecord(const PolicyRecord& x, const PolicyRecord& y)
@@ -170,17 +232,23 @@ bool SameRecord(const PolicyRecord& x, const PolicyRecord& y)
            && x.portStart == y.portStart && x.portEnd == y.portEnd && x.wan == y.wan;
 }
 
+void CheckState(const RouterConfig& real, const TableState& expected, const char* step)
+{
+    const TableState state = Snapshot(real);
+    FuzzInput::Check(state.matchedDefaults == expected.matchedDefaults && state.cncWan == expected.cncWan
+                         && state.otherWan == expected.otherWan,
+                     step);
+    FuzzInput::Check(state.usedIndices == expected.usedIndices && state.deletedIndices == expected.deletedIndices
+                         && state.lastIndex == expected.lastIndex,
+                     step);
+    FuzzInput::Check(state.policies.size() == expected.policies.size(), step);
+    for (size_t i = 0; i < state.policies.size(); ++i)
+        FuzzInput::Check(SameRecord(state.policies[i], expected.policies[i]), step);
+}
+
 void CheckSame(const RouterConfig& real, const RouterConfig& plain, const char* step)
 {
-    FuzzInput::Check(real.matchedDefaults == plain.matchedDefaults && real.cncWan == plain.cncWan
-                         && real.otherWan == plain.otherWan,
-                     step);
-    FuzzInput::Check(real.usedIndices == plain.usedIndices && real.deletedIndices == plain.deletedIndices
-                         && real.lastIndex == plain.lastIndex,
-                     step);
-    FuzzInput::Check(real.policies.size() == plain.policies.size(), step);
-    for (size_t i = 0; i < real.policies.size(); ++i)
-        FuzzInput::Check(SameRecord(*real.policies[i], *plain.policies[i]), step);
+    CheckState(real, Snapshot(plain), step);
     for (size_t i = 0; i < real.defaultEntries.size(); ++i)
         FuzzInput::Check(SameRecord(*real.defaultEntries[i], *plain.defaultEntries[i]), step);
 }
@@ -210,11 +278,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput::Check(real.progressPos == plain.progressPos, "PrepareDefaults progress");
     CheckSame(real, plain, "PrepareDefaults differs from the plain scan");
 
+    for (const auto& entry : real.defaultEntries) {
+        FuzzInput::Check(entry->srcAddr == real.defaultEntries.front()->srcAddr
+                             && entry->srcMask == real.defaultEntries.front()->srcMask,
+                         "the default entries differ in their source");
+    }
+    TableState expected;
+    const bool accepted = ExpectedQuickSet(Snapshot(real), real, a, b, expected);
+    const std::vector<std::unique_ptr<PolicyRecord>>& entries = real.defaultEntries;
+    std::vector<PolicyRecord> entriesBefore;
+    for (const auto& entry : entries)
+        entriesBefore.push_back(*entry);
+
     const int done = QuickSetDefaults::QuickSet(real, a, b);
-    FuzzInput::Check(done == PlainQuickSet(plain, a, b), "QuickSet result");
+    FuzzInput::Check(done == (accepted ? 1 : 0), "QuickSet result");
     // A lastIndex short of the table stays so when nothing was added.
     if (real.lastIndex != 0 || real.policies.empty())
         CheckTableInvariants(real);
-    CheckSame(real, plain, "QuickSet differs from the plain scan");
+    CheckState(real, expected, "QuickSet left another table than the merge means");
+    for (size_t i = 0; i < entries.size(); ++i)
+        FuzzInput::Check(SameRecord(*entries[i], entriesBefore[i]), "QuickSet changed a default entry");
     return 0;
 }

@@ -1,12 +1,20 @@
 // The login and a load's first commands against a router that sends
-// whatever the fuzzer chooses, packet by packet (see ScriptedRouter).
+// whatever the fuzzer chooses, packet by packet.
+//
+// The input is a list of segments separated by "||":
+//   "~"        a gap: the next packet is not queued yet (it comes within
+//              the time-out), so a drain of queued packets stops here;
+//   "!"        the wait that reaches it times out;
+//   anything else is one read of the socket, cut into packets of at most
+//   4000 bytes (an empty segment is a packet of length 0).
+// When the input is used up the router closes the connection.
 
 #include "connection/TelnetSession.h"
 #include "model/PolicyListParser.h"
 #include "model/RouterConfig.h"
 #include "model/RouterInfoParser.h"
 #include "tests/fuzz/FuzzInput.h"
-#include "tests/fuzz/ScriptedRouter.h"
+#include "tests/support/ScriptedCli.h"
 
 #include <QByteArray>
 
@@ -16,11 +24,37 @@
 
 namespace {
 
+constexpr std::string_view kSeparator = "||";
+
+// Queues the fuzzer's segments; the router itself answers nothing.
+void QueueSegments(ScriptedCli& router, std::string_view script)
+{
+    while (true) {
+        const size_t end = script.find(kSeparator);
+        const std::string_view segment = script.substr(0, end);
+        if (segment == "~")
+            router.QueueGap();
+        else if (segment == "!")
+            router.QueueTimeout();
+        else
+            router.Queue(QByteArray(segment.data(), static_cast<qsizetype>(segment.size())));
+        if (end == std::string_view::npos)
+            break;
+        script.remove_prefix(end + kSeparator.size());
+    }
+    router.QueueClose();
+}
+
+void CheckCalls(const ScriptedCli& router)
+{
+    FuzzInput::Check(router.misuses.isEmpty(), "a send or a wait no connection would take");
+}
+
 // A command that succeeded was typed exactly: a carriage return for a fresh
 // prompt, the command's characters, the carriage return that ends it.
-void CheckTyped(const ScriptedRouter& router, qsizetype sentBefore, const QByteArray& command)
+void CheckTyped(const ScriptedCli& router, qsizetype sentBefore, const QByteArray& command)
 {
-    FuzzInput::Check(router.Sent().mid(sentBefore) == "\r" + command + "\r", "a command was not typed exactly");
+    FuzzInput::Check(router.sent.mid(sentBefore) == "\r" + command + "\r", "a command was not typed exactly");
 }
 
 void CheckReply(const QByteArray& reply)
@@ -38,33 +72,35 @@ std::string_view Text(const QByteArray& reply)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ScriptedRouter router(std::string_view(reinterpret_cast<const char*>(data), size));
+    ScriptedCli router({}, {});
+    QueueSegments(router, std::string_view(reinterpret_cast<const char*>(data), size));
     TelnetSession session(router);
 
     const int login = session.Login("r5500", "korvex", 2000);
     FuzzInput::Check(login == 0 || login == 1 || login == 2 || login == 4, "Login result");
     if (login == TelnetSession::LoginOk)
-        FuzzInput::Check(router.Sent().endsWith("korvex\rr5500\r"), "the login was not typed exactly");
+        FuzzInput::Check(router.sent.endsWith("korvex\rr5500\r"), "the login was not typed exactly");
 
     RouterConfig config{RouterConfig::NoDefaults{}};
     QByteArray reply;
-    qsizetype before = router.Sent().size();
+    qsizetype before = router.sent.size();
     if (session.RunCommand(reply, "system status")) {
         CheckTyped(router, before, "system status");
         CheckReply(reply);
         RouterInfoParser::ParseSystemStatus(config, Text(reply));
     }
 
-    before = router.Sent().size();
+    before = router.sent.size();
     if (session.RunCommandNoReply("network policy -commit"))
         CheckTyped(router, before, "network policy -commit");
 
     reply.clear();
-    before = router.Sent().size();
+    before = router.sent.size();
     if (session.RunCommand(reply, "network policy -used")) {
         CheckTyped(router, before, "network policy -used");
         CheckReply(reply);
         PolicyListParser::ParseUsedIndices(config, Text(reply));
     }
+    CheckCalls(router);
     return 0;
 }

@@ -98,11 +98,7 @@ int TestLoadCfgDlg::RunWindow(CLoadCfgDlg& dialog, RouterConfig& config, int loa
     MessageDialog::SetTestHandler([this, label](const QString& caption, const QString& text) {
         messages << Message{caption, text, label->text()};
     });
-    dialog.loadMode = loadMode;
-    dialog.routerAddress = QStringLiteral("127.0.0.1");
-    dialog.password = QStringLiteral("r5500");
-    dialog.userName = QStringLiteral("korvex");
-    dialog.config = &config;
+    dialog.SetJob(loadMode, {QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")}, &config);
     return dialog.exec();
 }
 

@@ -1,20 +1,23 @@
-// End-to-end runs of the router jobs against the router simulator, and the
-// two file jobs.
+// End-to-end runs of the router jobs over telnet against the router
+// simulator, and the two file jobs. The job behaviour in detail is tested
+// against the scripted CLI (tst_routerjobs); these runs show that it holds
+// over a real connection. The pauses are shortened: the simulator needs none.
 
 #include "jobs/JobRunner.h"
 
+#include "connection/CTelnetSocket.h"
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/RouterSimProcess.h"
+#include "tests/support/SampleRouter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -40,33 +43,24 @@ std::vector<int32_t> Indices(const RouterConfig& config)
     return indices;
 }
 
-// The sample table of the simulator (indices 1, 2, 5) as the model holds it
-// after a load.
-void FillSampleTable(RouterConfig& config)
-{
-    config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 1, "10.0.0.0", "255.0.0.0", 0));
-    config.AppendPolicy(MakePolicy(2, 1, "192.168.1.0", "255.255.255.0", 53, 53, 2, "172.16.0.0", "255.240.0.0", 0));
-    config.AppendPolicy(
-        MakePolicy(5, 7, "192.168.1.10", "255.255.255.255", 80, 8080, 3, "203.0.113.0", "255.255.255.0", 0));
-    config.lastIndex = 5;
-}
-
-// Deletes 5, changes 2 and adds 7: four commands "-d 5", "-v 2", "-v 7", "-commit".
-void PrepareEdits(RouterConfig& config)
-{
-    FillSampleTable(config);
-    config.RemovePolicy(5);
-    config.PolicyAt(2)->wan = 4;
-    config.PolicyAt(2)->changed = 1;
-    config.InsertPolicy(MakePolicy(7, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
-}
-
 void VerifyEditsPending(const RouterConfig& config)
 {
     QCOMPARE(config.deletedIndices, std::vector<int32_t>{5});
     QCOMPARE(config.PolicyAt(1)->changed, 0);
     QCOMPARE(config.PolicyAt(2)->changed, 1);
     QCOMPARE(config.PolicyAt(7)->changed, 1);
+}
+
+// The program's timing with short pauses, and a short wait for the CLI
+// prompt after a refused password.
+RouterTiming LocalTiming()
+{
+    RouterTiming timing;
+    timing.afterConnectMs = 10;
+    timing.afterUserNameMs = 10;
+    timing.afterFailedCommandMs = 10;
+    timing.afterPasswordMs = 500;
+    return timing;
 }
 
 } // namespace
@@ -78,23 +72,17 @@ class TestJobRunner : public QObject
 private slots:
     void initTestCase();
     void loadReadsIdentityTableAndQuickSetState();
-    void loadOfEmptyRouterEmptiesTableWithThreeReads();
     void applySendsDeletionsWritesAndCommitInOrder();
     void routerFailuresSendNoCommand_data();
     void routerFailuresSendNoCommand();
-    void applyKeepsUnconfirmedChangesPending_data();
-    void applyKeepsUnconfirmedChangesPending();
-    void settleKeepsWhatRouterDoesNotHold_data();
-    void settleKeepsWhatRouterDoesNotHold();
-    void loadStopsWhenConnectionIsLost_data();
-    void loadStopsWhenConnectionIsLost();
-    void loadTellsOfAFailedRead_data();
-    void loadTellsOfAFailedRead();
+    void applyClosedMidwayKeepsEditsPending();
+    void slowEchoesStillComplete();
     void fileJobsReportTheirResult_data();
     void fileJobsReportTheirResult();
 
 private:
-    JobResult Run(RouterConfig& config, JobKind kind, const QString& password = kPassword);
+    JobResult Run(RouterConfig& config, JobKind kind, const QString& password = kPassword,
+                  const QString& userName = kUser, const RouterTiming& timing = LocalTiming());
 
     LanguageTable language;
     RecordingProgress progress;
@@ -105,12 +93,13 @@ void TestJobRunner::initTestCase()
     QVERIFY(language.LoadLanguage(LanguageTable::English));
 }
 
-JobResult TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString& password)
+JobResult TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString& password, const QString& userName,
+                             const RouterTiming& timing)
 {
     progress = RecordingProgress();
     config.progress = &progress;
-    JobRunner runner(config, language);
-    const JobResult result = runner.RunJob(kind, kAddress, password, kUser);
+    JobRunner runner(config, language, [] { return std::make_unique<CTelnetSocket>(); }, timing);
+    const JobResult result = runner.RunJob(kind, kAddress, password, userName);
     config.progress = nullptr;
     return result;
 }
@@ -170,49 +159,31 @@ void TestJobRunner::loadReadsIdentityTableAndQuickSetState()
     QCOMPARE(progress.positions.back(), progress.ranges.back().upper);
 }
 
-// A table already in memory is replaced by the router's, pending deletions
-// included.
-void TestJobRunner::loadOfEmptyRouterEmptiesTableWithThreeReads()
-{
-    RouterSimProcess sim(QStringList{"--empty"});
-    QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
-    RouterConfig config{RouterConfig::NoDefaults{}};
-    config.defaultEntries.push_back(MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 1, "10.0.0.0", "255.0.0.0", 0));
-    PrepareEdits(config);
-
-    QCOMPARE(Run(config, JobLoad), JobOk);
-
-    QCOMPARE(sim.logLines(), QStringList({"system status", "network lan ip_nat -s", "network policy -used"}));
-    QVERIFY(config.usedIndices.empty());
-    QVERIFY(config.policies.empty());
-    QVERIFY(config.deletedIndices.empty());
-    QCOMPARE(config.lastIndex, 0);
-    QCOMPARE(config.progressRange, int64_t(0));
-    QCOMPARE(config.matchedDefaults, 0);
-}
-
 void TestJobRunner::applySendsDeletionsWritesAndCommitInOrder()
 {
     RouterSimProcess sim;
     QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
     RouterConfig config{RouterConfig::NoDefaults{}};
-    FillSampleTable(config);
+    SampleRouter::FillTable(config);
     config.RemovePolicy(1);
     config.RemovePolicy(5);
+    config.PolicyAt(2)->wan = 4;
+    config.PolicyAt(2)->changed = 1;
     config.InsertPolicy(MakePolicy(7, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
 
     QCOMPARE(Run(config, JobApply), JobOk);
 
     QCOMPARE(sim.logLines(),
              QStringList({"network policy -d 1", "network policy -d 5",
-                     "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0",
-                     "network policy -commit"}));
-    const QList<QByteArray> committed = TableLines(sim.committedTable());
-    QCOMPARE(committed.size(), 2);
-    QVERIFY(committed.at(0).startsWith("2,"));
-    QCOMPARE(committed.at(1), QByteArray("7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0"));
+                          "network policy -v 2 1 192.168.1.0 255.255.255.0 53 53 4 172.16.0.0 255.240.0.0",
+                          "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0",
+                          "network policy -commit"}));
+    QCOMPARE(TableLines(sim.committedTable()),
+             (QList<QByteArray>{"2,1,192.168.1.0,255.255.255.0,53,53,4,172.16.0.0,255.240.0.0",
+                                "7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0"}));
 
     QVERIFY(config.deletedIndices.empty());
+    QCOMPARE(config.PolicyAt(2)->changed, 0);
     QCOMPARE(config.PolicyAt(7)->changed, 0);
     QCOMPARE(progress.statuses, QStringList({"Auto login...", "Updating configuration...", "Commit ..."}));
     // Two deletions and two policies: the bar ends at 4 of 4.
@@ -247,7 +218,7 @@ void TestJobRunner::routerFailuresSendNoCommand()
         UseClosedPort();
     }
     RouterConfig config{RouterConfig::NoDefaults{}};
-    PrepareEdits(config);
+    SampleRouter::FillPendingEdits(config);
 
     QCOMPARE(int(Run(config, JobKind(kind), password)), expected);
 
@@ -258,164 +229,39 @@ void TestJobRunner::routerFailuresSendNoCommand()
     QVERIFY(!progress.visible);
 }
 
-void TestJobRunner::applyKeepsUnconfirmedChangesPending_data()
+// The simulator closes the connection after the deletion: nothing is on the
+// router for good before the commit is confirmed, so every edit stays pending.
+void TestJobRunner::applyClosedMidwayKeepsEditsPending()
 {
-    QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<int>("commandsSeen");
-    QTest::addColumn<bool>("routerCommitted");
-
-    // The four commands are "-d 5", "-v 2", "-v 7" and "-commit". A commit
-    // whose prompt never came may have taken effect: resending is harmless,
-    // losing the edits is not.
-    QTest::newRow("closed right after login") << QStringList{"--close-after", "0"} << 0 << false;
-    QTest::newRow("closed after the deletion") << QStringList{"--close-after", "1"} << 1 << false;
-    QTest::newRow("closed before the commit") << QStringList{"--close-after", "3"} << 3 << false;
-    QTest::newRow("commit never confirmed") << QStringList{"--no-prompt-after", "3"} << 4 << true;
-}
-
-// Nothing is on the router for good before the commit is confirmed, so every
-// edit of the apply must still be pending afterwards, and success must not be
-// reported.
-void TestJobRunner::applyKeepsUnconfirmedChangesPending()
-{
-    QFETCH(QStringList, simArguments);
-    QFETCH(int, commandsSeen);
-    QFETCH(bool, routerCommitted);
-
-    RouterSimProcess sim(simArguments);
+    RouterSimProcess sim(QStringList{"--close-after", "1"});
     QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
     RouterConfig config{RouterConfig::NoDefaults{}};
-    PrepareEdits(config);
+    SampleRouter::FillPendingEdits(config);
 
     QCOMPARE(Run(config, JobApply), JobApplyIncomplete);
 
-    QCOMPARE(sim.logLines().size(), commandsSeen);
-    QCOMPARE(!TableLines(sim.committedTable()).isEmpty(), routerCommitted);
+    QCOMPARE(sim.logLines(), QStringList{"network policy -d 5"});
+    QVERIFY(TableLines(sim.committedTable()).isEmpty());
     VerifyEditsPending(config);
 }
 
-void TestJobRunner::settleKeepsWhatRouterDoesNotHold_data()
+// Every echo comes 200 ms late, half the echo wait, over a real connection:
+// late echoes are waited for, not taken for lost ones. Nothing is pending,
+// so the apply types only the commit (and the login a one-letter user name).
+void TestJobRunner::slowEchoesStillComplete()
 {
-    QTest::addColumn<bool>("committed");
-    QTest::addColumn<std::vector<int32_t>>("unconfirmedDeletions");
-    QTest::addColumn<std::vector<int32_t>>("failedWrites");
-    QTest::addColumn<int>("expected");
-    QTest::addColumn<std::vector<int32_t>>("expectedDeleted");
-    QTest::addColumn<std::vector<int32_t>>("expectedChanged");
-
-    using V = std::vector<int32_t>;
-    // Deletions 2 and 5; policies 2 and 7 changed (2 is deleted, then rewritten).
-    QTest::newRow("all confirmed") << true << V{} << V{} << int(JobOk) << V{} << V{};
-    QTest::newRow("commit not confirmed") << false << V{} << V{} << int(JobApplyIncomplete) << V{2, 5} << V{2, 7};
-    QTest::newRow("a write failed") << true << V{} << V{7} << int(JobApplyIncomplete) << V{} << V{7};
-    QTest::newRow("deletion of a rewritten index failed")
-        << true << V{2} << V{} << int(JobApplyIncomplete) << V{2} << V{2};
-    QTest::newRow("deletion of a free index failed") << true << V{5} << V{} << int(JobApplyIncomplete) << V{5} << V{};
-}
-
-void TestJobRunner::settleKeepsWhatRouterDoesNotHold()
-{
-    QFETCH(bool, committed);
-    QFETCH(std::vector<int32_t>, unconfirmedDeletions);
-    QFETCH(std::vector<int32_t>, failedWrites);
-    QFETCH(int, expected);
-    QFETCH(std::vector<int32_t>, expectedDeleted);
-    QFETCH(std::vector<int32_t>, expectedChanged);
-
-    RouterConfig config{RouterConfig::NoDefaults{}};
-    PrepareEdits(config);
-    config.deletedIndices = {2, 5};
-    JobRunner::ApplyOutcome outcome;
-    outcome.committed = committed;
-    outcome.unconfirmedDeletions = unconfirmedDeletions;
-    for (int32_t index : {2, 7}) {
-        if (std::find(failedWrites.begin(), failedWrites.end(), index) == failedWrites.end())
-            outcome.confirmedWrites.push_back(config.PolicyAt(index));
-        else
-            outcome.writeFailed = true;
-    }
-
-    QCOMPARE(int(JobRunner::SettleApply(config, outcome)), expected);
-
-    QCOMPARE(config.deletedIndices, expectedDeleted);
-    std::vector<int32_t> changed;
-    for (const auto& record : config.policies) {
-        if (record->changed)
-            changed.push_back(record->index);
-    }
-    QCOMPARE(changed, expectedChanged);
-}
-
-void TestJobRunner::loadStopsWhenConnectionIsLost_data()
-{
-    QTest::addColumn<QString>("closeAfter");
-    QTest::addColumn<int>("expected");
-    QTest::addColumn<std::vector<int32_t>>("expectedIndices");
-    QTest::addColumn<int>("policiesRead");
-
-    // The sample router answers six reads: three for the router, then 1, 2 and 5.
-    const int incomplete = JobLoadIncomplete;
-    QTest::newRow("closed before the first read") << "0" << incomplete << std::vector<int32_t>{} << 0;
-    QTest::newRow("closed after the identity") << "1" << incomplete << std::vector<int32_t>{} << 0;
-    QTest::newRow("closed before the used indices") << "2" << incomplete << std::vector<int32_t>{} << 0;
-    QTest::newRow("closed after the first policy") << "4" << incomplete << std::vector<int32_t>{1, 2, 5} << 1;
-    QTest::newRow("closed after the last read") << "6" << int(JobOk) << std::vector<int32_t>{1, 2, 5} << 3;
-}
-
-// The policies not read stay in the table in their initial state, so the
-// table still runs parallel to its indices.
-void TestJobRunner::loadStopsWhenConnectionIsLost()
-{
-    QFETCH(QString, closeAfter);
-    QFETCH(int, expected);
-    QFETCH(std::vector<int32_t>, expectedIndices);
-    QFETCH(int, policiesRead);
-
-    RouterSimProcess sim(QStringList{"--close-after", closeAfter});
+    RouterSimProcess sim({"--echo-delay-ms", "200", "--user", "k"});
     QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
     RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillTable(config);
+    RouterTiming timing = LocalTiming();
+    timing.loginMs = 400;
+    timing.echoMs = 400;
 
-    QCOMPARE(int(Run(config, JobLoad)), expected);
+    QCOMPARE(Run(config, JobApply, kPassword, QStringLiteral("k"), timing), JobOk);
 
-    QCOMPARE(config.usedIndices, expectedIndices);
-    QCOMPARE(Indices(config), expectedIndices);
-    int read = 0;
-    for (const auto& record : config.policies)
-        read += record->protocol != -1 ? 1 : 0;
-    QCOMPARE(read, policiesRead);
-    QCOMPARE(sim.logLines().size(), closeAfter.toInt());
-}
-
-void TestJobRunner::loadTellsOfAFailedRead_data()
-{
-    QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<int>("policiesRead");
-    QTest::addColumn<std::string>("model");
-
-    // The connection stays up; the failed read is skipped and the rest read.
-    QTest::newRow("identity reply over the limit") << QStringList{"--oversized-reply", "1100000"} << 3 << std::string();
-    QTest::newRow("no prompt after the last policy") << QStringList{"--no-prompt-after", "5"} << 2
-                                                     << std::string("R5500");
-}
-
-void TestJobRunner::loadTellsOfAFailedRead()
-{
-    QFETCH(QStringList, simArguments);
-    QFETCH(int, policiesRead);
-    QFETCH(std::string, model);
-
-    RouterSimProcess sim(simArguments);
-    QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
-    RouterConfig config{RouterConfig::NoDefaults{}};
-
-    QCOMPARE(int(Run(config, JobLoad)), int(JobLoadReadFailed));
-
-    QCOMPARE(config.routerInfo.model, model);
-    QCOMPARE(Indices(config), (std::vector<int32_t>{1, 2, 5}));
-    int read = 0;
-    for (const auto& record : config.policies)
-        read += record->protocol != -1 ? 1 : 0;
-    QCOMPARE(read, policiesRead);
+    QCOMPARE(sim.logLines(), QStringList{"network policy -commit"});
+    QVERIFY(config.deletedIndices.empty());
 }
 
 void TestJobRunner::fileJobsReportTheirResult_data()
@@ -454,7 +300,7 @@ void TestJobRunner::fileJobsReportTheirResult()
                   "1,192.168.1.0,255.255.255.0,53,53,1,172.16.0.0,255.240.0.0\r\n");
     }
     RouterConfig config{RouterConfig::NoDefaults{}};
-    FillSampleTable(config);
+    SampleRouter::FillTable(config);
     JobRunner runner(config, language);
 
     QCOMPARE(int(runner.RunJob(JobKind(kind), dir.filePath(file), indexText, QString())), expected);

@@ -2,7 +2,7 @@
 
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
-#include "model/TextConvert.h"
+#include "tests/support/PolicyBuilder.h"
 
 #include <QFile>
 #include <QTest>
@@ -16,17 +16,12 @@
 // Small builders shared by the model tests.
 namespace ModelFixtures {
 
+// The short form most model tests need: a policy to a destination network.
 inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol = 0,
                                                 const char* dst = "10.0.0.0", const char* dstMask = "255.0.0.0",
                                                 uint16_t wan = 1)
 {
-    auto record = std::make_unique<PolicyRecord>();
-    record->index = index;
-    record->protocol = protocol;
-    record->dstAddr = TextConvert::DottedToAddr(dst);
-    record->dstMask = TextConvert::DottedToAddr(dstMask);
-    record->wan = wan;
-    return record;
+    return PolicyBuilder(index).Protocol(protocol).Destination(dst, dstMask).Wan(wan).Build();
 }
 
 // Appends one policy per index, in the given order, and sets lastIndex to the

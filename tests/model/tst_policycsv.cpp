@@ -315,6 +315,9 @@ void TestPolicyCsv::loadReadsEveryLine_data()
     QTest::newRow("NUL inside a line") << QByteArray("4,\0007\n5,\n", 8) << Indices({4, 5});
     QTest::newRow("only a line feed") << QByteArray("\n") << Indices({0});
     QTest::newRow("1 MB line") << QByteArray(1 << 20, '9') + ",\n5,\n" << Indices({INT32_MAX, 5});
+    QTest::newRow("UTF-8 byte-order mark at the start skipped") << QByteArray("\xEF\xBB\xBF" "8,\r\n5,\r\n")
+                                                                << Indices({8, 5});
+    QTest::newRow("byte-order mark later is text") << QByteArray("4,\n\xEF\xBB\xBF" "8,\n") << Indices({4, 0});
 }
 
 void TestPolicyCsv::loadReadsEveryLine()

@@ -3,32 +3,13 @@
 #include "model/JobProgress.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
+#include "tests/support/RecordingProgress.h"
 
 #include <QTest>
 
 #include <limits>
 
 using namespace ModelFixtures;
-
-namespace {
-
-// Records what the model hands to the progress display.
-class FakeProgress : public JobProgress
-{
-public:
-    void SetVisible(bool on) override { visible = on; }
-    void SetRange32(int32_t, int32_t upper) override { range = upper; }
-    void SetRange16(uint16_t, uint16_t upper) override { range = upper; }
-    void SetPosition(int32_t pos) override { positions.push_back(pos); }
-    void SetStatusText(const std::string& text) override { status = text; }
-
-    bool visible = false;
-    int64_t range = -1;
-    std::vector<int32_t> positions;
-    std::string status;
-};
-
-} // namespace
 
 class TestRouterConfig : public QObject
 {
@@ -248,7 +229,7 @@ void TestRouterConfig::progressPassesExactValuesWhenRangeFits()
     config.AdvanceProgress(); // no display linked: only the count moves
     QCOMPARE(config.progressPos, int64_t{1});
 
-    FakeProgress bar;
+    RecordingProgress bar;
     config.progress = &bar;
     config.ShowProgress();
     config.SetStatus("Loading");
@@ -256,8 +237,8 @@ void TestRouterConfig::progressPassesExactValuesWhenRangeFits()
     config.AdvanceProgress(3);
     config.MoveProgressTo(100);
     QVERIFY(bar.visible);
-    QCOMPARE(bar.status, std::string("Loading"));
-    QCOMPARE(bar.range, int64_t{100});
+    QCOMPARE(bar.statuses, QStringList{"Loading"});
+    QCOMPARE(bar.ranges.back().upper, 100);
     QCOMPARE(bar.positions, Indices({4, 100}));
     QCOMPARE(config.progressRange, int64_t{100});
 }
@@ -280,10 +261,10 @@ void TestRouterConfig::progressScalesLargeRanges()
     const int64_t limit = bits16 ? 65535 : INT32_MAX;
 
     RouterConfig config{RouterConfig::NoDefaults{}};
-    FakeProgress bar;
+    RecordingProgress bar;
     config.progress = &bar;
     config.SetProgressRange(range, bits16 ? RouterConfig::RangeForm::Bits16 : RouterConfig::RangeForm::Bits32);
-    QCOMPARE(bar.range, limit);
+    QCOMPARE(int64_t{bar.ranges.back().upper}, limit);
 
     // The bar must move forward from start to full and never back.
     const int64_t step = range / 7;

@@ -1,4 +1,4 @@
-#include "app/UiText.h"
+#include "lang/UiText.h"
 
 #include "lang/LanguageTable.h"
 

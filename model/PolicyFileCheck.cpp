@@ -1,0 +1,107 @@
+#include "model/PolicyFileCheck.h"
+
+#include "model/LineReader.h"
+#include "model/PolicyCsv.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+constexpr size_t kPolicyFields = 8;
+constexpr size_t kSnapshotFields = 9;
+
+std::vector<std::string_view> SplitAtCommas(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+// A decimal number of digits only, no sign or blank, at most `highest`.
+bool IsNumberUpTo(std::string_view text, uint32_t highest, uint32_t* value = nullptr)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    uint64_t number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + uint64_t(c - '0');
+    }
+    if (number > highest)
+        return false;
+    if (value)
+        *value = uint32_t(number);
+    return true;
+}
+
+// Four parts 0-255 joined by dots, as Brisel writes an address. A part with a
+// leading zero is refused: the loader's conversion would read it as octal.
+bool IsDottedDecimal(std::string_view text)
+{
+    size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        const size_t dot = part < 3 ? text.find('.', start) : text.size();
+        if (dot == std::string_view::npos)
+            return false;
+        const std::string_view digits = text.substr(start, dot - start);
+        if (!IsNumberUpTo(digits, 255) || (digits.size() > 1 && digits[0] == '0'))
+            return false;
+        start = dot + 1;
+    }
+    return true;
+}
+
+std::optional<PolicyFileCheck::Flag> CheckLine(std::string_view line, size_t number)
+{
+    using Flag = PolicyFileCheck::Flag;
+    const std::vector<std::string_view> fields = SplitAtCommas(line);
+    if (fields.size() != kPolicyFields)
+        return Flag{number, PolicyFileCheck::FieldCount, fields.size()};
+    if (!IsNumberUpTo(fields[0], 9))
+        return Flag{number, PolicyFileCheck::Protocol, 1};
+    uint32_t start = 0;
+    uint32_t end = 0;
+    if (!IsNumberUpTo(fields[3], 65535, &start))
+        return Flag{number, PolicyFileCheck::Port, 4};
+    if (!IsNumberUpTo(fields[4], 65535, &end))
+        return Flag{number, PolicyFileCheck::Port, 5};
+    if (start > end)
+        return Flag{number, PolicyFileCheck::PortOrder, 4};
+    uint32_t wan = 0;
+    if (!IsNumberUpTo(fields[5], 4, &wan) || wan < 1)
+        return Flag{number, PolicyFileCheck::Wan, 6};
+    for (const size_t field : {1, 2, 6, 7}) {
+        if (!IsDottedDecimal(fields[field]))
+            return Flag{number, PolicyFileCheck::Address, field + 1};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PolicyFileCheck::Result PolicyFileCheck::Check(std::string_view content)
+{
+    Result result;
+    const std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    result.lines = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (std::optional<Flag> flag = CheckLine(lines[i], i + 1))
+            result.flagged.push_back(*flag);
+    }
+    result.snapshot = !lines.empty() && result.flagged.size() == lines.size()
+                      && std::all_of(result.flagged.begin(), result.flagged.end(), [](const Flag& flag) {
+                             return flag.problem == FieldCount && flag.detail == kSnapshotFields;
+                         });
+    return result;
+}

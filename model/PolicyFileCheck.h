@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+// Checks the lines of a policy file against the form Brisel writes them in,
+// before the file is loaded: eight comma-separated fields, protocol 0-9,
+// ports 0-65535 with start <= end, WAN 1-4, addresses and masks in dotted
+// decimal. The loader takes any line (a field that is no number reads as 0,
+// one that is no address as 255.255.255.255); the check tells which lines
+// would load as something other than what they say. It changes nothing.
+class PolicyFileCheck
+{
+public:
+    enum Problem { FieldCount, Protocol, Port, PortOrder, Wan, Address };
+
+    // The first problem of one line.
+    struct Flag
+    {
+        size_t line = 0;   // from 1
+        Problem problem = FieldCount;
+        // FieldCount: the number of fields found; Address: the field, 1-8.
+        size_t detail = 0;
+    };
+
+    struct Result
+    {
+        size_t lines = 0;
+        // Every flagged line, in file order.
+        std::vector<Flag> flagged;
+        // Every line has nine fields: a snapshot of a table, index first,
+        // not a policy file.
+        bool snapshot = false;
+    };
+
+    // Checks the whole text of a file. A UTF-8 byte-order mark at its start is
+    // skipped, as the loader skips it; lines end as the loader ends them.
+    static Result Check(std::string_view content);
+};

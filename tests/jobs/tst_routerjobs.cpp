@@ -1,0 +1,436 @@
+// The router jobs against the scripted CLI: the commands they type, the
+// progress they show, what they make of lost connections, failed reads and
+// unconfirmed commands, and what an apply leaves pending. Nothing waits: a
+// time-out or a pause only moves the CLI's clock, so the jobs run with the
+// program's own timing and each case still takes milliseconds.
+
+#include "jobs/JobRunner.h"
+
+#include "connection/CTelnetSocket.h"
+#include "lang/LanguageTable.h"
+#include "model/RouterConfig.h"
+#include "tests/jobs/JobTestSupport.h"
+#include "tests/support/PolicyBuilder.h"
+#include "tests/support/PolicyText.h"
+#include "tests/support/SampleRouter.h"
+#include "tests/support/ScriptedCli.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace {
+
+using CliSetup = std::function<void(ScriptedCli&)>;
+using Indices = std::vector<int32_t>;
+using PolicyText::Describe;
+using PolicyText::Unread;
+
+constexpr int32_t kTopIndex = std::numeric_limits<int32_t>::max();
+const QString kAddress = QStringLiteral("192.0.2.1");
+// The pauses after connecting and after the user name: every job that logs in pays them.
+constexpr qint64 kLoginPausesMs = 1500 + 500;
+
+CliSetup CloseAfter(int commands)
+{
+    return [commands](ScriptedCli& cli) { cli.closeAfterCommands = commands; };
+}
+
+CliSetup NoPromptAfter(int commands)
+{
+    return [commands](ScriptedCli& cli) { cli.noPromptAfterCommands = commands; };
+}
+
+CliSetup LoseEchoOf(int typed)
+{
+    return [typed](ScriptedCli& cli) { cli.echo = ScriptedCli::LoseEchoOf(typed); };
+}
+
+QStringList Commands(std::initializer_list<int> which)
+{
+    const QStringList all = SampleRouter::EditCommands();
+    QStringList picked;
+    for (int i : which)
+        picked << all.at(i);
+    return picked;
+}
+
+Indices Changed(const RouterConfig& config)
+{
+    Indices changed;
+    for (const auto& record : config.policies) {
+        if (record->changed)
+            changed.push_back(record->index);
+    }
+    return changed;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CliSetup)
+
+class TestRouterJobs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void load_data();
+    void load();
+    void apply_data();
+    void apply();
+    void applyMovesTheBarOncePerPolicy_data();
+    void applyMovesTheBarOncePerPolicy();
+    void failuresBeforeTheLoginSendNoCommand_data();
+    void failuresBeforeTheLoginSendNoCommand();
+    void everyPauseAndTimeOutComesFromTheTiming();
+    void settleKeepsWhatRouterDoesNotHold_data();
+    void settleKeepsWhatRouterDoesNotHold();
+
+private:
+    JobResult Run(ScriptedCli& cli, RouterConfig& config, JobKind kind, const RouterTiming& timing = RouterTiming());
+    // Sets up the CLI, fills the table with the sample's pending edits and runs the job.
+    JobResult RunOnPendingEdits(ScriptedCli& cli, const CliSetup& setup, RouterConfig& config, JobKind kind);
+
+    LanguageTable language;
+    RecordingProgress progress;
+};
+
+void TestRouterJobs::initTestCase()
+{
+    QVERIFY(language.LoadLanguage(LanguageTable::English));
+}
+
+JobResult TestRouterJobs::Run(ScriptedCli& cli, RouterConfig& config, JobKind kind, const RouterTiming& timing)
+{
+    progress = RecordingProgress();
+    config.progress = &progress;
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, timing);
+    const JobResult result = runner.RunJob(kind, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
+    config.progress = nullptr;
+    return result;
+}
+
+JobResult TestRouterJobs::RunOnPendingEdits(ScriptedCli& cli, const CliSetup& setup, RouterConfig& config,
+                                             JobKind kind)
+{
+    setup(cli);
+    SampleRouter::FillPendingEdits(config);
+    return Run(cli, config, kind);
+}
+
+void TestRouterJobs::load_data()
+{
+    QTest::addColumn<CliSetup>("setup");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("commandsSeen");
+    QTest::addColumn<QStringList>("table");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<qint64>("clockMs");
+
+    const CliSetup sample = [](ScriptedCli&) {};
+    const QStringList read = Describe(SampleRouter::Table());
+    const QStringList firstRead{read[0], Unread(2), Unread(5)};
+    // The router answers six reads: identity, LAN, used indices, policies 1, 2 and 5.
+    QTest::newRow("sample router") << sample << int(JobOk) << 6 << read << "R5500" << kLoginPausesMs;
+    QTest::newRow("router without policies") << CliSetup([](ScriptedCli& cli) { cli.ServeTable({}); }) << int(JobOk)
+                                             << 3 << QStringList() << "R5500" << kLoginPausesMs;
+    const PolicyRecord top = PolicyBuilder(kTopIndex).Protocol(8).Ports(0, 65535).Wan(3)
+                                 .Destination("1.2.3.0", "255.255.255.0").Record();
+    QTest::newRow("gaps and the top index")
+        << CliSetup([top](ScriptedCli& cli) { cli.ServeTable({SampleRouter::Table()[0], top}); }) << int(JobOk) << 5
+        << QStringList{read[0], Describe(top)} << "R5500" << kLoginPausesMs;
+
+    // A lost connection ends the load at once, without a time-out; the
+    // policies not read stay in the table with only their index.
+    const int incomplete = JobLoadIncomplete;
+    QTest::newRow("closed before the first read") << CloseAfter(0) << incomplete << 0 << QStringList() << ""
+                                                  << kLoginPausesMs;
+    QTest::newRow("closed after the identity") << CloseAfter(1) << incomplete << 1 << QStringList() << "R5500"
+                                               << kLoginPausesMs;
+    QTest::newRow("closed before the used indices") << CloseAfter(2) << incomplete << 2 << QStringList() << "R5500"
+                                                    << kLoginPausesMs;
+    QTest::newRow("closed after the first policy") << CloseAfter(4) << incomplete << 4 << firstRead << "R5500"
+                                                   << kLoginPausesMs;
+    QTest::newRow("closed after the last read") << CloseAfter(6) << int(JobOk) << 6 << read << "R5500"
+                                                << kLoginPausesMs;
+
+    // A read that fails on a live connection is skipped; the rest are read.
+    const int readFailed = JobLoadReadFailed;
+    const CliSetup oversized = [](ScriptedCli& cli) {
+        cli.replies["system status"] = QByteArray(2 * 1024 * 1024, 'x') + "\r\n";
+    };
+    QTest::newRow("2 MB identity reply") << oversized << readFailed << 6 << read << "" << kLoginPausesMs;
+    QTest::newRow("no prompt after the last policy")
+        << NoPromptAfter(5) << readFailed << 6 << QStringList{read[0], read[1], Unread(5)} << "R5500"
+        << kLoginPausesMs + 3000;
+}
+
+// Whatever the router does, the load replaces the table in memory, pending
+// deletions included, and the bar ends full.
+void TestRouterJobs::load()
+{
+    QFETCH(CliSetup, setup);
+    QFETCH(int, expected);
+    QFETCH(int, commandsSeen);
+    QFETCH(QStringList, table);
+    QFETCH(QString, model);
+    QFETCH(qint64, clockMs);
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobLoad)), expected);
+
+    const QStringList reads{"system status", "network lan ip_nat -s", "network policy -used"};
+    QCOMPARE(cli.commands.mid(0, 3), reads.mid(0, std::min(commandsSeen, 3)));
+    QCOMPARE(cli.commands.size(), commandsSeen);
+    QCOMPARE(Describe(config), table);
+    Indices inTable;
+    for (const auto& record : config.policies)
+        inTable.push_back(record->index);
+    QCOMPARE(config.usedIndices, inTable);
+    QCOMPARE(config.lastIndex, inTable.empty() ? 0 : inTable.back());
+    QVERIFY(config.deletedIndices.empty());
+    QCOMPARE(QString::fromStdString(config.routerInfo.model), model);
+    QCOMPARE(cli.clockMs, clockMs);
+    QVERIFY(cli.closed);
+    QCOMPARE(progress.statuses, QStringList({"Auto login...", "Loading configuration..."}));
+    QCOMPARE(progress.positions.back(), progress.ranges.back().upper);
+}
+
+void TestRouterJobs::apply_data()
+{
+    QTest::addColumn<CliSetup>("setup");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<Indices>("deleted");
+    QTest::addColumn<Indices>("changed");
+    QTest::addColumn<QList<int>>("pauses");
+    QTest::addColumn<qint64>("clockMs");
+
+    // The edits owe the router "-d 5", "-v 2", "-v 7" and the commit.
+    const QStringList all = SampleRouter::EditCommands();
+    const QList<int> login{1500, 500};
+    QTest::newRow("all confirmed") << CliSetup([](ScriptedCli&) {}) << int(JobOk) << all << Indices{} << Indices{}
+                                   << login << kLoginPausesMs;
+
+    // Nothing is on the router for good before the commit is confirmed: every
+    // edit stays pending. A lost connection costs no time-out and no pause.
+    const int incomplete = JobApplyIncomplete;
+    const Indices deleted{5};
+    const Indices changed{2, 7};
+    QTest::newRow("closed right after the login") << CloseAfter(0) << incomplete << QStringList() << deleted
+                                                  << changed << login << kLoginPausesMs;
+    QTest::newRow("closed after the deletion") << CloseAfter(1) << incomplete << Commands({0}) << deleted << changed
+                                               << login << kLoginPausesMs;
+    QTest::newRow("closed before the commit") << CloseAfter(3) << incomplete << Commands({0, 1, 2}) << deleted
+                                              << changed << login << kLoginPausesMs;
+    // A commit whose prompt never came may have taken effect: resending is
+    // harmless, losing the edits is not. Each unconfirmed command costs its
+    // 5 s prompt wait and the 2 s pause.
+    QTest::newRow("commit never confirmed") << NoPromptAfter(3) << incomplete << all << deleted << changed
+                                            << QList<int>{1500, 500, 2000} << kLoginPausesMs + 5000 + 2000;
+    QTest::newRow("no prompt after the second command")
+        << NoPromptAfter(2) << incomplete << all << deleted << changed << QList<int>{1500, 500, 2000, 2000}
+        << kLoginPausesMs + 2 * (5000 + 2000);
+
+    // An unconfirmed deletion or write stays pending after the commit; the
+    // broken command is erased from the router's line, never run. The
+    // deletion's text has 19 characters, so the 25th is inside "-v 2".
+    QTest::newRow("echo lost in the deletion") << LoseEchoOf(5) << incomplete << Commands({1, 2, 3}) << deleted
+                                               << Indices{} << QList<int>{1500, 500, 2000}
+                                               << kLoginPausesMs + 2000 + 2000;
+    QTest::newRow("echo lost in the first write") << LoseEchoOf(25) << incomplete << Commands({0, 2, 3})
+                                                  << Indices{} << Indices{2} << QList<int>{1500, 500, 2000}
+                                                  << kLoginPausesMs + 2000 + 2000;
+}
+
+void TestRouterJobs::apply()
+{
+    QFETCH(CliSetup, setup);
+    QFETCH(int, expected);
+    QFETCH(QStringList, commands);
+    QFETCH(Indices, deleted);
+    QFETCH(Indices, changed);
+    QFETCH(QList<int>, pauses);
+    QFETCH(qint64, clockMs);
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobApply)), expected);
+
+    QCOMPARE(cli.commands, commands);
+    QCOMPARE(config.deletedIndices, deleted);
+    QCOMPARE(Changed(config), changed);
+    QCOMPARE(config.usedIndices, (Indices{1, 2, 7}));
+    QCOMPARE(cli.pauses, pauses);
+    QCOMPARE(cli.clockMs, clockMs);
+    QVERIFY(cli.closed);
+}
+
+void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()
+{
+    QTest::addColumn<CliSetup>("setup");
+    QTest::addColumn<std::vector<int32_t>>("positions");
+    QTest::addColumn<QStringList>("statuses");
+
+    // One deletion (range 2), then the range becomes 1 + 3 policies: the bar
+    // steps for policy 1 too, which is not written, and ends full.
+    const QStringList updating{"Auto login...", "Updating configuration..."};
+    QTest::newRow("all confirmed") << CliSetup([](ScriptedCli&) {}) << std::vector<int32_t>{1, 2, 3, 4, 4}
+                                   << updating + QStringList{"Commit ..."};
+    QTest::newRow("a write unconfirmed") << LoseEchoOf(25) << std::vector<int32_t>{1, 2, 3, 4, 4}
+                                         << updating + QStringList{"Commit ..."};
+    // The bar stops where the connection was lost.
+    QTest::newRow("closed after the deletion") << CloseAfter(1) << std::vector<int32_t>{} << updating;
+    QTest::newRow("closed after the first write") << CloseAfter(2) << std::vector<int32_t>{1, 2, 3} << updating;
+}
+
+void TestRouterJobs::applyMovesTheBarOncePerPolicy()
+{
+    QFETCH(CliSetup, setup);
+    QFETCH(std::vector<int32_t>, positions);
+    QFETCH(QStringList, statuses);
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    RunOnPendingEdits(cli, setup, config, JobApply);
+
+    QCOMPARE(progress.positions, positions);
+    QCOMPARE(progress.statuses, statuses);
+    std::vector<int32_t> uppers;
+    for (const RecordingProgress::Range& range : progress.ranges)
+        uppers.push_back(range.upper);
+    QCOMPARE(uppers, (std::vector<int32_t>{100, 2, 4}));
+    QVERIFY(progress.visible);
+}
+
+void TestRouterJobs::failuresBeforeTheLoginSendNoCommand_data()
+{
+    QTest::addColumn<CliSetup>("setup");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<qint64>("clockMs");
+
+    const QStringList login{"Auto login..."};
+    QTest::newRow("load without a socket") << CliSetup([](ScriptedCli& cli) { cli.createFails = true; })
+                                           << int(JobLoad) << int(JobNoSocket) << QStringList() << qint64(0);
+    QTest::newRow("apply, connection refused") << CliSetup([](ScriptedCli& cli) { cli.refuseConnection = true; })
+                                               << int(JobApply) << int(JobConnectFailed) << login << qint64(0);
+    // The refusal brings no CLI prompt: the wait after the password runs out.
+    QTest::newRow("apply with a wrong password")
+        << CliSetup([](ScriptedCli& cli) { cli.password = "other"; }) << int(JobApply) << int(JobLoginFailed) << login
+        << kLoginPausesMs + 5000;
+}
+
+// None of them may touch the table: the edits stay for the next attempt.
+void TestRouterJobs::failuresBeforeTheLoginSendNoCommand()
+{
+    QFETCH(CliSetup, setup);
+    QFETCH(int, kind);
+    QFETCH(int, expected);
+    QFETCH(QStringList, statuses);
+    QFETCH(qint64, clockMs);
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobKind(kind))), expected);
+
+    QVERIFY(cli.commands.isEmpty());
+    RouterConfig untouched{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(untouched);
+    QCOMPARE(Describe(config), Describe(untouched));
+    QCOMPARE(config.deletedIndices, Indices{5});
+    QCOMPARE(progress.statuses, statuses);
+    QVERIFY(!progress.visible);
+    QCOMPARE(cli.clockMs, clockMs);
+    QVERIFY(cli.closed);
+}
+
+// The jobs wait and pause only as their timing says: here every value is
+// shrunk to a few milliseconds, each one different.
+void TestRouterJobs::everyPauseAndTimeOutComesFromTheTiming()
+{
+    RouterTiming timing;
+    timing.afterConnectMs = 11;
+    timing.afterUserNameMs = 12;
+    timing.afterFailedCommandMs = 13;
+    timing.loginMs = 21;
+    timing.afterPasswordMs = 22;
+    timing.promptMs = 23;
+    timing.echoMs = 24;
+    timing.replyMs = 25;
+    timing.noReplyMs = 26;
+
+    // A load whose last read gets no prompt, then an apply whose commit gets none.
+    ScriptedCli loadCli;
+    loadCli.noPromptAfterCommands = 5;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    QCOMPARE(Run(loadCli, config, JobLoad, timing), JobLoadReadFailed);
+    ScriptedCli applyCli;
+    applyCli.noPromptAfterCommands = 0;
+    config.PolicyAt(1)->changed = 1;
+    QCOMPARE(Run(applyCli, config, JobApply, timing), JobApplyIncomplete);
+
+    QCOMPARE(loadCli.pauses, (QList<int>{11, 12}));
+    QCOMPARE(applyCli.pauses, (QList<int>{11, 12, 13, 13}));
+    QList<int> waits = loadCli.waits + applyCli.waits;
+    std::sort(waits.begin(), waits.end());
+    waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
+    QCOMPARE(waits, (QList<int>{21, 22, 23, 24, 25, 26}));
+    QCOMPARE(loadCli.port, CTelnetSocket::TelnetPort());
+    QCOMPARE(loadCli.host, kAddress);
+}
+
+void TestRouterJobs::settleKeepsWhatRouterDoesNotHold_data()
+{
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<Indices>("unconfirmedDeletions");
+    QTest::addColumn<Indices>("failedWrites");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<Indices>("expectedDeleted");
+    QTest::addColumn<Indices>("expectedChanged");
+
+    using V = Indices;
+    // Deletions 2 and 5; policies 2 and 7 changed (2 is deleted, then rewritten).
+    QTest::newRow("all confirmed") << true << V{} << V{} << int(JobOk) << V{} << V{};
+    QTest::newRow("commit not confirmed") << false << V{} << V{} << int(JobApplyIncomplete) << V{2, 5} << V{2, 7};
+    QTest::newRow("a write failed") << true << V{} << V{7} << int(JobApplyIncomplete) << V{} << V{7};
+    QTest::newRow("deletion of a rewritten index failed")
+        << true << V{2} << V{} << int(JobApplyIncomplete) << V{2} << V{2};
+    QTest::newRow("deletion of a free index failed") << true << V{5} << V{} << int(JobApplyIncomplete) << V{5} << V{};
+}
+
+void TestRouterJobs::settleKeepsWhatRouterDoesNotHold()
+{
+    QFETCH(bool, committed);
+    QFETCH(Indices, unconfirmedDeletions);
+    QFETCH(Indices, failedWrites);
+    QFETCH(int, expected);
+    QFETCH(Indices, expectedDeleted);
+    QFETCH(Indices, expectedChanged);
+
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    config.deletedIndices = {2, 5};
+    JobRunner::ApplyOutcome outcome;
+    outcome.committed = committed;
+    outcome.unconfirmedDeletions = unconfirmedDeletions;
+    for (int32_t index : {2, 7}) {
+        if (std::find(failedWrites.begin(), failedWrites.end(), index) == failedWrites.end())
+            outcome.confirmedWrites.push_back(config.PolicyAt(index));
+        else
+            outcome.writeFailed = true;
+    }
+
+    QCOMPARE(int(JobRunner::SettleApply(config, outcome)), expected);
+
+    QCOMPARE(config.deletedIndices, expectedDeleted);
+    QCOMPARE(Changed(config), expectedChanged);
+}
+
+QTEST_GUILESS_MAIN(TestRouterJobs)
+#include "tst_routerjobs.moc"
