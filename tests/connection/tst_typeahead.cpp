@@ -1,16 +1,14 @@
 // Type-ahead typing and the safe erase of a line whose echo failed, against
-// a router CLI double with echo faults; and the reading of the echo itself.
-// Whatever the fault, no carriage return may end a line other than the
-// command or an empty one.
-#include "connection/PacketChannel.h"
+// the scripted router CLI with echo faults; and the reading of the echo
+// itself. Whatever the fault, no carriage return may end a line other than
+// the command or an empty one.
 #include "connection/TelnetSession.h"
 #include "connection/TypedEcho.h"
+#include "tests/support/ScriptedCli.h"
 
 #include <QTest>
 
 #include <algorithm>
-#include <cstring>
-#include <deque>
 
 using Packets = QList<QByteArray>;
 using Result = TelnetSession::CommandResult;
@@ -19,21 +17,21 @@ Q_DECLARE_METATYPE(TelnetSession::CommandResult)
 
 namespace {
 
-const QByteArray kPrompt = "R5500> ";
 const QByteArray kWrite = "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0";
 
-// What goes wrong in the double's echo.
+// What goes wrong in the router's line editor. Positions count the line
+// characters typed since the login, from 0.
 struct EchoFaults
 {
     bool dropTypeAhead = false;    // of a send of several bytes only the first is kept
-    int lateFrom = -1;             // the echo from this line position on comes only with the next send
-    int silentFrom = -1;           // characters from this line position on are kept but never echoed
-    int wrongAt = -1;              // the echo of this line position is 'X'
+    int lateFrom = -1;             // the echo from this position on comes only with the next send
+    int silentFrom = -1;           // characters from this position on are kept but never echoed
+    int wrongAt = -1;              // the echo of this position is 'X'
     bool doubled = false;          // every character is echoed twice
     bool wrapAt80 = false;         // CR LF after column 80, the prompt included
-    bool telnetInEcho = false;     // telnet commands and escape sequences inside the echo, cut across packets
+    bool telnetInEcho = false;     // telnet commands and an escape sequence inside the echo, cut across packets
     bool ignoreBackspace = false;  // backspaces neither erase nor echo
-    int closeAfter = -1;           // the connection closes once this many characters arrived
+    int closeAfter = -1;           // the connection closes once this many characters came
 };
 
 }  // namespace
@@ -42,114 +40,61 @@ Q_DECLARE_METATYPE(EchoFaults)
 
 namespace {
 
-// A router CLI already logged in, answering at once: a line editor that
-// echoes what it keeps, erases on backspace ("\b \b", nothing on an empty
-// line) and runs the line on a carriage return. The echo of one send is one
-// packet. A wait with nothing queued is a wait that timed out.
-class CliDouble : public PacketChannel
+// The echo of one send as the faulty line editor shows it. The echo of a
+// backspace passes unchanged.
+ScriptedCli::EchoPolicy FaultyEcho(const EchoFaults& faults)
 {
-public:
-    explicit CliDouble(const EchoFaults& faults) : faults(faults) {}
-
-    qint64 Send(const char* data, int count) override
-    {
-        if (closed)
-            return -1;
-        sends << QByteArray(data, count);
-        for (QByteArray& late : held)
-            output.push_back(late);
-        held.clear();
-        const int kept = faults.dropTypeAhead ? std::min(count, 1) : count;
-        QByteArray echo, lateEcho;
-        for (int i = 0; i < kept && !closed; ++i)
-            Receive(data[i], echo, lateEcho);
-        if (faults.telnetInEcho && echo.size() > 4) {
+    return [faults](const QByteArray& echo, int typedBefore) {
+        if (echo == "\b \b")
+            return Packets{echo};
+        QByteArray shown;
+        for (qsizetype i = 0; i < echo.size(); ++i) {
+            const int position = typedBefore + int(i);
+            if (faults.silentFrom >= 0 && position >= faults.silentFrom)
+                break;
+            shown += QByteArray(faults.doubled ? 2 : 1, position == faults.wrongAt ? 'X' : echo[i]);
+            if (faults.wrapAt80 && (ScriptedCli::kPrompt.size() + position + 1) % 80 == 0)
+                shown += "\r\n";
+        }
+        if (faults.telnetInEcho && shown.size() > 4) {
             // IAC WILL ECHO, a subnegotiation and an erase-to-end sequence,
             // the packet cut inside the subnegotiation.
-            echo.insert(3, QByteArray::fromHex("fffb01") + QByteArray::fromHex("fffa1801fff0") + "\x1b[K");
-            output.push_back(echo.left(8));
-            echo.remove(0, 8);
+            shown.insert(3, QByteArray::fromHex("fffb01fffa1801fff0") + "\x1b[K");
+            return Packets{shown.left(8), shown.mid(8)};
         }
-        if (!echo.isEmpty())
-            output.push_back(echo);
-        if (!lateEcho.isEmpty())
-            held.push_back(lateEcho);
-        return count;
-    }
-    bool WaitForPacket(char* buffer, int& outLength, int) override
-    {
-        outLength = 0;
-        if (output.empty())
-            return false;
-        outLength = static_cast<int>(output.front().size());
-        std::memcpy(buffer, output.front().constData(), static_cast<size_t>(outLength));
-        output.pop_front();
-        return true;
-    }
-    void PauseWithMessages(int) override {}
-    bool HasQueuedPacket() const override { return !output.empty(); }
+        return shown.isEmpty() ? Packets{} : Packets{shown};
+    };
+}
 
-    // True when every line run was empty or exactly `command`.
-    bool RanOnly(const QByteArray& command) const
-    {
-        return std::all_of(executed.begin(), executed.end(),
-                           [&](const QByteArray& ran) { return ran.isEmpty() || ran == command; });
-    }
-    int Backspaces() const { return static_cast<int>(sends.join().count('\b')); }
-
-    QByteArrayList sends;
-    QByteArrayList executed;
-    QByteArray line;
-    bool closed = false;
-
-private:
-    void Receive(char byte, QByteArray& echo, QByteArray& lateEcho)
-    {
-        if (byte == '\r') {
-            executed << line;
-            line.clear();
-            output.push_back("\r\n" + (executed.last().isEmpty() ? QByteArray() : "done\r\n") + kPrompt);
-            return;
-        }
-        if (byte == '\b') {
-            if (!faults.ignoreBackspace && !line.isEmpty()) {
-                line.chop(1);
-                echo += "\b \b";
-            }
-            return;
-        }
-        const qsizetype position = line.size();
-        line += byte;
-        if (faults.closeAfter >= 0 && line.size() >= faults.closeAfter) {
-            if (!echo.isEmpty())
-                output.push_back(echo);
-            echo.clear();
-            closed = true;
-            return;
-        }
-        if (faults.silentFrom >= 0 && position >= faults.silentFrom)
-            return;
-        QByteArray shown(faults.doubled ? 2 : 1, position == faults.wrongAt ? 'X' : byte);
-        if (faults.wrapAt80 && (kPrompt.size() + position + 1) % 80 == 0)
-            shown += "\r\n";
-        (faults.lateFrom >= 0 && position >= faults.lateFrom ? lateEcho : echo) += shown;
-    }
-
-    const EchoFaults faults;
-    std::deque<QByteArray> output;
-    Packets held;
-};
-
-// A session in the given typing mode at the double's prompt.
+// A logged-in session over the scripted CLI with the given faults.
 struct Fixture
 {
     explicit Fixture(const EchoFaults& faults, TelnetSession::Typing typing = TelnetSession::Typing::TypeAhead)
-        : cli(faults), session(cli)
+        : session(cli)
     {
+        cli.echo = FaultyEcho(faults);
+        cli.dropTypeAhead = faults.dropTypeAhead;
+        cli.ignoreBackspace = faults.ignoreBackspace;
+        cli.echoLateFrom = faults.lateFrom < 0 ? ScriptedCli::kNever : faults.lateFrom + 1;
+        cli.closeAfterTyped = faults.closeAfter < 0 ? ScriptedCli::kNever : faults.closeAfter;
+        loggedIn = session.Login("r5500", "korvex", 2000) == TelnetSession::LoginOk;
+        sendsAtLogin = cli.sends.size();
         session.SetTyping(typing);
     }
-    CliDouble cli;
+    // The sends of the commands, without the login's.
+    QByteArrayList CommandSends() const { return cli.sends.mid(sendsAtLogin); }
+    int Backspaces() const { return int(CommandSends().join().count('\b')); }
+    // True when every line run was empty or exactly `command`.
+    bool RanOnly(const QByteArray& command) const
+    {
+        return std::all_of(cli.lines.begin(), cli.lines.end(),
+                           [&](const QByteArray& ran) { return ran.isEmpty() || ran == command; });
+    }
+
+    ScriptedCli cli;
     TelnetSession session;
+    bool loggedIn = false;
+    qsizetype sendsAtLogin = 0;
 };
 
 }  // namespace
@@ -247,23 +192,25 @@ void TestTypeAhead::typeAhead()
     QFETCH(int, backspaces);
 
     Fixture f(faults);
+    QVERIFY(f.loggedIn);
     const bool ok = f.session.RunCommandNoReply(kWrite);
 
     QCOMPARE(ok, result == Result::Ok);
     QCOMPARE(f.session.LastResult(), result);
-    QCOMPARE(f.cli.Backspaces(), backspaces);
-    QVERIFY2(f.cli.RanOnly(kWrite), f.cli.executed.join('|').constData());
+    QCOMPARE(f.Backspaces(), backspaces);
+    QVERIFY2(f.RanOnly(kWrite), f.cli.lines.join('|').constData());
     if (ok) {
         // The whole command in one write, its carriage return after the echo.
-        QCOMPARE(f.cli.sends, (QByteArrayList{"\r", kWrite, "\r"}));
-        QCOMPARE(f.cli.executed, (QByteArrayList{"", kWrite}));
-    } else {
-        QCOMPARE(f.cli.sends.count("\r"), 1);  // the fresh prompt's only
-        QCOMPARE(f.session.CurrentTyping(), TelnetSession::Typing::PerCharacter);
-        QVERIFY(f.session.EchoCheckFailed());
+        QCOMPARE(f.CommandSends(), (QByteArrayList{"\r", kWrite, "\r"}));
+        QCOMPARE(f.cli.lines, (QByteArrayList{"", kWrite}));
+        return;
     }
+    QCOMPARE(f.CommandSends().count("\r"), 1);  // the fresh prompt's only
+    QCOMPARE(f.session.CurrentTyping(), TelnetSession::Typing::PerCharacter);
+    QVERIFY(f.session.EchoCheckFailed());
     if (result == Result::EchoFailedLineErased)
-        QCOMPARE(f.cli.line, QByteArray());
+        QCOMPARE(f.cli.UnfinishedLine(), QByteArray());
+    QCOMPARE(f.cli.closed, result == Result::LineNotErased);
 }
 
 void TestTypeAhead::brokenPerCharacterTyping_data()
@@ -287,19 +234,22 @@ void TestTypeAhead::brokenPerCharacterTyping()
     QFETCH(Result, result);
 
     Fixture f(faults, TelnetSession::Typing::PerCharacter);
+    QVERIFY(f.loggedIn);
     QVERIFY(!f.session.RunCommandNoReply(kWrite));
     QCOMPARE(f.session.LastResult(), result);
     QVERIFY(!f.session.EchoCheckFailed());
     if (result == Result::Failed)
-        QCOMPARE(f.cli.line, QByteArray());
+        QCOMPARE(f.cli.UnfinishedLine(), QByteArray());
+    QCOMPARE(f.cli.closed, result == Result::LineNotErased);
 
     f.session.RunCommandNoReply("ab");
-    QVERIFY2(f.cli.RanOnly("ab"), f.cli.executed.join('|').constData());
+    QVERIFY2(f.RanOnly("ab"), f.cli.lines.join('|').constData());
 }
 
 void TestTypeAhead::failedEchoFallsBackToPerCharacter()
 {
     Fixture f(EchoFaults{.dropTypeAhead = true});
+    QVERIFY(f.loggedIn);
     QVERIFY(!f.session.RunCommandNoReply(kWrite));
     QCOMPARE(f.session.LastResult(), Result::EchoFailedLineErased);
 
@@ -308,12 +258,13 @@ void TestTypeAhead::failedEchoFallsBackToPerCharacter()
     QCOMPARE(f.session.LastResult(), Result::Ok);
     // A fresh prompt, one byte per send, the carriage return.
     QCOMPARE(f.cli.sends.size() - sendsBefore, kWrite.size() + 2);
-    QCOMPARE(f.cli.executed, (QByteArrayList{"", "", kWrite}));
+    QCOMPARE(f.cli.lines, (QByteArrayList{"", "", kWrite}));
 }
 
 void TestTypeAhead::unerasedLineEndsTheSession()
 {
     Fixture f(EchoFaults{.dropTypeAhead = true, .ignoreBackspace = true});
+    QVERIFY(f.loggedIn);
     QVERIFY(!f.session.RunCommandNoReply(kWrite));
     const QByteArrayList sends = f.cli.sends;
 
@@ -326,11 +277,10 @@ void TestTypeAhead::unerasedLineEndsTheSession()
 
 void TestTypeAhead::perCharacterStaysTheDefault()
 {
-    CliDouble cli(EchoFaults{});
-    TelnetSession session(cli);
-    QCOMPARE(session.CurrentTyping(), TelnetSession::Typing::PerCharacter);
-    QVERIFY(session.RunCommandNoReply("ab"));
-    QCOMPARE(cli.sends, (QByteArrayList{"\r", "a", "b", "\r"}));
+    Fixture f(EchoFaults{}, TelnetSession::Typing::PerCharacter);
+    QCOMPARE(TelnetSession(f.cli).CurrentTyping(), TelnetSession::Typing::PerCharacter);
+    QVERIFY(f.session.RunCommandNoReply("ab"));
+    QCOMPARE(f.CommandSends(), (QByteArrayList{"\r", "a", "b", "\r"}));
 }
 
 QTEST_GUILESS_MAIN(TestTypeAhead)
