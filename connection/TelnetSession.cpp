@@ -1,7 +1,10 @@
 #include "connection/TelnetSession.h"
 
-#include "connection/CTelnetSocket.h"
+#include "connection/RouterConnection.h"
 #include "connection/TelnetPacket.h"
+#include "connection/TypedEcho.h"
+
+#include <QDeadlineTimer>
 
 #include <initializer_list>
 #include <utility>
@@ -27,8 +30,8 @@ QByteArray Substitute(QByteArray packet, std::initializer_list<std::pair<int, ch
 
 }  // namespace
 
-TelnetSession::TelnetSession(CTelnetSocket& socket, const RouterTiming& timing)
-    : socket(socket), timing(timing)
+TelnetSession::TelnetSession(RouterConnection& connection, const RouterTiming& timing)
+    : socket(connection), connection(&connection), timing(timing)
 {
 }
 
@@ -56,6 +59,14 @@ QByteArray TelnetSession::NegotiationAnswer(int round, const QByteArray& packet)
     default:
         return {};
     }
+}
+
+bool TelnetSession::EndsWithLoginPrompt(const QByteArray& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return QByteArrayView(text.constData(), end).endsWith("login:");
 }
 
 bool TelnetSession::PacketContains(const QByteArray& packet, const char* text)
@@ -95,7 +106,14 @@ int TelnetSession::Login(const QByteArray& password, const QByteArray& userName,
 
     if (!Wait(loginTimeoutMs))
         return LoginTimeout;
+    // A router that refuses the password asks for the login again; that
+    // prompt ends the wait at once. Only the end of the text is kept, enough
+    // for a prompt split across packets.
+    QByteArray textEnd;
     while (!CurrentEndsWithPrompt()) {
+        textEnd = (textEnd + current).right(16);
+        if (EndsWithLoginPrompt(textEnd))
+            return LoginRefused;
         if (!WaitForData(timing.afterPasswordMs))
             return LoginNoCliPrompt;
     }
@@ -104,7 +122,8 @@ int TelnetSession::Login(const QByteArray& password, const QByteArray& userName,
 
 bool TelnetSession::RunCommand(QByteArray& reply, const QByteArray& command)
 {
-    if (!FreshPrompt() || !TypeWithEchoes(command, timing.echoMs) || !EndLine(timing.replyMs))
+    if (!StartCommand() || !FreshPrompt() || !TypeCommand(command, CurrentEndsWithPrompt())
+        || !EndLine(timing.replyMs))
         return false;
 
     // Collected whole, also past the limit, so that the next command starts
@@ -122,18 +141,29 @@ bool TelnetSession::RunCommand(QByteArray& reply, const QByteArray& command)
     collected += "\n\r";
     const qsizetype zero = collected.indexOf('\0');
     reply = zero < 0 ? std::move(collected) : collected.left(zero);
+    lastResult = CommandResult::Ok;
     return true;
 }
 
 bool TelnetSession::RunCommandNoReply(const QByteArray& command)
 {
-    if (!FreshPrompt() || !TypeWithEchoes(command, timing.echoMs) || !EndLine(timing.noReplyMs))
+    if (!StartCommand() || !FreshPrompt() || !TypeCommand(command, CurrentEndsWithPrompt())
+        || !EndLine(timing.noReplyMs))
         return false;
     while (!CurrentEndsWithPrompt()) {
         if (!WaitForData(timing.noReplyMs))
             return false;
     }
+    lastResult = CommandResult::Ok;
     return true;
+}
+
+// A command counts as failed until it ends well. After a line that could
+// not be shown erased, nothing more is sent on this connection.
+bool TelnetSession::StartCommand()
+{
+    lastResult = lineUnsafe ? CommandResult::LineNotErased : CommandResult::Failed;
+    return !lineUnsafe;
 }
 
 bool TelnetSession::Wait(int timeoutMs)
@@ -168,17 +198,23 @@ bool TelnetSession::Drain(int timeoutMs)
     return true;
 }
 
-void TelnetSession::SendByte(char byte)
+bool TelnetSession::SendByte(char byte)
 {
-    socket.Send(&byte, 1);
+    return socket.Send(&byte, 1) == 1;
 }
 
-// One byte per send, each followed by a wait for its echo (content
-// unchecked). A command cut short must not stay in the router's line buffer:
-// the next carriage return would run what was typed so far ("network policy
-// -d 12" cut after its "1" deletes policy 1). So typing that breaks off
-// erases its characters with as many backspaces; they reach the router after
-// the typed ones.
+// Waits until `deadline` for the next packet and adds it to the echo.
+bool TelnetSession::WaitForEcho(TypedEcho& echo, const QDeadlineTimer& deadline)
+{
+    if (!Wait(static_cast<int>(deadline.remainingTime())))
+        return false;
+    echo.Add(current);
+    return true;
+}
+
+// The user name: one byte per send, each followed by a wait for its echo
+// (content unchecked). Typing that breaks off sends a backspace for every
+// character sent; the login then fails, so no carriage return follows.
 bool TelnetSession::TypeWithEchoes(const QByteArray& text, int echoTimeoutMs)
 {
     for (qsizetype typed = 0; typed < text.size(); ++typed) {
@@ -190,6 +226,100 @@ bool TelnetSession::TypeWithEchoes(const QByteArray& text, int echoTimeoutMs)
         }
     }
     return true;
+}
+
+// Type-ahead only where the prompt shows the router waits for a new line.
+bool TelnetSession::TypeCommand(const QByteArray& command, bool promptSeen)
+{
+    if (typing == Typing::TypeAhead && promptSeen)
+        return TypeAhead(command);
+    return TypePerCharacter(command);
+}
+
+// One byte per send, each followed by a wait for its echo (content
+// unchecked). A command cut short must not stay in the router's line buffer:
+// the next carriage return would run what was typed so far ("network policy
+// -d 12" cut after its "1" deletes policy 1). So typing that breaks off
+// erases what the echo shows.
+bool TelnetSession::TypePerCharacter(const QByteArray& command)
+{
+    TypedEcho echo;
+    for (qsizetype typed = 0; typed < command.size(); ++typed) {
+        if (!SendByte(command[typed]) || !Wait(timing.echoMs))
+            return AbandonLine(EraseShownLine(echo, typed + 1), CommandResult::Failed);
+        echo.Add(current);
+    }
+    return true;
+}
+
+// The whole command in one write; the carriage return may follow only when
+// the echo, within the time one character's echo may take, shows exactly the
+// command. Any other echo ends type-ahead for this session.
+bool TelnetSession::TypeAhead(const QByteArray& command)
+{
+    TypedEcho echo;
+    const bool sent
+        = command.isEmpty() || socket.Send(command.constData(), static_cast<int>(command.size())) == command.size();
+    const QDeadlineTimer deadline(timing.echoMs);
+    TypedEcho::Match match = echo.Compare(command);
+    while (sent && match == TypedEcho::Match::Partial && WaitForEcho(echo, deadline))
+        match = echo.Compare(command);
+    if (sent && match == TypedEcho::Match::Complete)
+        return true;
+    echoCheckFailed = true;
+    typing = Typing::PerCharacter;
+    return AbandonLine(EraseShownLine(echo, command.size()), CommandResult::EchoFailedLineErased);
+}
+
+// Erases what the echo shows was typed: one backspace per send, each
+// confirmed by its echo "\b \b" before the next. The router handles bytes in
+// order, so by the echo of a backspace every late echo of the characters sent
+// before it has come and is counted.
+//
+// True when the line is shown empty: as many erasures confirmed as characters
+// were sent, or, once the echo shows no character left, a backspace that
+// brought no echo at all from a router that has echoed its erasures before
+// (nothing was left to erase). The characters sent beyond those shown are
+// erased the same way: a router may keep a character whose echo got lost.
+// False on anything else: an echo showing more characters than were sent or
+// other bytes than a typed line, a backspace that is neither echoed nor
+// known to have had nothing to erase, a closed connection.
+bool TelnetSession::EraseShownLine(TypedEcho& echo, qsizetype sent)
+{
+    for (;;) {
+        const TypedEcho::Line line = echo.CountLine();
+        if (!line.plain || line.typed > sent)
+            return false;
+        if (line.erased >= sent)
+            return true;
+        const qsizetype mark = echo.Shown().size();
+        if (!SendByte(kBackspace))
+            return false;
+        const QDeadlineTimer deadline(timing.echoMs);
+        while (!echo.EndsWithErasureAfter(mark)) {
+            if (!WaitForEcho(echo, deadline)) {
+                const bool silent = echo.Shown().size() == mark;
+                return silent && line.erased > 0 && line.typed <= line.erased && !socket.ConnectionLost();
+            }
+        }
+    }
+}
+
+// Ends typing that failed. A line shown erased leaves the connection usable
+// (`whenErased` tells how the command ended); any other line must never see a
+// carriage return, so the connection is closed and the session sends nothing
+// more.
+bool TelnetSession::AbandonLine(bool erased, CommandResult whenErased)
+{
+    if (erased) {
+        lastResult = whenErased;
+        return false;
+    }
+    lastResult = CommandResult::LineNotErased;
+    lineUnsafe = true;
+    if (connection)
+        connection->Close();
+    return false;
 }
 
 // Sends a bare carriage return and reads up to the prompt it brings. A

@@ -4,26 +4,54 @@
 
 #include <QByteArray>
 
-class CTelnetSocket;
 class PacketChannel;
+class RouterConnection;
+class QDeadlineTimer;
+class TypedEcho;
 
 // The conversation with the router's CLI over a connected CTelnetSocket: the
-// fixed telnet negotiation and login, then one command at a time, typed one
-// character per send and confirmed by the next "> " prompt.
+// fixed telnet negotiation and login, then one command at a time, confirmed
+// by the next "> " prompt.
+//
+// Commands are typed one character per send, each waiting for its echo, the
+// way the router is known to accept. With type-ahead on, a command goes out in
+// one write once the prompt was seen, and its carriage return follows only
+// when the echo shows exactly the command. No command ever reaches its
+// carriage return half-typed or garbled: a line whose echo failed is erased
+// one checked backspace at a time, and a line that cannot be shown empty is
+// never ended; the connection is closed instead.
 class TelnetSession
 {
 public:
-    enum LoginResult { LoginOk = 0, LoginNoPrompt = 1, LoginTimeout = 2, LoginNoCliPrompt = 4 };
+    // LoginRefused: the router asked for the login again after the password.
+    enum LoginResult { LoginOk = 0, LoginNoPrompt = 1, LoginTimeout = 2, LoginNoCliPrompt = 4, LoginRefused = 5 };
+    enum class Typing { PerCharacter, TypeAhead };
+    // How the last command ended.
+    enum class CommandResult {
+        Ok,
+        // A wait failed; nothing typed was left on the router's line. The
+        // connection may still be used.
+        Failed,
+        // The echo of a typed-ahead command differed from it or came late;
+        // the line was erased. The session now types per character: the same
+        // connection may run the command again.
+        EchoFailedLineErased,
+        // Typed characters could not be shown erased. Nothing was ended with a
+        // carriage return, the connection is closed and the session refuses
+        // every further command: reconnect, and type per character.
+        LineNotErased,
+    };
     static constexpr int kMaxReply = 1 << 20;  // a longer reply fails the command
     // Output without a prompt beyond this ends every wait for the prompt: a
     // peer that never stops sending must not hold a job forever.
     static constexpr qint64 kMaxWithoutPrompt = 16LL * kMaxReply;
 
     // The time-outs and the pause after the user name come from `timing`.
-    explicit TelnetSession(CTelnetSocket& socket, const RouterTiming& timing = RouterTiming());
+    // Over a RouterConnection, a line that cannot be shown erased closes it.
+    explicit TelnetSession(RouterConnection& connection, const RouterTiming& timing = RouterTiming());
     explicit TelnetSession(PacketChannel& channel, const RouterTiming& timing = RouterTiming());
 
-    // 0, 1, 2 or 4 (LoginResult). User name and password are typed whole,
+    // 0, 1, 2, 4 or 5 (LoginResult). User name and password are typed whole,
     // whatever their length.
     int Login(const QByteArray& password, const QByteArray& userName, int loginTimeoutMs);
     // Types `command`, collects the reply up to the next prompt and appends "\n\r".
@@ -33,10 +61,21 @@ public:
     // Types `command` and waits for the next prompt; the reply is discarded.
     bool RunCommandNoReply(const QByteArray& command);
 
+    // Per character unless set; an echo check that fails sets it back.
+    void SetTyping(Typing mode) { typing = mode; }
+    Typing CurrentTyping() const { return typing; }
+    // True once a typed-ahead command's echo check failed on this session:
+    // the router should be typed to per character from then on.
+    bool EchoCheckFailed() const { return echoCheckFailed; }
+    CommandResult LastResult() const { return lastResult; }
+
     // True when the packet ends with the CLI prompt "> ".
     static bool EndsWithPrompt(const char* data, int length);
     // The bytes that answer the router's negotiation packet of `round` (1..3).
     static QByteArray NegotiationAnswer(int round, const QByteArray& packet);
+    // True when `text` ends with a login prompt: "login:", perhaps followed by
+    // blanks. A banner line such as "Last login: ..." has more text after it.
+    static bool EndsWithLoginPrompt(const QByteArray& text);
     // Case-sensitive search of `text` in the packet read as text (up to its
     // length or an earlier zero byte).
     static bool PacketContains(const QByteArray& packet, const char* text);
@@ -45,14 +84,26 @@ private:
     bool Wait(int timeoutMs);
     bool WaitForData(int timeoutMs);
     bool Drain(int timeoutMs);
-    void SendByte(char byte);
+    bool WaitForEcho(TypedEcho& echo, const QDeadlineTimer& deadline);
+    bool SendByte(char byte);
     bool TypeWithEchoes(const QByteArray& text, int echoTimeoutMs);
+    bool TypeCommand(const QByteArray& command, bool promptSeen);
+    bool TypePerCharacter(const QByteArray& command);
+    bool TypeAhead(const QByteArray& command);
+    bool EraseShownLine(TypedEcho& echo, qsizetype sent);
+    bool AbandonLine(bool erased, CommandResult whenErased);
+    bool StartCommand();
     bool FreshPrompt();
     bool EndLine(int timeoutMs);
     bool CurrentEndsWithPrompt() const;
 
     PacketChannel& socket;
+    RouterConnection* connection = nullptr;  // closed when a line cannot be shown erased
     const RouterTiming timing;
+    Typing typing = Typing::PerCharacter;
+    bool echoCheckFailed = false;
+    bool lineUnsafe = false;  // set once the connection is closed with typed characters on the line
+    CommandResult lastResult = CommandResult::Ok;
     QByteArray current;  // the packet received last
     QByteArray incoming;  // the next packet is read into this, then swapped with `current`
     qint64 withoutPrompt = 0;  // bytes received since the last packet that ended with the prompt

@@ -1,5 +1,6 @@
 #include "model/QuickSetDefaults.h"
 
+#include "model/CidrPrefix.h"
 #include "model/LineReader.h"
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
@@ -29,29 +30,36 @@ std::string_view Trim(std::string_view line)
     return line;
 }
 
-// One "defaults.csv" line: group, destination address, destination mask.
-// A comma that is missing counts as standing just before the line, so its
-// field is empty and the field after it is the whole line.
-std::unique_ptr<PolicyRecord> ParseDefaultLine(std::string_view line)
+std::unique_ptr<PolicyRecord> MakeEntry(std::string_view group, uint32_t address, uint32_t mask)
 {
-    std::string_view group;
-    std::string_view address;
-    std::string_view mask = line;
-    const size_t first = line.find(',');
-    if (first != std::string_view::npos) {
-        group = line.substr(0, first);
-        const size_t second = line.find(',', first + 1);
-        if (second != std::string_view::npos) {
-            address = line.substr(first + 1, second - first - 1);
-            mask = line.substr(second + 1);
-        }
-    }
     auto entry = std::make_unique<PolicyRecord>();
     entry->wan = TextConvert::ParseDecimal16(group);
     entry->protocol = protocolAll;
-    entry->dstAddr = TextConvert::DottedToAddr(address);
-    entry->dstMask = TextConvert::DottedToAddr(mask);
+    entry->dstAddr = address;
+    entry->dstMask = mask;
     return entry;
+}
+
+// One "defaults.csv" line. Two fields: group and a network "a.b.c.d/length",
+// which must be valid (else null: the line is skipped). Otherwise group,
+// destination address, destination mask, read without checks: a comma that
+// is missing counts as standing just before the line, so its field is empty
+// and the field after it is the whole line.
+std::unique_ptr<PolicyRecord> ParseDefaultLine(std::string_view line)
+{
+    const size_t first = line.find(',');
+    if (first == std::string_view::npos)
+        return MakeEntry({}, TextConvert::DottedToAddr({}), TextConvert::DottedToAddr(line));
+    const std::string_view group = line.substr(0, first);
+    const size_t second = line.find(',', first + 1);
+    if (second == std::string_view::npos) {
+        const CidrPrefix network = CidrPrefix::Parse(line.substr(first + 1));
+        if (network.status != CidrPrefix::Status::Ok)
+            return nullptr;
+        return MakeEntry(group, network.address, network.mask);
+    }
+    return MakeEntry(group, TextConvert::DottedToAddr(line.substr(first + 1, second - first - 1)),
+                     TextConvert::DottedToAddr(line.substr(second + 1)));
 }
 
 // What SamePolicyTarget compares, as a hash key: finding an entry's first
@@ -105,14 +113,24 @@ PolicyRecord* FindTarget(const RouterConfig& config, const FirstMatch& first, co
 int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::path& file)
 {
     config.defaultEntries.clear();
+    config.skippedDefaultLines = 0;
+    config.everyDestinationDefaults = 0;
     std::string content;
     if (!LineReader::ReadFile(file, content))
         return 0;
     for (std::string_view line : LineReader::SplitLines(content)) {
         // A line is zero-terminated text: a NUL byte ends it.
         line = Trim(line.substr(0, line.find('\0')));
-        if (!line.empty())
-            config.defaultEntries.push_back(ParseDefaultLine(line));
+        if (line.empty())
+            continue;
+        std::unique_ptr<PolicyRecord> entry = ParseDefaultLine(line);
+        if (!entry) {
+            ++config.skippedDefaultLines;
+            continue;
+        }
+        if (entry->dstMask == 0)
+            ++config.everyDestinationDefaults;
+        config.defaultEntries.push_back(std::move(entry));
     }
     return 1;
 }

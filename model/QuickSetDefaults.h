@@ -11,6 +11,9 @@ class QuickSetDefaults
 {
 public:
     // Reads the file into defaultEntries; 1 when it could be opened, else 0.
+    // Counts the lines skipped as invalid (skippedDefaultLines) and the
+    // entries whose mask is 0 (everyDestinationDefaults): they route every
+    // destination, which deserves a warning.
     static int LoadDefaults(RouterConfig& config, const std::filesystem::path& file = "defaults.csv");
     // LAN source for every entry, then which entries the table already holds
     // (matchedDefaults, cncWan, otherWan). Moves the job's progress.

@@ -12,6 +12,11 @@ RouterConfig::RouterConfig()
     QuickSetDefaults::LoadDefaults(*this);
 }
 
+RouterConfig::RouterConfig(const std::filesystem::path& defaultsFile)
+{
+    QuickSetDefaults::LoadDefaults(*this, defaultsFile);
+}
+
 RouterConfig::RouterConfig(NoDefaults)
 {
 }

@@ -4,6 +4,7 @@
 #include "model/RouterInfo.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,8 @@ class RouterConfig
 public:
     // Reads "defaults.csv" from the working directory.
     RouterConfig();
+    // Reads the quick-set defaults from `defaultsFile`.
+    explicit RouterConfig(const std::filesystem::path& defaultsFile);
     // Tag for a model that reads no defaults file (tests, benchmarks).
     struct NoDefaults {};
     explicit RouterConfig(NoDefaults);
@@ -30,6 +33,10 @@ public:
     std::vector<std::unique_ptr<PolicyRecord>> policies;
     std::vector<std::unique_ptr<PolicyRecord>> defaultEntries;
     int32_t matchedDefaults = 0;
+    // Of the last defaults file read: lines skipped as invalid, and entries
+    // with mask 0, which send every destination out of their WAN.
+    int32_t skippedDefaultLines = 0;
+    int32_t everyDestinationDefaults = 0;
     int32_t lastIndex = 0;
     // Progress counts are 64-bit: 4 x defaults x policies does not fit 32 bits
     // for large tables. The bar itself gets them scaled onto its range.

@@ -12,6 +12,8 @@ class TestRouterSession : public QObject
 {
     Q_OBJECT
 private slots:
+    void endsWithLoginPrompt_data();
+    void endsWithLoginPrompt();
     void login_data();
     void login();
     void readCommands_data();
@@ -23,6 +25,9 @@ private slots:
     void faultsFailTheCommand();
     void closedConnectionFailsAtOnce();
     void passwordIsNeverLogged();
+    void typeAhead_data();
+    void typeAhead();
+    void ignoredAndNormalisedWrites();
 };
 
 namespace {
@@ -39,7 +44,42 @@ bool LogIn(CTelnetSocket& socket, TelnetSession& session, const RouterSimProcess
     return Connect(socket, sim) && session.Login("r5500", "korvex", 2000) == TelnetSession::LoginOk;
 }
 
+// A simulator started with `arguments` and one session logged in to it;
+// `ready` is false when either failed.
+struct LoggedIn
+{
+    explicit LoggedIn(const QStringList& arguments = {}) : sim(arguments)
+    {
+        ready = sim.isRunning() && LogIn(socket, session, sim);
+    }
+
+    RouterSimProcess sim;
+    CTelnetSocket socket;
+    TelnetSession session{socket};
+    bool ready = false;
+};
+
 }  // namespace
+
+void TestRouterSession::endsWithLoginPrompt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("login prompt after a refusal") << QByteArray("Login incorrect\r\n\r\nR5500 login: ") << true;
+    QTest::newRow("no blank after the colon") << QByteArray("login:") << true;
+    QTest::newRow("blanks and a tab after it") << QByteArray("login: \t ") << true;
+    QTest::newRow("banner line") << QByteArray("Last login: Mon Jan  1 00:00:00\r\n") << false;
+    QTest::newRow("refusal without the prompt yet") << QByteArray("Login incorrect\r\n") << false;
+    QTest::newRow("other case") << QByteArray("Login: ") << false;
+}
+
+void TestRouterSession::endsWithLoginPrompt()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, expected);
+    QCOMPARE(TelnetSession::EndsWithLoginPrompt(text), expected);
+}
 
 void TestRouterSession::login_data()
 {
@@ -55,9 +95,9 @@ void TestRouterSession::login_data()
     QTest::newRow("slow echoes and split replies")
         << QStringList{"--echo-delay-ms", "30", "--reply-delay-ms", "50", "--split", "3"} << QByteArray("korvex")
         << QByteArray("r5500") << 0;
-    QTest::newRow("wrong password") << QStringList{} << QByteArray("korvex") << QByteArray("wrong") << 4;
+    QTest::newRow("wrong password") << QStringList{} << QByteArray("korvex") << QByteArray("wrong") << 5;
     QTest::newRow("refused login") << QStringList{"--refuse-login"} << QByteArray("korvex") << QByteArray("r5500")
-                                   << 4;
+                                   << 5;
     QTest::newRow("no login prompt") << QStringList{"--no-login"} << QByteArray("korvex")
                                               << QByteArray("r5500") << 1;
 }
@@ -106,6 +146,9 @@ void TestRouterSession::readCommands_data()
         << QStringList{"--iac"} << QByteArray("network policy -used") << QByteArray("Used Index:1,2,5\r\n");
     QTest::newRow("unknown command") << QStringList{} << QByteArray("show run")
                                      << QByteArray("Error: unknown command\r\n");
+    QTest::newRow("rejected write")
+        << QStringList{} << QByteArray("network policy -v 7 10 1.2.3.4 0.0.0.0 0 0 1 0.0.0.0 0.0.0.0")
+        << QByteArray("Error: invalid parameter\r\n");
 }
 
 void TestRouterSession::readCommands()
@@ -114,35 +157,29 @@ void TestRouterSession::readCommands()
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, expectedPart);
 
-    RouterSimProcess sim(simArguments);
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    CTelnetSocket socket;
-    TelnetSession session(socket);
-    QVERIFY(LogIn(socket, session, sim));
+    LoggedIn r(simArguments);
+    QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
 
     QByteArray reply;
-    QVERIFY(session.RunCommand(reply, command));
+    QVERIFY(r.session.RunCommand(reply, command));
     QVERIFY2(reply.contains(expectedPart), reply.constData());
     QVERIFY2(reply.endsWith("R5500> \n\r"), reply.constData());
-    QCOMPARE(sim.logLines(), QStringList{QString::fromLatin1(command)});
+    QCOMPARE(r.sim.logLines(), QStringList{QString::fromLatin1(command)});
 }
 
 void TestRouterSession::writeCommandsAreLoggedInOrder()
 {
-    RouterSimProcess sim;
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    CTelnetSocket socket;
-    TelnetSession session(socket);
-    QVERIFY(LogIn(socket, session, sim));
+    LoggedIn r;
+    QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
 
     const QByteArrayList commands{"network policy -d 2",
                                   "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0",
                                   "network policy -commit"};
     for (const QByteArray& command : commands)
-        QVERIFY(session.RunCommandNoReply(command));
+        QVERIFY(r.session.RunCommandNoReply(command));
 
-    QCOMPARE(sim.logLines(), QString::fromLatin1(commands.join('\n')).split('\n'));
-    QCOMPARE(sim.committedTable(), QByteArray("1,0,192.168.1.0,255.255.255.0,1,65535,1,10.0.0.0,255.0.0.0\n"
+    QCOMPARE(r.sim.logLines(), QString::fromLatin1(commands.join('\n')).split('\n'));
+    QCOMPARE(r.sim.committedTable(), QByteArray("1,0,192.168.1.0,255.255.255.0,1,65535,1,10.0.0.0,255.0.0.0\n"
                                               "5,7,192.168.1.10,255.255.255.255,80,8080,3,203.0.113.0,255.255.255.0\n"
                                               "7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0\n"));
 }
@@ -167,18 +204,15 @@ void TestRouterSession::tableFromPolicyFile()
               "9,192.168.2.0,255.255.255.0,0,0,4,10.1.0.0,255.255.0.0\r\n");
     csv.close();
 
-    RouterSimProcess sim({"--policies", csv.fileName(), "--indices", "3,12"});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    CTelnetSocket socket;
-    TelnetSession session(socket);
-    QVERIFY(LogIn(socket, session, sim));
+    LoggedIn r({"--policies", csv.fileName(), "--indices", "3,12"});
+    QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
 
-    QVERIFY(Ask(session, "network policy -used").contains("Used Index:3,12\r\n"));
-    const QByteArray policy = Ask(session, "network policy -s 12");
+    QVERIFY(Ask(r.session, "network policy -used").contains("Used Index:3,12\r\n"));
+    const QByteArray policy = Ask(r.session, "network policy -s 12");
     QVERIFY2(policy.contains("Protocol: ICMP\r\n") && policy.contains("Network Interface: WAN4\r\n")
                  && policy.contains("Dest Subnet Mask: 255.255.0.0\r\n"),
              policy.constData());
-    QVERIFY(Ask(session, "network policy -s 4").contains("Error: policy 4 not found"));
+    QVERIFY(Ask(r.session, "network policy -s 4").contains("Error: policy 4 not found"));
 }
 
 void TestRouterSession::uncommittedChangesEndWithTheConnection()
@@ -213,33 +247,27 @@ void TestRouterSession::faultsFailTheCommand()
 {
     QFETCH(QStringList, simArguments);
 
-    RouterSimProcess sim(simArguments);
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    CTelnetSocket socket;
-    TelnetSession session(socket);
-    QVERIFY(LogIn(socket, session, sim));
+    LoggedIn r(simArguments);
+    QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
 
     QByteArray reply = "untouched";
-    QVERIFY(!session.RunCommand(reply, "system status"));
+    QVERIFY(!r.session.RunCommand(reply, "system status"));
     QCOMPARE(reply, QByteArray("untouched"));
 }
 
 void TestRouterSession::closedConnectionFailsAtOnce()
 {
-    RouterSimProcess sim({"--close-after", "1"});
-    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
-    CTelnetSocket socket;
-    TelnetSession session(socket);
-    QVERIFY(LogIn(socket, session, sim));
+    LoggedIn r({"--close-after", "1"});
+    QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
     QByteArray reply;
-    QVERIFY(session.RunCommand(reply, "network policy -used"));
+    QVERIFY(r.session.RunCommand(reply, "network policy -used"));
 
-    QTRY_VERIFY(socket.ConnectionLost());
+    QTRY_VERIFY(r.socket.ConnectionLost());
     // Each of these would otherwise wait out its time-outs: 5 s and more.
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!session.RunCommand(reply, "network policy -s 1"));
-    QVERIFY(!session.RunCommandNoReply("network policy -commit"));
+    QVERIFY(!r.session.RunCommand(reply, "network policy -s 1"));
+    QVERIFY(!r.session.RunCommandNoReply("network policy -commit"));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
@@ -254,6 +282,65 @@ void TestRouterSession::passwordIsNeverLogged()
     QVERIFY(session.RunCommandNoReply("network policy -commit"));
 
     QCOMPARE(sim.logLines(), QStringList{"network policy -commit"});
+}
+
+void TestRouterSession::typeAhead_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<bool>("echoChecked");
+
+    QTest::newRow("plain echo") << QStringList{} << true;
+    QTest::newRow("echo wrapped at 80 columns") << QStringList{"--wrap-echo"} << true;
+    QTest::newRow("round trip of 1 ms per packet") << QStringList{"--rtt-us", "1000"} << true;
+    QTest::newRow("echo in pieces, split reply") << QStringList{"--echo-delay-ms", "5", "--split", "3"} << true;
+    QTest::newRow("type-ahead dropped") << QStringList{"--drop-type-ahead"} << false;
+    QTest::newRow("type-ahead dropped, 1 ms round trip") << QStringList{"--drop-type-ahead", "--rtt-us", "1000"}
+                                                         << false;
+}
+
+// A write typed ahead runs once, whole; where the echo check fails, the line
+// is erased and the same connection runs it typed per character.
+void TestRouterSession::typeAhead()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(bool, echoChecked);
+
+    LoggedIn r(simArguments);
+    QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
+    r.session.SetTyping(TelnetSession::Typing::TypeAhead);
+
+    const QByteArray write = "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0";
+    const bool typedAhead = r.session.RunCommandNoReply(write);
+    QCOMPARE(typedAhead, echoChecked);
+    if (!typedAhead) {
+        QCOMPARE(r.session.LastResult(), TelnetSession::CommandResult::EchoFailedLineErased);
+        QCOMPARE(r.session.CurrentTyping(), TelnetSession::Typing::PerCharacter);
+        QVERIFY(r.session.RunCommandNoReply(write));
+    }
+    QCOMPARE(r.sim.logLines(), QStringList{QString::fromLatin1(write)});
+    QVERIFY(Ask(r.session, "network policy -s 7").contains("Dest Subnet Mask: 255.0.0.0\r\n"));
+}
+
+void TestRouterSession::ignoredAndNormalisedWrites()
+{
+    LoggedIn r({"--empty", "--ignore-writes", "3,7", "--normalise"});
+    QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
+
+    // An ignored write is answered like any other: no error, the prompt.
+    const QByteArray ignored
+        = Ask(r.session, "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0");
+    QVERIFY2(ignored.endsWith("R5500> \n\r") && !ignored.contains("Error"), ignored.constData());
+    const QByteArray addresses = " 192.168.1.77 255.255.255.0 5 9 1 10.1.2.3 255.255.0.0";
+    QVERIFY(r.session.RunCommandNoReply("network policy -v 8 8" + addresses));  // ALL
+    QVERIFY(r.session.RunCommandNoReply("network policy -v 9 0" + addresses));  // TCP
+
+    QVERIFY(Ask(r.session, "network policy -used").contains("Used Index:8,9\r\n"));
+    const QByteArray all = Ask(r.session, "network policy -s 8");
+    QVERIFY2(all.contains("Source IP: 192.168.1.0\r\n") && all.contains("Dest IP: 10.1.0.0\r\n")
+                 && all.contains("Dest Port Start: 0\r\nDest Port End: 0\r\n"),
+             all.constData());
+    // Ports of a protocol that has them stay as written.
+    QVERIFY(Ask(r.session, "network policy -s 9").contains("Dest Port Start: 5\r\nDest Port End: 9\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestRouterSession)

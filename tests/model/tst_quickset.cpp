@@ -1,5 +1,7 @@
 #include "ModelFixtures.h"
 
+#include "jobs/DefaultsLocation.h"
+#include "model/CidrPrefix.h"
 #include "model/JobProgress.h"
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
@@ -67,7 +69,12 @@ private slots:
     void loadDefaultsLines_data();
     void loadDefaultsLines();
     void loadDefaultsMissingFile();
+    void cidrPrefix_data();
+    void cidrPrefix();
+    void loadDefaultsCountsSkippedAndCatchAllLines();
     void constructionReadsWorkingDirectory();
+    void defaultsFileLocation_data();
+    void defaultsFileLocation();
     void prepareSetsSourceAndFindsWans();
     void prepareProgressFollowsTheComparisonWalk();
     void quickSetUpdatesMatchingPolicies_data();
@@ -92,7 +99,12 @@ void TestQuickSet::loadDefaultsLines_data()
     QTest::newRow("header line") << QByteArray("group,address,mask") << 0 << "255.255.255.255"
                                  << "255.255.255.255";
     QTest::newRow("no comma") << QByteArray("1.2.3.4") << 0 << "255.255.255.255" << "1.2.3.4";
-    QTest::newRow("one comma") << QByteArray("2,1.2.3.4") << 2 << "255.255.255.255" << "255.255.255.255";
+    QTest::newRow("network with its length") << QByteArray("2,1.0.1.0/24") << 2 << "1.0.1.0" << "255.255.255.0";
+    QTest::newRow("network, blanks around it") << QByteArray("1, 10.0.0.0/8\t") << 1 << "10.0.0.0" << "255.0.0.0";
+    QTest::newRow("single host") << QByteArray("1,1.2.3.4/32") << 1 << "1.2.3.4" << "255.255.255.255";
+    QTest::newRow("every destination") << QByteArray("2,0.0.0.0/0") << 2 << "0.0.0.0" << "0.0.0.0";
+    QTest::newRow("three fields with a length: read as before")
+        << QByteArray("1,1.0.1.0/24,255.255.255.0") << 1 << "255.255.255.255" << "255.255.255.0";
     QTest::newRow("extra comma in mask") << QByteArray("1,1.0.0.0,255.0.0.0,x") << 1 << "1.0.0.0"
                                          << "255.255.255.255";
     QTest::newRow("1 MB address") << "2," + QByteArray(1 << 20, '1') + ",255.0.0.0" << 2 << "255.255.255.255"
@@ -137,6 +149,67 @@ void TestQuickSet::loadDefaultsMissingFile()
     QCOMPARE(f.config.policies.size(), size_t{1});
 }
 
+void TestQuickSet::cidrPrefix_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<CidrPrefix::Status>("status");
+    QTest::addColumn<QString>("line");  // the defaults line of group 1
+
+    using S = CidrPrefix::Status;
+    QTest::newRow("/24") << "1.0.1.0/24" << S::Ok << "1,1.0.1.0,255.255.255.0";
+    QTest::newRow("/32") << "1.2.3.4/32" << S::Ok << "1,1.2.3.4,255.255.255.255";
+    QTest::newRow("/0") << "0.0.0.0/0" << S::Ok << "1,0.0.0.0,0.0.0.0";
+    QTest::newRow("odd length") << "203.0.112.0/23" << S::Ok << "1,203.0.112.0,255.255.254.0";
+    QTest::newRow("/33") << "1.0.1.0/33" << S::LengthAbove32 << "";
+    QTest::newRow("/320") << "1.0.1.0/320" << S::LengthAbove32 << "";
+    QTest::newRow("no length") << "1.0.1.0" << S::NoLength << "";
+    QTest::newRow("slash without length") << "1.0.1.0/" << S::NoLength << "";
+    QTest::newRow("host bits set") << "1.0.1.1/24" << S::HostBitsSet << "";
+    QTest::newRow("host bits under /0") << "1.0.0.0/0" << S::HostBitsSet << "";
+    QTest::newRow("three numbers") << "1.0.1/24" << S::Malformed << "";
+    QTest::newRow("five numbers") << "1.0.1.0.0/24" << S::Malformed << "";
+    QTest::newRow("number above 255") << "1.0.256.0/24" << S::Malformed << "";
+    QTest::newRow("leading zero") << "1.0.01.0/24" << S::Malformed << "";
+    QTest::newRow("length with a sign") << "1.0.1.0/+24" << S::Malformed << "";
+    QTest::newRow("length with a leading zero") << "1.0.1.0/024" << S::Malformed << "";
+    QTest::newRow("text after the length") << "1.0.1.0/24x" << S::Malformed << "";
+    QTest::newRow("blank inside") << "1.0.1.0 /24" << S::Malformed << "";
+    QTest::newRow("empty") << "" << S::Malformed << "";
+}
+
+void TestQuickSet::cidrPrefix()
+{
+    QFETCH(QString, text);
+    QFETCH(CidrPrefix::Status, status);
+    QFETCH(QString, line);
+
+    const CidrPrefix prefix = CidrPrefix::Parse(text.toStdString());
+    QCOMPARE(prefix.status, status);
+    if (status == CidrPrefix::Status::Ok)
+        QCOMPARE(QString::fromStdString(prefix.DefaultsLine(1)), line);
+}
+
+void TestQuickSet::loadDefaultsCountsSkippedAndCatchAllLines()
+{
+    QuickSetFixture f("1,1.0.1.0/24\n"
+                      "2,1.0.1.0/33\n"
+                      "2,1.0.1.0\n"
+                      "1,1.0.1.1/24\n"
+                      "1,1.0.1/24\n"
+                      "2,0.0.0.0/0\n"
+                      "1,0.0.0.0,0.0.0.0\n"
+                      "2,20.0.0.0,255.0.0.0\n");
+    QCOMPARE(f.config.defaultEntries.size(), size_t{4});
+    QCOMPARE(f.config.skippedDefaultLines, 4);
+    QCOMPARE(f.config.everyDestinationDefaults, 2);
+
+    // A later read starts its counts afresh.
+    QVERIFY(WriteFile(f.dir.filePath("other.csv"), "1,10.0.0.0/8\n"));
+    QCOMPARE(QuickSetDefaults::LoadDefaults(f.config, f.dir.filePath("other.csv").toStdString()), 1);
+    QCOMPARE(f.config.skippedDefaultLines, 0);
+    QCOMPARE(f.config.everyDestinationDefaults, 0);
+}
+
 void TestQuickSet::constructionReadsWorkingDirectory()
 {
     QTemporaryDir dir;
@@ -148,6 +221,46 @@ void TestQuickSet::constructionReadsWorkingDirectory()
     QDir::setCurrent(previous);
     QCOMPARE(config.defaultEntries.size(), size_t{2});
     QVERIFY(without.defaultEntries.empty());
+}
+
+void TestQuickSet::defaultsFileLocation_data()
+{
+    QTest::addColumn<bool>("inWorkingFolder");
+    QTest::addColumn<bool>("inConfigFolder");
+    QTest::addColumn<QString>("expectedGroup");  // of the entry read, "" for none
+
+    QTest::newRow("working folder first") << true << true << "1";
+    QTest::newRow("configuration folder next") << false << true << "2";
+    QTest::newRow("neither") << false << false << "";
+}
+
+void TestQuickSet::defaultsFileLocation()
+{
+    QFETCH(bool, inWorkingFolder);
+    QFETCH(bool, inConfigFolder);
+    QFETCH(QString, expectedGroup);
+
+    QTemporaryDir work, config;
+    // The user's configuration folder on Linux follows XDG_CONFIG_HOME.
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QCoreApplication::setOrganizationName("Korvex");
+    QCoreApplication::setApplicationName("Brisel");
+    if (inWorkingFolder)
+        QVERIFY(WriteFile(work.filePath("defaults.csv"), "1,10.0.0.0/8\n"));
+    if (inConfigFolder) {
+        QVERIFY(QDir(config.path()).mkpath("Korvex/Brisel"));
+        QVERIFY(WriteFile(config.filePath("Korvex/Brisel/defaults.csv"), "2,20.0.0.0/8\n"));
+    }
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    RouterConfig model(DefaultsLocation::DefaultsFile());
+    QDir::setCurrent(previous);
+    qunsetenv("XDG_CONFIG_HOME");
+
+    QString group;
+    if (!model.defaultEntries.empty())
+        group = QString::number(model.defaultEntries.front()->wan);
+    QCOMPARE(group, expectedGroup);
 }
 
 void TestQuickSet::prepareSetsSourceAndFindsWans()

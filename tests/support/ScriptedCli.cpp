@@ -145,9 +145,15 @@ qint64 ScriptedCli::Send(const char* data, int count)
     }
     if (closed || ConnectionLost())
         return -1;
-    const QByteArray bytes(data, count);
+    QByteArray bytes(data, count);
     sends << bytes;
     sent += bytes;
+    if (!heldEcho.isEmpty()) {
+        Queue(heldEcho);
+        heldEcho.clear();
+    }
+    if (dropTypeAhead && state == State::Cli && bytes.size() > 1)
+        bytes.truncate(1);
     if (state == State::Script) {
         if (!answers.isEmpty()) {
             for (const QByteArray& packet : answers.takeFirst())
@@ -284,19 +290,29 @@ void ScriptedCli::ReceiveLineByte(char byte)
         return;
     }
     if (byte == '\b' || byte == 127) {
-        if (!line.isEmpty()) {
+        if (!ignoreBackspace && !line.isEmpty()) {
             line.chop(1);
             echoed += "\b \b";
         }
         return;
     }
     line += byte;
+    if (++typed == closeAfterTyped) {
+        FlushEcho();
+        QueueClose();
+        return;
+    }
     echoed += byte;
-    ++typed;
 }
 
 void ScriptedCli::FlushEcho()
 {
+    // Typed characters from the late one on wait for the next send.
+    const int lateAt = echoLateFrom == kNever ? -1 : echoLateFrom - 1 - typedBeforeEcho;
+    if (lateAt >= 0 && lateAt < echoed.size() && typed - typedBeforeEcho == echoed.size()) {
+        heldEcho += echoed.mid(lateAt);
+        echoed.truncate(lateAt);
+    }
     if (!echoed.isEmpty()) {
         const Packets packets = echo ? echo(echoed, typedBeforeEcho) : Packets{echoed};
         for (const QByteArray& packet : packets)

@@ -69,6 +69,8 @@ public:
     void QueueClose();
     // True once the program has read everything queued.
     bool AllRead() const { return input.empty() && !streaming; }
+    // What the line editor holds now: typed and not yet run or erased.
+    const QByteArray& UnfinishedLine() const { return line; }
 
     // Turns the echo of what one send typed on the command line into the
     // packets the router sends back; a carriage return ends one echo.
@@ -90,6 +92,13 @@ public:
     int noPromptAfterCommands = kNever;  // later commands get no prompt after their reply
     int streamAfterLines = kNever;       // once this many lines ran (0: after the password), the
                                          // router sends without end and never a prompt again
+    // Line editor faults, for typing ahead and erasing.
+    bool dropTypeAhead = false;    // of a send of several line bytes only the first is taken
+    bool ignoreBackspace = false;  // backspaces neither erase nor echo
+    int echoLateFrom = kNever;     // the echo of the n-th typed line character (1-based) and of
+                                   // the later ones in its send comes only with the next send
+    int closeAfterTyped = kNever;  // the peer closes once this many line characters came; the
+                                   // echo before the n-th one is still read
 
     // What the program did.
     QByteArrayList sends;     // each send's bytes, in order
@@ -127,6 +136,7 @@ private:
     QByteArray typedPassword;
     QByteArray line;
     QByteArray echoed;      // the echo of this send so far
+    QByteArray heldEcho;    // late echo, queued at the next send
     int typedBeforeEcho = 0;  // line characters typed before `echoed`
     char lastByte = 0;
     int typed = 0;

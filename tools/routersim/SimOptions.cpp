@@ -12,6 +12,19 @@ bool ToInt(const QString& text, int minimum, int& out)
     return true;
 }
 
+// "1,2,12": policy indices of 1 or more.
+bool ToIndexList(const QString& text, QList<int>& out)
+{
+    out.clear();
+    for (const QString& part : text.split(',')) {
+        int index = 0;
+        if (!ToInt(part.trimmed(), 1, index))
+            return false;
+        out << index;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QString& error)
@@ -25,6 +38,9 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
         if (name == "--iac") { options.iac = true; continue; }
         if (name == "--once") { options.once = true; continue; }
         if (name == "--no-login") { options.noLogin = true; continue; }
+        if (name == "--drop-type-ahead") { options.dropTypeAhead = true; continue; }
+        if (name == "--wrap-echo") { options.wrapEcho = true; continue; }
+        if (name == "--normalise") { options.normalise = true; continue; }
         if (i + 1 >= arguments.size()) {
             error = QStringLiteral("missing value or unknown option: %1").arg(name);
             return std::nullopt;
@@ -54,6 +70,8 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
         else if (name == "--close-after") ok = ToInt(value, 0, options.closeAfter);
         else if (name == "--no-prompt-after") ok = ToInt(value, 0, options.noPromptAfter);
         else if (name == "--oversized-reply") ok = ToInt(value, 0, options.oversizedReply);
+        else if (name == "--rtt-us") ok = ToInt(value, 0, options.rttUs);
+        else if (name == "--ignore-writes") ok = ToIndexList(value, options.ignoredWrites);
         else {
             error = QStringLiteral("unknown option: %1").arg(name);
             return std::nullopt;
@@ -89,6 +107,17 @@ QString SimOptions::Usage()
         "  --no-prompt-after N    no prompt after the replies of command N+1 onwards\n"
         "  --oversized-reply B    \"system status\" replies with B bytes before the prompt\n"
         "  --iac                  put telnet IAC sequences inside replies\n"
+        "  --rtt-us N             hold each received packet N microseconds before handling\n"
+        "                         it: one link and CLI round trip per packet, not per byte\n"
+        "  --drop-type-ahead      while a line is typed, keep only the first byte of each\n"
+        "                         packet received (the rest is neither kept nor echoed)\n"
+        "  --wrap-echo            echo as an 80-column terminal shows the line: CR LF after\n"
+        "                         the character that fills column 80 (the prompt counts);\n"
+        "                         backspaces still echo \"\\b \\b\"\n"
+        "  --ignore-writes LIST   \"-v\" to these indices (\"3,12\") is answered as usual,\n"
+        "                         then dropped: the table keeps what it had\n"
+        "  --normalise            \"-v\" stores addresses with the host bits under their\n"
+        "                         mask cleared, and ports 0 0 for ALL and ICMP\n"
         "  --no-login             skip negotiation and login: the CLI prompt at once\n"
         "  --once                 exit when the first connection ends\n"
         "\n"
@@ -96,5 +125,9 @@ QString SimOptions::Usage()
         "time. \"network policy -v\" and \"-d\" change a working table that \"-s\" and \"-used\"\n"
         "show at once; \"-commit\" saves it. Changes not committed when a connection ends\n"
         "are dropped. The built-in sample holds policies 1, 2 and 5. The CLI prompt is\n"
-        "\"R5500> \".\n");
+        "\"R5500> \". A typed character is echoed; a backspace (8 or 127) erases the last\n"
+        "one and echoes \"\\b \\b\", or nothing on an empty line. A rejected command is\n"
+        "answered \"Error: invalid parameter\" (a write or read with bad arguments),\n"
+        "\"Error: policy N not found\" or \"Error: unknown command\", then CR LF and the\n"
+        "prompt.\n");
 }

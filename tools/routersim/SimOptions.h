@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,11 @@ struct SimOptions
     bool iac = false;
     bool once = false;
     bool noLogin = false;
+    int rttUs = 0;              // each received packet is held this long before it is handled
+    bool dropTypeAhead = false;
+    bool wrapEcho = false;
+    QList<int> ignoredWrites;   // "-v" to these indices is answered, then dropped
+    bool normalise = false;
 
     // Parses the arguments (without the program name); nullopt and `error`
     // set when one is unknown or malformed.

@@ -7,6 +7,9 @@ namespace {
 
 const char* const kProtocolWords[] = {"TCP", "UDP", "FTP", "TFTP", "HTTP", "SMTP", "POP3", "TCP/UDP", "ALL", "ICMP"};
 
+constexpr int kProtocolAll = 8;
+constexpr int kProtocolIcmp = 9;
+
 const QByteArray kBadParameter = "Error: invalid parameter\r\n";
 
 bool IsAddress(const QByteArray& text)
@@ -23,6 +26,14 @@ bool ToNumber(const QByteArray& text, int minimum, int maximum, int& out)
         return false;
     out = value;
     return true;
+}
+
+// The address with the bits outside the mask cleared; both are valid IPv4 texts.
+QByteArray NetworkOf(const QByteArray& address, const QByteArray& mask)
+{
+    const quint32 network = QHostAddress(QString::fromLatin1(address)).toIPv4Address()
+                            & QHostAddress(QString::fromLatin1(mask)).toIPv4Address();
+    return QHostAddress(network).toString().toLatin1();
 }
 
 SimPolicyTable::Policy FromCsvFields(const QList<QByteArray>& fields)
@@ -166,10 +177,18 @@ QByteArray SimPolicyTable::SetPolicy(const QList<QByteArray>& args)
                        && IsAddress(args[8]) && IsAddress(args[9]);
     if (!valid)
         return kBadParameter;
+    if (ignoredWrites.contains(index))
+        return {};
     p.srcAddr = args[3];
     p.srcMask = args[4];
     p.dstAddr = args[8];
     p.dstMask = args[9];
+    if (normalise) {
+        p.srcAddr = NetworkOf(p.srcAddr, p.srcMask);
+        p.dstAddr = NetworkOf(p.dstAddr, p.dstMask);
+        if (p.protocol == kProtocolAll || p.protocol == kProtocolIcmp)
+            p.portStart = p.portEnd = 0;
+    }
     working[index] = p;
     return {};
 }

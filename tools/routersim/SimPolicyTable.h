@@ -33,6 +33,11 @@ public:
     QByteArray CommittedAsText() const;
     // Raw text to print after "Used Index:" instead of the list.
     std::optional<QByteArray> usedReply;
+    // "-v" to these indices is answered as usual but changes nothing.
+    QList<int> ignoredWrites;
+    // "-v" stores the network of each address under its mask, and ports 0 0
+    // for the protocols without ports (ALL, ICMP), as some routers do.
+    bool normalise = false;
 
 private:
     QByteArray ShowPolicy(int index) const;

@@ -1,5 +1,6 @@
 #include "tools/routersim/SimSession.h"
 
+#include "tools/routersim/SimDelayLine.h"
 #include "tools/routersim/SimPolicyTable.h"
 
 #include <QFile>
@@ -28,6 +29,7 @@ const int kAnswerLength[] = {12, 15, 3};
 
 constexpr int kSplitPauseMs = 15;
 constexpr char kCarriageReturn = 13;
+constexpr int kTerminalColumns = 80;
 
 }  // namespace
 
@@ -41,6 +43,10 @@ SimSession::SimSession(QTcpSocket* socket, const SimOptions& options, SimPolicyT
     sendTimer.setTimerType(Qt::PreciseTimer);
     connect(&sendTimer, &QTimer::timeout, this, &SimSession::SendNext);
     connect(socket, &QTcpSocket::readyRead, this, &SimSession::OnReadyRead);
+    if (options.rttUs > 0) {
+        delayLine = new SimDelayLine(std::chrono::microseconds(options.rttUs), this);
+        connect(delayLine, &SimDelayLine::delivered, this, &SimSession::HandlePacket);
+    }
     connect(socket, &QTcpSocket::disconnected, this, &SimSession::finished);
 }
 
@@ -56,7 +62,19 @@ void SimSession::Start()
 
 void SimSession::OnReadyRead()
 {
-    input += socket->readAll();
+    const QByteArray packet = socket->readAll();
+    if (delayLine)
+        delayLine->Push(packet);
+    else
+        HandlePacket(packet);
+}
+
+void SimSession::HandlePacket(QByteArray packet)
+{
+    // A CLI that loses type-ahead keeps what a person types: one key per packet.
+    if (options.dropTypeAhead && state == State::Cli && packet.size() > 1)
+        packet.truncate(1);
+    input += packet;
     if (state == State::Negotiation1 || state == State::Negotiation2 || state == State::Negotiation3)
         HandleNegotiation();
     qsizetype used = 0;
@@ -154,8 +172,13 @@ void SimSession::HandleCli(char byte)
     }
     line += byte;
     ++typedCount;
-    if (options.noEchoAfter < 0 || typedCount <= options.noEchoAfter)
-        Queue(options.echoDelayMs, QByteArray(1, byte));
+    if (options.noEchoAfter >= 0 && typedCount > options.noEchoAfter)
+        return;
+    QByteArray echo(1, byte);
+    // The terminal's cursor wraps after the last column; the prompt counts.
+    if (options.wrapEcho && (kPrompt.size() + line.size()) % kTerminalColumns == 0)
+        echo += "\r\n";
+    Queue(options.echoDelayMs, echo);
 }
 
 void SimSession::AnswerLine(const QByteArray& text)

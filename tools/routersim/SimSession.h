@@ -10,6 +10,7 @@
 
 class QFile;
 class QTcpSocket;
+class SimDelayLine;
 class SimPolicyTable;
 
 // One telnet connection to the simulated router: the negotiation, the login,
@@ -37,6 +38,7 @@ private:
     };
 
     void OnReadyRead();
+    void HandlePacket(QByteArray packet);
     void HandleNegotiation();
     void HandleUserName(char byte);
     void HandlePassword(char byte);
@@ -55,6 +57,7 @@ private:
     void CloseWhenSent();
 
     QTcpSocket* socket;
+    SimDelayLine* delayLine = nullptr;  // with --rtt-us: received packets wait here
     const SimOptions& options;
     SimPolicyTable& table;
     QFile* log;

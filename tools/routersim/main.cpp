@@ -39,6 +39,8 @@ void QuitOnSignals(QCoreApplication& app)
 bool FillTable(const SimOptions& options, SimPolicyTable& table, QString& error)
 {
     table.usedReply = options.usedReply;
+    table.ignoredWrites = options.ignoredWrites;
+    table.normalise = options.normalise;
     if (!options.policiesFile.isEmpty())
         return table.LoadCsv(options.policiesFile, options.indices, error);
     if (!options.empty)

@@ -1,0 +1,287 @@
+// Type-ahead typing and the safe erase of a line whose echo failed, against
+// the scripted router CLI with echo faults; and the reading of the echo
+// itself. Whatever the fault, no carriage return may end a line other than
+// the command or an empty one.
+#include "connection/TelnetSession.h"
+#include "connection/TypedEcho.h"
+#include "tests/support/ScriptedCli.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+using Packets = QList<QByteArray>;
+using Result = TelnetSession::CommandResult;
+
+Q_DECLARE_METATYPE(TelnetSession::CommandResult)
+
+namespace {
+
+const QByteArray kWrite = "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0";
+
+// What goes wrong in the router's line editor. Positions count the line
+// characters typed since the login, from 0.
+struct EchoFaults
+{
+    bool dropTypeAhead = false;    // of a send of several bytes only the first is kept
+    int lateFrom = -1;             // the echo from this position on comes only with the next send
+    int silentFrom = -1;           // characters from this position on are kept but never echoed
+    int wrongAt = -1;              // the echo of this position is 'X'
+    bool doubled = false;          // every character is echoed twice
+    bool wrapAt80 = false;         // CR LF after column 80, the prompt included
+    bool telnetInEcho = false;     // telnet commands and an escape sequence inside the echo, cut across packets
+    bool ignoreBackspace = false;  // backspaces neither erase nor echo
+    int closeAfter = -1;           // the connection closes once this many characters came
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(EchoFaults)
+
+namespace {
+
+// The echo of one send as the faulty line editor shows it. The echo of a
+// backspace passes unchanged.
+ScriptedCli::EchoPolicy FaultyEcho(const EchoFaults& faults)
+{
+    return [faults](const QByteArray& echo, int typedBefore) {
+        if (echo == "\b \b")
+            return Packets{echo};
+        QByteArray shown;
+        for (qsizetype i = 0; i < echo.size(); ++i) {
+            const int position = typedBefore + int(i);
+            if (faults.silentFrom >= 0 && position >= faults.silentFrom)
+                break;
+            shown += QByteArray(faults.doubled ? 2 : 1, position == faults.wrongAt ? 'X' : echo[i]);
+            if (faults.wrapAt80 && (ScriptedCli::kPrompt.size() + position + 1) % 80 == 0)
+                shown += "\r\n";
+        }
+        if (faults.telnetInEcho && shown.size() > 4) {
+            // IAC WILL ECHO, a subnegotiation and an erase-to-end sequence,
+            // the packet cut inside the subnegotiation.
+            shown.insert(3, QByteArray::fromHex("fffb01fffa1801fff0") + "\x1b[K");
+            return Packets{shown.left(8), shown.mid(8)};
+        }
+        return shown.isEmpty() ? Packets{} : Packets{shown};
+    };
+}
+
+// A logged-in session over the scripted CLI with the given faults.
+struct Fixture
+{
+    explicit Fixture(const EchoFaults& faults, TelnetSession::Typing typing = TelnetSession::Typing::TypeAhead)
+        : session(cli)
+    {
+        cli.echo = FaultyEcho(faults);
+        cli.dropTypeAhead = faults.dropTypeAhead;
+        cli.ignoreBackspace = faults.ignoreBackspace;
+        cli.echoLateFrom = faults.lateFrom < 0 ? ScriptedCli::kNever : faults.lateFrom + 1;
+        cli.closeAfterTyped = faults.closeAfter < 0 ? ScriptedCli::kNever : faults.closeAfter;
+        loggedIn = session.Login("r5500", "korvex", 2000) == TelnetSession::LoginOk;
+        sendsAtLogin = cli.sends.size();
+        session.SetTyping(typing);
+    }
+    // The sends of the commands, without the login's.
+    QByteArrayList CommandSends() const { return cli.sends.mid(sendsAtLogin); }
+    int Backspaces() const { return int(CommandSends().join().count('\b')); }
+    // True when every line run was empty or exactly `command`.
+    bool RanOnly(const QByteArray& command) const
+    {
+        return std::all_of(cli.lines.begin(), cli.lines.end(),
+                           [&](const QByteArray& ran) { return ran.isEmpty() || ran == command; });
+    }
+
+    ScriptedCli cli;
+    TelnetSession session;
+    bool loggedIn = false;
+    qsizetype sendsAtLogin = 0;
+};
+
+}  // namespace
+
+class TestTypeAhead : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsEcho_data();
+    void readsEcho();
+    void typeAhead_data();
+    void typeAhead();
+    void brokenPerCharacterTyping_data();
+    void brokenPerCharacterTyping();
+    void failedEchoFallsBackToPerCharacter();
+    void unerasedLineEndsTheSession();
+    void perCharacterStaysTheDefault();
+};
+
+void TestTypeAhead::readsEcho_data()
+{
+    QTest::addColumn<Packets>("packets");
+    QTest::addColumn<int>("match");
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("erased");
+    QTest::addColumn<bool>("plain");
+
+    const int complete = int(TypedEcho::Match::Complete);
+    const int partial = int(TypedEcho::Match::Partial);
+    const int differs = int(TypedEcho::Match::Differs);
+    QTest::newRow("exact") << Packets{"abc"} << complete << 3 << 0 << true;
+    QTest::newRow("split over packets") << Packets{"a", "", "bc"} << complete << 3 << 0 << true;
+    QTest::newRow("wrapped line") << Packets{"ab\r\n", "c\0"} << complete << 3 << 0 << true;
+    QTest::newRow("telnet option inside, cut across packets")
+        << Packets{"a\xff", "\xfb", "\x01" "bc"} << complete << 3 << 0 << true;
+    QTest::newRow("subnegotiation with an escaped IAC")
+        << Packets{"a" "\xff\xfa\x18\xff\xff" "x\xff", "\xf0" "bc"} << complete << 3 << 0 << true;
+    QTest::newRow("two-byte telnet command") << Packets{"a\xff\xf1" "bc"} << complete << 3 << 0 << true;
+    QTest::newRow("IAC IAC is a data byte") << Packets{"a\xff\xff" "bc"} << differs << 4 << 0 << true;
+    QTest::newRow("escape sequences") << Packets{"\x1b[2K\x1b" "7a", "b\x1b[", "1;80Hc"} << complete << 3 << 0 << true;
+    QTest::newRow("beginning only") << Packets{"ab"} << partial << 2 << 0 << true;
+    QTest::newRow("different byte") << Packets{"aXc"} << differs << 3 << 0 << true;
+    QTest::newRow("more than typed") << Packets{"abcc"} << differs << 4 << 0 << true;
+    QTest::newRow("erasures") << Packets{"ab\b \b", "c\b", " \b"} << differs << 3 << 2 << true;
+    QTest::newRow("lone backspace") << Packets{"ab\b"} << differs << 2 << 0 << false;
+    QTest::newRow("bell") << Packets{"a\a"} << differs << 1 << 0 << false;
+}
+
+void TestTypeAhead::readsEcho()
+{
+    QFETCH(Packets, packets);
+    QFETCH(int, match);
+    QFETCH(int, typed);
+    QFETCH(int, erased);
+    QFETCH(bool, plain);
+
+    TypedEcho echo;
+    for (const QByteArray& packet : packets)
+        echo.Add(packet);
+    QCOMPARE(int(echo.Compare("abc")), match);
+    const TypedEcho::Line line = echo.CountLine();
+    QCOMPARE(line.typed, typed);
+    QCOMPARE(line.erased, erased);
+    QCOMPARE(line.plain, plain);
+}
+
+void TestTypeAhead::typeAhead_data()
+{
+    QTest::addColumn<EchoFaults>("faults");
+    QTest::addColumn<Result>("result");
+    QTest::addColumn<int>("backspaces");
+
+    const int all = int(kWrite.size());
+    QTest::newRow("echo matches") << EchoFaults{} << Result::Ok << 0;
+    QTest::newRow("echo wraps at 80 columns") << EchoFaults{.wrapAt80 = true} << Result::Ok << 0;
+    QTest::newRow("telnet commands inside the echo") << EchoFaults{.telnetInEcho = true} << Result::Ok << 0;
+    // The one kept character is erased; a further backspace brings no echo,
+    // so nothing is left.
+    QTest::newRow("type-ahead dropped") << EchoFaults{.dropTypeAhead = true} << Result::EchoFailedLineErased << 2;
+    QTest::newRow("different byte") << EchoFaults{.wrongAt = 20} << Result::EchoFailedLineErased << all;
+    QTest::newRow("second half late") << EchoFaults{.lateFrom = 38} << Result::EchoFailedLineErased << all;
+    QTest::newRow("no echo of characters") << EchoFaults{.silentFrom = 0} << Result::EchoFailedLineErased << all;
+    QTest::newRow("echo doubled") << EchoFaults{.doubled = true} << Result::LineNotErased << 0;
+    QTest::newRow("dropped, backspace ignored")
+        << EchoFaults{.dropTypeAhead = true, .ignoreBackspace = true} << Result::LineNotErased << 1;
+    QTest::newRow("late, backspace ignored")
+        << EchoFaults{.lateFrom = 38, .ignoreBackspace = true} << Result::LineNotErased << 1;
+    QTest::newRow("closed mid-echo") << EchoFaults{.closeAfter = 30} << Result::LineNotErased << 0;
+}
+
+void TestTypeAhead::typeAhead()
+{
+    QFETCH(EchoFaults, faults);
+    QFETCH(Result, result);
+    QFETCH(int, backspaces);
+
+    Fixture f(faults);
+    QVERIFY(f.loggedIn);
+    const bool ok = f.session.RunCommandNoReply(kWrite);
+
+    QCOMPARE(ok, result == Result::Ok);
+    QCOMPARE(f.session.LastResult(), result);
+    QCOMPARE(f.Backspaces(), backspaces);
+    QVERIFY2(f.RanOnly(kWrite), f.cli.lines.join('|').constData());
+    if (ok) {
+        // The whole command in one write, its carriage return after the echo.
+        QCOMPARE(f.CommandSends(), (QByteArrayList{"\r", kWrite, "\r"}));
+        QCOMPARE(f.cli.lines, (QByteArrayList{"", kWrite}));
+        return;
+    }
+    QCOMPARE(f.CommandSends().count("\r"), 1);  // the fresh prompt's only
+    QCOMPARE(f.session.CurrentTyping(), TelnetSession::Typing::PerCharacter);
+    QVERIFY(f.session.EchoCheckFailed());
+    if (result == Result::EchoFailedLineErased)
+        QCOMPARE(f.cli.UnfinishedLine(), QByteArray());
+    QCOMPARE(f.cli.closed, result == Result::LineNotErased);
+}
+
+void TestTypeAhead::brokenPerCharacterTyping_data()
+{
+    QTest::addColumn<EchoFaults>("faults");
+    QTest::addColumn<Result>("result");
+
+    QTest::newRow("echo late, character kept") << EchoFaults{.lateFrom = 10} << Result::Failed;
+    QTest::newRow("echo lost, character kept") << EchoFaults{.silentFrom = 10} << Result::Failed;
+    QTest::newRow("first echo lost") << EchoFaults{.silentFrom = 0} << Result::Failed;
+    QTest::newRow("echo lost, backspace ignored")
+        << EchoFaults{.silentFrom = 10, .ignoreBackspace = true} << Result::LineNotErased;
+    QTest::newRow("closed mid-command") << EchoFaults{.closeAfter = 10} << Result::LineNotErased;
+}
+
+// A per-character command cut short: what was typed is erased and checked,
+// and the next command runs on a clean line, or the session ends.
+void TestTypeAhead::brokenPerCharacterTyping()
+{
+    QFETCH(EchoFaults, faults);
+    QFETCH(Result, result);
+
+    Fixture f(faults, TelnetSession::Typing::PerCharacter);
+    QVERIFY(f.loggedIn);
+    QVERIFY(!f.session.RunCommandNoReply(kWrite));
+    QCOMPARE(f.session.LastResult(), result);
+    QVERIFY(!f.session.EchoCheckFailed());
+    if (result == Result::Failed)
+        QCOMPARE(f.cli.UnfinishedLine(), QByteArray());
+    QCOMPARE(f.cli.closed, result == Result::LineNotErased);
+
+    f.session.RunCommandNoReply("ab");
+    QVERIFY2(f.RanOnly("ab"), f.cli.lines.join('|').constData());
+}
+
+void TestTypeAhead::failedEchoFallsBackToPerCharacter()
+{
+    Fixture f(EchoFaults{.dropTypeAhead = true});
+    QVERIFY(f.loggedIn);
+    QVERIFY(!f.session.RunCommandNoReply(kWrite));
+    QCOMPARE(f.session.LastResult(), Result::EchoFailedLineErased);
+
+    const qsizetype sendsBefore = f.cli.sends.size();
+    QVERIFY(f.session.RunCommandNoReply(kWrite));
+    QCOMPARE(f.session.LastResult(), Result::Ok);
+    // A fresh prompt, one byte per send, the carriage return.
+    QCOMPARE(f.cli.sends.size() - sendsBefore, kWrite.size() + 2);
+    QCOMPARE(f.cli.lines, (QByteArrayList{"", "", kWrite}));
+}
+
+void TestTypeAhead::unerasedLineEndsTheSession()
+{
+    Fixture f(EchoFaults{.dropTypeAhead = true, .ignoreBackspace = true});
+    QVERIFY(f.loggedIn);
+    QVERIFY(!f.session.RunCommandNoReply(kWrite));
+    const QByteArrayList sends = f.cli.sends;
+
+    QByteArray reply;
+    QVERIFY(!f.session.RunCommand(reply, "system status"));
+    QVERIFY(!f.session.RunCommandNoReply("network policy -commit"));
+    QCOMPARE(f.session.LastResult(), Result::LineNotErased);
+    QCOMPARE(f.cli.sends, sends);
+}
+
+void TestTypeAhead::perCharacterStaysTheDefault()
+{
+    Fixture f(EchoFaults{}, TelnetSession::Typing::PerCharacter);
+    QCOMPARE(TelnetSession(f.cli).CurrentTyping(), TelnetSession::Typing::PerCharacter);
+    QVERIFY(f.session.RunCommandNoReply("ab"));
+    QCOMPARE(f.CommandSends(), (QByteArrayList{"\r", "a", "b", "\r"}));
+}
+
+QTEST_GUILESS_MAIN(TestTypeAhead)
+#include "tst_typeahead.moc"
