@@ -5,10 +5,12 @@
 #include "cli/InterruptNotifier.h"
 #include "cli/PasswordSource.h"
 #include "cli/PolicyFileInput.h"
+#include "cli/PrefixList.h"
 #include "cli/RouterLock.h"
 #include "connection/CTelnetSocket.h"
 #include "model/ApplyPlan.h"
 #include "model/IndexedPolicyFile.h"
+#include "model/LineReader.h"
 #include "model/PolicyCsv.h"
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
@@ -85,6 +87,41 @@ QString LoadFailure(JobResult result, const QString& router, quint16 port)
     }
 }
 
+QString SkipReason(CidrPrefix::Status status)
+{
+    switch (status) {
+    case CidrPrefix::Status::NoLength:
+        return QStringLiteral("no length");
+    case CidrPrefix::Status::LengthAbove32:
+        return QStringLiteral("length above 32");
+    case CidrPrefix::Status::HostBitsSet:
+        return QStringLiteral("host bits set");
+    case CidrPrefix::Status::Malformed:
+    case CidrPrefix::Status::Ok:
+        break;
+    }
+    return QStringLiteral("not a.b.c.d/length");
+}
+
+// The skipped lines of a prefix list, counted with the first few named, and
+// each network that sends every destination.
+void WarnAboutList(const QString& path, const PrefixList::Result& list)
+{
+    constexpr size_t kNamed = 10;
+    if (!list.skipped.empty()) {
+        QStringList named;
+        for (size_t i = 0; i < list.skipped.size() && i < kNamed; ++i)
+            named << QStringLiteral("line %1 (%2)").arg(list.skipped[i].line).arg(SkipReason(list.skipped[i].status));
+        if (list.skipped.size() > kNamed)
+            named << QStringLiteral("...");
+        CliOutput::Warning(QStringLiteral("%1: %2 lines skipped: %3").arg(path).arg(list.skipped.size()).arg(named.join(", ")));
+    }
+    for (const size_t line : list.everyDestination)
+        CliOutput::Warning(QStringLiteral("%1:%2: a /0 network sends every destination through its provider's WAN")
+                               .arg(path)
+                               .arg(line));
+}
+
 } // namespace
 
 BriselCli::BriselCli(const CliOptions& options)
@@ -107,6 +144,7 @@ int BriselCli::Run()
     case CliOptions::Command::QuickSet:
         return RunQuickSet();
     case CliOptions::Command::Defaults:
+        return RunDefaults();
     case CliOptions::Command::Help:
     case CliOptions::Command::Version:
         break;
@@ -194,6 +232,17 @@ int BriselCli::RunQuickSet()
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (!QuickSetDefaults::LoadDefaults(config, std::filesystem::path(options.file.toStdU16String())))
         return output.Finish(ExitUsage, {}, QStringLiteral("cannot read %1; nothing was sent").arg(options.file));
+    if (config.skippedDefaultLines > 0) {
+        CliOutput::Warning(QStringLiteral("%1: %2 lines skipped as invalid networks")
+                               .arg(options.file)
+                               .arg(config.skippedDefaultLines));
+    }
+    if (config.everyDestinationDefaults > 0) {
+        CliOutput::Warning(QStringLiteral("%1: %2 networks of length 0 send every destination through their "
+                                          "provider's WAN")
+                               .arg(options.file)
+                               .arg(config.everyDestinationDefaults));
+    }
     if (config.defaultEntries.empty())
         CliOutput::Warning(QStringLiteral("%1 holds no networks").arg(options.file));
     if (const int code = PrepareConnection(!options.dryRun))
@@ -205,6 +254,24 @@ int BriselCli::RunQuickSet()
                              QStringLiteral("Quick Set would number policies above 2147483647; nothing was sent"));
     }
     return UsePlan(config, options.dryRun ? PlanUse::DryRun : PlanUse::Apply);
+}
+
+// Group 1 (CNC) from --cnc, group 2 (TeleCom) from --telecom, in file order.
+int BriselCli::RunDefaults()
+{
+    QByteArray lines;
+    for (const auto& [path, group] : {std::pair{options.cncFile, 1}, std::pair{options.telecomFile, 2}}) {
+        std::string content;
+        if (!LineReader::ReadFile(std::filesystem::path(path.toStdU16String()), content))
+            return output.Finish(ExitUsage, {}, QStringLiteral("cannot read %1").arg(path));
+        const PrefixList::Result list = PrefixList::Read(content);
+        WarnAboutList(path, list);
+        for (const CidrPrefix& network : list.networks)
+            lines += QByteArray::fromStdString(network.DefaultsLine(group)) + '\n';
+    }
+    if (!CliOutput::Raw(lines))
+        return output.Finish(ExitUsage, {}, QStringLiteral("cannot write to standard output"));
+    return ExitDone;
 }
 
 int BriselCli::PrepareConnection(bool applies)

@@ -35,6 +35,7 @@ private:
     int RunExport();
     int RunFile();
     int RunQuickSet();
+    int RunDefaults();
 
     // Password, interrupt handling and, for a run that applies, the lock:
     // ExitDone when the run may connect, else the exit code it ends with.

@@ -140,6 +140,8 @@ private slots:
     void interruptCommitsNothing_data();
     void interruptCommitsNothing();
     void thousandLineFile();
+    void defaultsFromPrefixLists_data();
+    void defaultsFromPrefixLists();
 
 private:
     // Starts the simulator with `table` (indexed lines; empty: no policies).
@@ -623,6 +625,57 @@ void TestBriselCli::thousandLineFile()
     const CliResult apply = Run(*sim, {"apply", path});
     QCOMPARE(apply.exitCode, 0);
     QCOMPARE(Lines(sim->committedTable()), wanted);
+}
+
+void TestBriselCli::defaultsFromPrefixLists_data()
+{
+    QTest::addColumn<QByteArray>("cnc");
+    QTest::addColumn<QByteArray>("telecom");
+    QTest::addColumn<QByteArray>("defaults");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("clean lists, comments and blank lines")
+        << QByteArray("# CNC, as published\r\n1.0.1.0/24\r\n\r\n  1.0.2.0/23  # two blocks\r\n")
+        << QByteArray("203.0.113.0/24")
+        << QByteArray("1,1.0.1.0,255.255.255.0\n1,1.0.2.0,255.255.254.0\n2,203.0.113.0,255.255.255.0\n")
+        << QStringList{};
+    QTest::newRow("bad lines skipped and counted")
+        << QByteArray("1.0.1.0/24\n1.0.1.0\n1.0.1.0/33\n1.0.1.1/24\n01.0.1.0/24\nnot a network\n")
+        << QByteArray("198.51.100.0/24\n198.51.100.0/2x\n0.0.0.0/0\n")
+        << QByteArray("1,1.0.1.0,255.255.255.0\n2,198.51.100.0,255.255.255.0\n2,0.0.0.0,0.0.0.0\n")
+        << QStringList{"cnc.txt: 5 lines skipped: line 2 (no length), line 3 (length above 32), "
+                       "line 4 (host bits set), line 5 (not a.b.c.d/length), line 6 (not a.b.c.d/length)",
+                       "telecom.txt: 1 lines skipped: line 2 (not a.b.c.d/length)",
+                       "telecom.txt:3: a /0 network sends every destination"};
+}
+
+// The tool writes what the "defaults.csv" reader takes, and counts what it refuses.
+void TestBriselCli::defaultsFromPrefixLists()
+{
+    QFETCH(QByteArray, cnc);
+    QFETCH(QByteArray, telecom);
+    QFETCH(QByteArray, defaults);
+    QFETCH(QStringList, warnings);
+
+    QTemporaryDir dir;
+    QVERIFY(WriteFile(dir.filePath("cnc.txt"), cnc));
+    QVERIFY(WriteFile(dir.filePath("telecom.txt"), telecom));
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.setWorkingDirectory(dir.path());
+    process.start(program, {"defaults", "--cnc", "cnc.txt", "--telecom", "telecom.txt"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), defaults);
+    const QByteArray errors = process.readAllStandardError();
+    for (const QString& warning : warnings)
+        QVERIFY2(errors.contains(warning.toUtf8()), errors.constData());
+    QCOMPARE(errors.count('\n'), warnings.size());
+
+    process.start(program, {"defaults", "--cnc", "cnc.txt", "--telecom", "missing.txt"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestBriselCli)
