@@ -5,10 +5,11 @@
 #include <memory>
 
 // The connection of one brisel-cli job: the real connection, always opened to
-// the port the command line chose, which an interrupt can stop at once. Once
-// stopped it sends nothing more (no half-typed command can be ended), every
-// wait fails and it counts as lost, so the job ends on its lost-connection
-// path: nothing unconfirmed leaves the pending edits, and no commit is sent.
+// the port the command line chose, which an interrupt can stop. Once stopped
+// it sends nothing more (no half-typed command is ever ended), the wait in
+// progress fails when its packet or its time-out comes, every later wait fails
+// at once, and it counts as lost: the job ends on its lost-connection path,
+// leaving every unconfirmed edit pending and sending no commit.
 class CliConnection : public RouterConnection
 {
 public:
