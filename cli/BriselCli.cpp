@@ -154,10 +154,8 @@ int BriselCli::Run()
 
 int BriselCli::RunShow()
 {
-    if (const int code = PrepareConnection(false))
-        return code;
     RouterConfig config{RouterConfig::NoDefaults{}};
-    if (const int code = LoadRouter(config))
+    if (const int code = ReadRouter(config, false))
         return code;
     output.Lines(CliReport::IdentityText(config, options.router) + QStringList{QString()}
                  + CliReport::TableText(config));
@@ -173,10 +171,8 @@ int BriselCli::RunExport()
         if (const QString problem = ExportTargetProblem(options.file); !problem.isEmpty())
             return output.Finish(ExitUsage, {}, problem + QStringLiteral("; nothing was read"));
     }
-    if (const int code = PrepareConnection(false))
-        return code;
     RouterConfig config{RouterConfig::NoDefaults{}};
-    if (const int code = LoadRouter(config))
+    if (const int code = ReadRouter(config, false))
         return code;
 
     const bool gaps = HasGaps(config);
@@ -214,10 +210,8 @@ int BriselCli::RunFile()
     const PlanUse use = options.command == CliOptions::Command::Diff ? PlanUse::Diff
                         : options.dryRun                             ? PlanUse::DryRun
                                                                      : PlanUse::Apply;
-    if (const int code = PrepareConnection(use == PlanUse::Apply))
-        return code;
     RouterConfig config{RouterConfig::NoDefaults{}};
-    if (const int code = LoadRouter(config))
+    if (const int code = ReadRouter(config, use == PlanUse::Apply))
         return code;
     IndexedPolicyFile::LoadInto(config, std::move(input.policies));
     return UsePlan(config, use);
@@ -245,9 +239,7 @@ int BriselCli::RunQuickSet()
     }
     if (config.defaultEntries.empty())
         CliOutput::Warning(QStringLiteral("%1 holds no networks").arg(options.file));
-    if (const int code = PrepareConnection(!options.dryRun))
-        return code;
-    if (const int code = LoadRouter(config))
+    if (const int code = ReadRouter(config, !options.dryRun))
         return code;
     if (!QuickSetDefaults::QuickSet(config, options.cncWan, options.telecomWan)) {
         return output.Finish(ExitRefused, {},
@@ -327,6 +319,13 @@ int BriselCli::TakeLock()
     }
     return output.Finish(ExitRefused, {},
                          QStringLiteral("cannot create the lock %1; nothing was sent").arg(lock->FilePath()));
+}
+
+int BriselCli::ReadRouter(RouterConfig& config, bool applies)
+{
+    if (const int code = PrepareConnection(applies))
+        return code;
+    return LoadRouter(config);
 }
 
 int BriselCli::LoadRouter(RouterConfig& config)

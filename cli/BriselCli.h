@@ -42,6 +42,8 @@ private:
     int PrepareConnection(bool applies);
     int ObtainPassword();
     int TakeLock();
+    // PrepareConnection, then LoadRouter.
+    int ReadRouter(RouterConfig& config, bool applies);
     // Loads the router's table into `config`: ExitDone or the exit code.
     int LoadRouter(RouterConfig& config);
     // Prints the plan for the table `config` now holds, or applies it.
