@@ -160,7 +160,7 @@ void TestTelnetSession::login_data()
         << negotiation + QList<Packets>{{"login: "}} + Echoes("ab") + QList<Packets>{{"Password: ", "\r\n"}} << 1;
     QTest::newRow("nothing after the password") << Packets{kNegotiation1} << LoginScript({}) << 2;
     QTest::newRow("refusal without prompt") << Packets{kNegotiation1}
-                                            << LoginScript({"\r\nLogin incorrect\r\n", "login: "}) << 4;
+                                            << LoginScript({"\r\nLogin incorrect\r\n", "login: "}) << 5;
     QTest::newRow("prompt split across two packets") << Packets{kNegotiation1} << LoginScript({"\r\nR5500>", " "})
                                                      << 4;
     QTest::newRow("empty packet before the prompt")

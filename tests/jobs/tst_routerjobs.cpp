@@ -320,10 +320,10 @@ void TestRouterJobs::failuresBeforeTheLoginSendNoCommand_data()
                                            << int(JobLoad) << int(JobNoSocket) << QStringList() << qint64(0);
     QTest::newRow("apply, connection refused") << CliSetup([](ScriptedCli& cli) { cli.refuseConnection = true; })
                                                << int(JobApply) << int(JobConnectFailed) << login << qint64(0);
-    // The refusal brings no CLI prompt: the wait after the password runs out.
+    // The router asks for the login again: the job ends at once, no wait runs out.
     QTest::newRow("apply with a wrong password")
         << CliSetup([](ScriptedCli& cli) { cli.password = "other"; }) << int(JobApply) << int(JobLoginFailed) << login
-        << kLoginPausesMs + 5000;
+        << kLoginPausesMs;
 }
 
 // None of them may touch the table: the edits stay for the next attempt.
