@@ -219,10 +219,6 @@ int BriselCli::RunFile()
 
 int BriselCli::RunQuickSet()
 {
-    if (options.removeUnlisted) {
-        return output.Finish(ExitUsage, {},
-                             QStringLiteral("--remove-unlisted is not available in this version; nothing was sent"));
-    }
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (!QuickSetDefaults::LoadDefaults(config, std::filesystem::path(options.file.toStdU16String())))
         return output.Finish(ExitUsage, {}, QStringLiteral("cannot read %1; nothing was sent").arg(options.file));
@@ -245,6 +241,8 @@ int BriselCli::RunQuickSet()
         return output.Finish(ExitRefused, {},
                              QStringLiteral("Quick Set would number policies above 2147483647; nothing was sent"));
     }
+    if (options.removeUnlisted)
+        QuickSetDefaults::RemoveUnlisted(config);
     return UsePlan(config, options.dryRun ? PlanUse::DryRun : PlanUse::Apply);
 }
 

@@ -232,3 +232,51 @@ int QuickSetDefaults::QuickSet(RouterConfig& config, int32_t a, int32_t b)
         config.RemoveDeletedRange(static_cast<int32_t>(firstNew), config.lastIndex);
     return 1;
 }
+
+namespace {
+
+constexpr int32_t kProtocolAll = 8;
+
+bool HasQuickSetShape(const PolicyRecord& record, uint32_t lanAddr, uint32_t lanMask)
+{
+    return record.protocol == kProtocolAll && record.portStart == 0 && record.portEnd == 0
+        && record.srcAddr == lanAddr && record.srcMask == lanMask;
+}
+
+} // namespace
+
+int64_t QuickSetDefaults::RemoveUnlisted(RouterConfig& config)
+{
+    if (config.defaultEntries.empty())
+        return 0;
+    const uint32_t lanMask = TextConvert::DottedToAddr(config.routerInfo.subnetAddress);
+    const uint32_t lanAddr = TextConvert::DottedToAddr(config.routerInfo.ipAddress) & lanMask;
+    std::unordered_map<TargetKey, size_t, TargetKeyHash> listed;
+    for (const auto& entry : config.defaultEntries)
+        listed.try_emplace(TargetKey(*entry), 0);
+
+    // One pass that keeps the rest in order: removing policies one by one
+    // would move the tail of the table once per removal.
+    size_t kept = 0;
+    int64_t removed = 0;
+    bool lastRemoved = false;
+    for (size_t pos = 0; pos < config.policies.size(); ++pos) {
+        PolicyRecord& record = *config.policies[pos];
+        if (HasQuickSetShape(record, lanAddr, lanMask) && !listed.contains(TargetKey(record))) {
+            config.AddDeleted(record.index);
+            lastRemoved = lastRemoved || record.index == config.lastIndex;
+            ++removed;
+            continue;
+        }
+        if (kept != pos) {
+            config.policies[kept] = std::move(config.policies[pos]);
+            config.usedIndices[kept] = config.usedIndices[pos];
+        }
+        ++kept;
+    }
+    config.policies.resize(kept);
+    config.usedIndices.resize(kept);
+    if (lastRemoved)
+        config.lastIndex = config.usedIndices.empty() ? 0 : config.usedIndices.back();
+    return removed;
+}

@@ -22,4 +22,10 @@ public:
     // and changes nothing when a new policy would get an index above
     // 2,147,483,647; else 1.
     static int QuickSet(RouterConfig& config, int32_t a, int32_t b);
+    // "Remove networks no longer listed": removes every policy that has the
+    // shape Quick Set gives its own (protocol ALL, ports 0 to 0, the router's
+    // LAN as source) but whose destination is no entry of the file; each
+    // removal becomes a pending deletion. Removes nothing when the file gave
+    // no entry, so a missing file never empties the table. Returns the count.
+    static int64_t RemoveUnlisted(RouterConfig& config);
 };

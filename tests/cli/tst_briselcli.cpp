@@ -431,6 +431,13 @@ void TestBriselCli::diffAndDryRunSendNothing_data()
         << QByteArray("1,198.51.100.0,255.255.255.0\n2,203.0.113.0,255.255.255.0\n")
         << QStringList{WriteCommand("5,8,192.168.1.0,255.255.255.0,0,0,2,198.51.100.0,255.255.255.0"),
                        WriteCommand("6,8,192.168.1.0,255.255.255.0,0,0,4,203.0.113.0,255.255.255.0"), kCommit};
+    // The CNC network of policy 5 is no longer listed: only it goes, not the
+    // policies of another shape.
+    QTest::newRow("quickset --dry-run --remove-unlisted")
+        << QStringList{"quickset", "--dry-run", "--remove-unlisted", "%FILE", "--cnc-wan", "2", "--telecom-wan", "4"}
+        << QByteArray("2,203.0.113.0,255.255.255.0\n")
+        << QStringList{DeleteCommand(5), WriteCommand("6,8,192.168.1.0,255.255.255.0,0,0,4,203.0.113.0,255.255.255.0"),
+                       kCommit};
 }
 
 void TestBriselCli::diffAndDryRunSendNothing()
@@ -497,9 +504,6 @@ void TestBriselCli::exitCodes_data()
     QTest::newRow("connection lost while applying")
         << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--empty", "--close-after", "4"} << none << "" << 5
         << "did not complete";
-    QTest::newRow("remove-unlisted not available")
-        << QStringList{"quickset", "--remove-unlisted", "%DIR/good.csv", "--cnc-wan", "1", "--telecom-wan", "2"}
-        << none << none << "" << 2 << "not available";
 }
 
 void TestBriselCli::exitCodes()

@@ -84,6 +84,8 @@ private slots:
     void quickSetSearchesOnlyFormerPolicies();
     void quickSetRefusesIndexOverflow();
     void quickSetNumbersAfterHighestIndexInTable();
+    void removeUnlisted_data();
+    void removeUnlisted();
 };
 
 void TestQuickSet::loadDefaultsLines_data()
@@ -453,4 +455,58 @@ void TestQuickSet::quickSetNumbersAfterHighestIndexInTable()
 }
 
 QTEST_APPLESS_MAIN(TestQuickSet)
+// Which policies "Remove networks no longer listed" takes away: only those of
+// Quick Set's own shape whose network the file no longer lists.
+void TestQuickSet::removeUnlisted_data()
+{
+    QTest::addColumn<QByteArray>("defaults");
+    QTest::addColumn<std::vector<int32_t>>("kept");
+    QTest::addColumn<std::vector<int32_t>>("deleted");
+    QTest::addColumn<int32_t>("lastIndex");
+
+    // Table: 1 listed provider policy, 2 unlisted provider policy, 3 same
+    // network but TCP, 4 unlisted network from another source, 5 ALL with
+    // ports, 6 unlisted provider policy (the last index).
+    QTest::newRow("unlisted provider policies go")
+        << QByteArray("1,10.0.0.0,255.0.0.0\n") << Indices({1, 3, 4, 5}) << Indices({2, 6}) << 5;
+    QTest::newRow("everything listed stays")
+        << QByteArray("1,10.0.0.0,255.0.0.0\n2,20.0.0.0,255.0.0.0\n1,60.0.0.0,255.0.0.0\n")
+        << Indices({1, 2, 3, 4, 5, 6}) << Indices({}) << 6;
+    QTest::newRow("no entries remove nothing") << QByteArray("") << Indices({1, 2, 3, 4, 5, 6}) << Indices({}) << 6;
+    QTest::newRow("only skipped lines remove nothing")
+        << QByteArray("1,10.0.0.1/8\n") << Indices({1, 2, 3, 4, 5, 6}) << Indices({}) << 6;
+}
+
+void TestQuickSet::removeUnlisted()
+{
+    QFETCH(QByteArray, defaults);
+    QFETCH(std::vector<int32_t>, kept);
+    QFETCH(std::vector<int32_t>, deleted);
+    QFETCH(int32_t, lastIndex);
+
+    QuickSetFixture f(defaults);
+    f.AddMatching(1, "10.0.0.0", "255.0.0.0", 1, true);
+    f.AddMatching(2, "20.0.0.0", "255.0.0.0", 2, true);
+    auto tcp = MakePolicy(3, 0, "20.0.0.0", "255.0.0.0", 2);
+    tcp->srcAddr = TextConvert::DottedToAddr("192.168.1.0");
+    tcp->srcMask = TextConvert::DottedToAddr("255.255.255.0");
+    f.config.AppendPolicy(std::move(tcp));
+    f.AddMatching(4, "30.0.0.0", "255.0.0.0", 1, false);
+    auto ports = MakePolicy(5, 8, "40.0.0.0", "255.0.0.0", 1);
+    ports->srcAddr = TextConvert::DottedToAddr("192.168.1.0");
+    ports->srcMask = TextConvert::DottedToAddr("255.255.255.0");
+    ports->portEnd = 80;
+    f.config.AppendPolicy(std::move(ports));
+    f.AddMatching(6, "60.0.0.0", "255.0.0.0", 2, true);
+    f.config.lastIndex = 6;
+
+    QCOMPARE(QuickSetDefaults::RemoveUnlisted(f.config), int64_t(deleted.size()));
+    QCOMPARE(f.config.usedIndices, kept);
+    QCOMPARE(f.config.deletedIndices, deleted);
+    QCOMPARE(f.config.lastIndex, lastIndex);
+    QCOMPARE(f.config.policies.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        QCOMPARE(f.config.policies[i]->index, kept[i]);
+}
+
 #include "tst_quickset.moc"
