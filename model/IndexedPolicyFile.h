@@ -1,0 +1,66 @@
+#pragma once
+
+#include "model/PolicyRecord.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class RouterConfig;
+
+// Policy files that keep each policy's index: every line is the index, then
+// the eight fields of a policy file in the same order and form, e.g.
+// "12,8,192.168.7.0,255.255.255.0,0,0,2,61.128.0.0,255.192.0.0". Indices keep
+// their gaps, so reading a file back gives the very table that was written.
+// A snapshot of the router's table uses the same format.
+class IndexedPolicyFile
+{
+public:
+    enum Problem {
+        Index,          // the first field is no whole number from 1 to 2,147,483,647
+        RepeatedIndex,  // detail: the line that gave the index first
+        FieldCount,     // detail: the number of fields found, the index included
+        Protocol,       // the rest: detail is the field, 1-9, the index counted as field 1
+        Port,
+        PortOrder,
+        Wan,
+        Address,
+    };
+
+    // The first problem of one line.
+    struct Flag
+    {
+        size_t line = 0;  // from 1
+        Problem problem = Index;
+        size_t detail = 0;
+    };
+
+    struct Result
+    {
+        size_t lines = 0;
+        // The policies of the lines not flagged, in file order, each with its
+        // index and marked changed.
+        std::vector<PolicyRecord> policies;
+        // Every flagged line, in file order.
+        std::vector<Flag> flagged;
+    };
+
+    // Reads the whole text of a file. A UTF-8 byte-order mark at its start is
+    // skipped and lines end as in a policy file. The eight fields are checked
+    // as the policy file check does it, the index on top.
+    static Result Read(std::string_view content);
+
+    // The line of one policy, without a line end.
+    static std::string FormatLine(const PolicyRecord& record);
+    // Every policy of the table in table order, each line ended by CR LF.
+    // Leaves the table as it is (no policy is marked changed).
+    static std::string Format(const RouterConfig& config);
+
+    // Makes `policies` the table, each at its own index, as Clear All and a
+    // load of the file would: every index the table held goes to the pending
+    // deletions unless a policy of the list takes it again, and every policy
+    // of the list is marked changed. Of two policies with the same index the
+    // first is kept.
+    static void LoadInto(RouterConfig& config, std::vector<PolicyRecord> policies);
+};
