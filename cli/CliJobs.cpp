@@ -53,12 +53,16 @@ int CliJobs::ExitFor(JobResult result)
     case JobConnectFailed:
         return ExitUnreachable;
     case JobLoginFailed:
+    case JobLoginRefused:
         return ExitLogin;
     case JobLoadIncomplete:
     case JobLoadReadFailed:
         return ExitReadFailed;
     case JobApplyIncomplete:
+    case JobCancelled:
         return ExitApplyIncomplete;
+    case JobStaleTable:
+        return ExitRefused;
     case JobFileOpenFailed:
     case JobIndexOverflow:
         return ExitUsage;

@@ -11,6 +11,12 @@ MessageDialog::Handler& TestHandler()
     return handler;
 }
 
+MessageDialog::QuestionHandler& QuestionTestHandler()
+{
+    static MessageDialog::QuestionHandler handler;
+    return handler;
+}
+
 QMessageBox::Icon ToBoxIcon(MessageDialog::Icon icon)
 {
     switch (icon) {
@@ -49,4 +55,25 @@ void MessageDialog::Show(QWidget* owner, const QString& text, Icon icon)
 void MessageDialog::SetTestHandler(Handler handler)
 {
     TestHandler() = std::move(handler);
+}
+
+bool MessageDialog::Ask(QWidget* owner, const QString& text)
+{
+    if (QuestionTestHandler())
+        return QuestionTestHandler()(text);
+    return CreateQuestion(owner, text)->exec() == QMessageBox::Yes;
+}
+
+void MessageDialog::SetQuestionHandler(QuestionHandler handler)
+{
+    QuestionTestHandler() = std::move(handler);
+}
+
+std::unique_ptr<QMessageBox> MessageDialog::CreateQuestion(QWidget* owner, const QString& text)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QCoreApplication::applicationName(), text,
+                                             QMessageBox::Yes | QMessageBox::No, owner);
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
 }

@@ -2,11 +2,14 @@
 
 #include <QString>
 
-// The three texts of one router login: what the login dialog shows and hands
+// One router login: what the login dialog shows and hands
 // back, what the main window keeps for Apply and what a router job logs in with.
 struct RouterLogin
 {
     QString routerAddress;
     QString userName;
     QString password;
+    // Type each command in one write and check its echo, instead of one
+    // character per round trip.
+    bool typeAhead = false;
 };

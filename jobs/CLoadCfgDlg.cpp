@@ -55,6 +55,7 @@ void CLoadCfgDlg::SetJob(int mode, const RouterLogin& jobLogin, RouterConfig* mo
     routerAddress = jobLogin.routerAddress;
     password = jobLogin.password;
     userName = jobLogin.userName;
+    typeAhead = jobLogin.typeAhead;
     config = model;
 }
 
@@ -65,6 +66,8 @@ int CLoadCfgDlg::EndCodeFor(JobResult result, bool load)
         return EndConnectFailed;
     case JobLoginFailed:
         return EndLoginFailed;
+    case JobLoginRefused:
+        return EndLoginRefused;
     case JobNoSocket:
         return load ? EndCancel : EndOk;
     default:
@@ -100,8 +103,11 @@ void CLoadCfgDlg::RunJobOnce()
     }
     config->progress = this;
     JobRunner runner(*config, LanguageTable::Global());
+    runner.SetTypeAhead(typeAhead);
     const JobResult result = runner.RunJob(load ? JobLoad : JobApply, routerAddress, password, userName);
     config->progress = nullptr;
+    lastResult = result;
+    lastSummary = runner.LastApplySummary();
 
     ReportResult(result, load);
     jobEnded = true;
@@ -119,6 +125,7 @@ void CLoadCfgDlg::ReportResult(JobResult result, bool load)
         break;
     case JobConnectFailed:
     case JobLoginFailed:
+    case JobLoginRefused:
         MessageDialog::Show(this, language.GetUiText("Login_Fail"), language.GetUiText("Login_Err"));
         break;
     case JobApplyIncomplete:

@@ -15,13 +15,14 @@ class RouterConfig;
 // progress bar. It starts the job by itself 100 ms after it opens, tells the
 // user about failures and ends with a code for its creator:
 // 1 the job ran (or an apply could not create its socket), 2 a load could not
-// create its socket, 100 the connection failed, 101 the login failed.
+// create its socket, 100 the connection failed, 101 the login failed,
+// 102 the router refused the user name or password.
 // The job cannot be cancelled midway, so Escape and the close box are ignored.
 class CLoadCfgDlg : public QDialog, public JobProgress
 {
     Q_OBJECT
 public:
-    enum EndCode { EndOk = 1, EndCancel = 2, EndConnectFailed = 100, EndLoginFailed = 101 };
+    enum EndCode { EndOk = 1, EndCancel = 2, EndConnectFailed = 100, EndLoginFailed = 101, EndLoginRefused = 102 };
     static constexpr int kStartDelayMs = 100;
     static constexpr int kSucceedShownMs = 800;
 
@@ -41,11 +42,16 @@ public:
     QString routerAddress;
     QString password;
     QString userName;
+    bool typeAhead = false;
     RouterConfig* config = nullptr;
 
     // The end code for a job's result (see the class comment; the two
     // incomplete results end with 1 after their message).
     static int EndCodeFor(JobResult result, bool load);
+
+    // The job's result and, after an apply, what it sent (once exec() returned).
+    JobResult jobResult() const { return lastResult; }
+    const JobRunner::ApplySummary& applySummary() const { return lastSummary; }
 
     // JobProgress: the job drives the bar and the status line through these.
     void SetVisible(bool visible) override;
@@ -71,4 +77,6 @@ private:
     QProgressBar* progressBar = nullptr;
     bool startScheduled = false;
     bool jobEnded = false;
+    JobResult lastResult = JobOk;
+    JobRunner::ApplySummary lastSummary;
 };

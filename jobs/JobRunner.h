@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ enum JobResult {
     JobFileOpenFailed = 9,   // a file job could not open or write its file
     JobIndexOverflow = 10,   // a file load would number a policy above 2,147,483,647
     JobLoadReadFailed = 11,  // a read failed on a live connection; the table may be incomplete
+    JobLoginRefused = 12,    // the router asked for the login again after the password
+    JobCancelled = 13,       // the user stopped an apply; what was not confirmed stays pending
+    JobStaleTable = 14,      // the router's table is not the one Brisel knows; nothing was sent
 };
 
 // Runs one job against the router or a policy file, on the model it is given.
@@ -48,6 +52,22 @@ public:
     // text1..3: router address, password, user name (JobLoad, JobApply);
     // file path and insertion index text (JobLoadFile); file path (JobSaveFile).
     JobResult RunJob(JobKind kind, const QString& text1, const QString& text2, const QString& text3);
+
+    // Router jobs type each command in one write and check its echo.
+    void SetTypeAhead(bool on) { typeAhead = on; }
+    // Stops a running apply after the command being typed; callable from the
+    // event loop the job's waits run in (a Cancel button).
+    void RequestCancel() { cancelRequested = true; }
+
+    // What the last apply did, for the main window's status line.
+    struct ApplySummary
+    {
+        size_t written = 0;
+        size_t deleted = 0;
+        size_t unchanged = 0;    // held by the router as they are; nothing sent
+        size_t notSendable = 0;  // fields the router cannot take; reported, never sent
+    };
+    const ApplySummary& LastApplySummary() const { return applySummary; }
 
     // What the router confirmed during one apply.
     struct ApplyOutcome
@@ -75,4 +95,7 @@ private:
     const LanguageTable& language;
     ConnectionFactory connect;
     RouterTiming timing;
+    bool typeAhead = false;
+    bool cancelRequested = false;
+    ApplySummary applySummary;
 };

@@ -18,4 +18,11 @@ public:
     virtual void SetPosition(int32_t position) = 0;
     // UTF-8 text for the status line.
     virtual void SetStatusText(const std::string& text) = 0;
+    // An apply's command count: `done` of the `total` commands it will type
+    // have been sent. The window shows "412 of 8,058" and the time left.
+    virtual void SetCommandCount(int64_t done, int64_t total)
+    {
+        (void)done;
+        (void)total;
+    }
 };
