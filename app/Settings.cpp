@@ -8,6 +8,7 @@ namespace {
 const QString kLoginSection = QStringLiteral("Login");
 const QString kRouterIp = QStringLiteral("Router IP");
 const QString kUserName = QStringLiteral("User Name");
+const QString kTypeAhead = QStringLiteral("Type Ahead");
 
 // Organisation "Korvex" and the application name give the registry branch
 // software\Korvex\<name> on Windows and ~/.config/Korvex/<name>.conf on Linux.
@@ -45,12 +46,15 @@ bool Settings::WriteSetting(const QString& section, const QString& valueName, co
 
 Settings::Login Settings::ReadLogin()
 {
+    // Only "1" turns type-ahead on: per-character typing is the safe default.
     return {ReadSetting(kLoginSection, kRouterIp, QStringLiteral("192.168.1.1")),
-            ReadSetting(kLoginSection, kUserName, QStringLiteral("korvex"))};
+            ReadSetting(kLoginSection, kUserName, QStringLiteral("korvex")),
+            ReadSetting(kLoginSection, kTypeAhead, QStringLiteral("0")) == QLatin1String("1")};
 }
 
 void Settings::WriteLogin(const Login& login)
 {
     WriteSetting(kLoginSection, kRouterIp, login.routerAddress);
     WriteSetting(kLoginSection, kUserName, login.userName);
+    WriteSetting(kLoginSection, kTypeAhead, login.typeAhead ? QStringLiteral("1") : QStringLiteral("0"));
 }

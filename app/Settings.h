@@ -7,18 +7,21 @@
 class Settings
 {
 public:
-    // The address and user name of the last confirmed login; never a password.
+    // The address and user name of the last confirmed login and whether it
+    // typed ahead; never a password.
     struct Login
     {
         QString routerAddress;
         QString userName;
+        bool typeAhead = false;
     };
 
     static QString ReadSetting(const QString& section, const QString& valueName, const QString& defaultText);
     static bool WriteSetting(const QString& section, const QString& valueName, const QString& text);
 
-    // The remembered login (section "Login", values "Router IP" and "User
-    // Name"), or 192.168.1.1 and "korvex" before the first one.
+    // The remembered login (section "Login", values "Router IP", "User Name"
+    // and "Type Ahead"), or 192.168.1.1, "korvex" and per-character typing
+    // before the first one.
     static Login ReadLogin();
     // Remembers a confirmed login for the next start.
     static void WriteLogin(const Login& login);

@@ -13,7 +13,10 @@ class TestSettings : public QObject
 private slots:
     void init();
     void firstStartOffersDefaults();
-    void remembersAddressAndUserNameOnly();
+    void remembersLoginWithoutPassword_data();
+    void remembersLoginWithoutPassword();
+    void onlyOneTurnsTypeAheadOn_data();
+    void onlyOneTurnsTypeAheadOn();
 };
 
 void TestSettings::init()
@@ -26,25 +29,57 @@ void TestSettings::firstStartOffersDefaults()
     const Settings::Login login = Settings::ReadLogin();
     QCOMPARE(login.routerAddress, QStringLiteral("192.168.1.1"));
     QCOMPARE(login.userName, QStringLiteral("korvex"));
+    QVERIFY(!login.typeAhead);
 }
 
-// The two values keep their names with blanks; on Linux the file spells them
-// escaped. Nothing else is written.
-void TestSettings::remembersAddressAndUserNameOnly()
+void TestSettings::remembersLoginWithoutPassword_data()
 {
-    Settings::WriteLogin({QStringLiteral("10.0.0.138"), QStringLiteral("admin")});
+    QTest::addColumn<bool>("typeAhead");
+    QTest::addColumn<QByteArray>("storedTypeAhead");
+    QTest::newRow("per-character typing") << false << QByteArray("Type%20Ahead=0");
+    QTest::newRow("type-ahead") << true << QByteArray("Type%20Ahead=1");
+}
+
+// The values keep their names with blanks; on Linux the file spells them
+// escaped. Nothing else is written.
+void TestSettings::remembersLoginWithoutPassword()
+{
+    QFETCH(bool, typeAhead);
+    QFETCH(QByteArray, storedTypeAhead);
+    Settings::WriteLogin({QStringLiteral("10.0.0.138"), QStringLiteral("admin"), typeAhead});
     const Settings::Login login = Settings::ReadLogin();
     QCOMPARE(login.routerAddress, QStringLiteral("10.0.0.138"));
     QCOMPARE(login.userName, QStringLiteral("admin"));
+    QCOMPARE(login.typeAhead, typeAhead);
 
     const QSettings store(QStringLiteral("Korvex"), QCoreApplication::applicationName());
-    QCOMPARE(store.allKeys(), QStringList({QStringLiteral("Login/Router IP"), QStringLiteral("Login/User Name")}));
+    QCOMPARE(store.allKeys(), QStringList({QStringLiteral("Login/Router IP"), QStringLiteral("Login/Type Ahead"),
+                                           QStringLiteral("Login/User Name")}));
     QFile file(store.fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY2(bytes.contains("[Login]") && bytes.contains("Router%20IP=10.0.0.138")
-                 && bytes.contains("User%20Name=admin"),
+                 && bytes.contains("User%20Name=admin") && bytes.contains(storedTypeAhead),
              bytes.constData());
+}
+
+void TestSettings::onlyOneTurnsTypeAheadOn_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("typeAhead");
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("true, as hand-edited") << "true" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// A value that is not plainly "1" keeps the safe per-character typing.
+void TestSettings::onlyOneTurnsTypeAheadOn()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, typeAhead);
+    QVERIFY(Settings::WriteSetting(QStringLiteral("Login"), QStringLiteral("Type Ahead"), stored));
+    QCOMPARE(Settings::ReadLogin().typeAhead, typeAhead);
 }
 
 // The settings live in a fresh directory, so the user's own are never touched.
