@@ -2,6 +2,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/GotoPageModel.h"
+#include "app/Mnemonic.h"
 #include "app/PolicyPageModel.h"
 #include "app/ProgramIcon.h"
 #include "app/Settings.h"
@@ -15,12 +16,18 @@
 #include "jobs/JobRunner.h"
 #include "lang/LanguageTable.h"
 #include "lang/UiText.h"
+#include "model/ApplyPlan.h"
+#include "model/PolicyFileCheck.h"
 #include "model/QuickSetDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,7 +41,10 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -70,14 +80,49 @@ QStringList WanItems()
     return {QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")};
 }
 
-// Names the new control (tests and screenshots find controls by name) and
-// places it at the rectangle given in dialog units.
-template <typename Widget>
-Widget* Placed(Widget* widget, const char* name, const DialogUnits& units, int x, int y, int width, int height)
+// The first flagged lines a Load question lists; the rest are counted.
+constexpr size_t kListedFlags = 20;
+
+// Fills the "%d" placeholders of a language text in order. The language
+// files carry printf-style placeholders, so a text with two numbers holds two.
+QString WithNumbers(QString text, std::initializer_list<int64_t> numbers)
 {
-    widget->setObjectName(QLatin1String(name));
-    units.Place(widget, x, y, width, height);
-    return widget;
+    qsizetype from = 0;
+    for (int64_t number : numbers) {
+        const qsizetype at = text.indexOf(QLatin1String("%d"), from);
+        if (at < 0)
+            break;
+        const QString digits = QString::number(number);
+        text.replace(at, 2, digits);
+        from = at + digits.size();
+    }
+    return text;
+}
+
+// The narrowest width at which the header text wraps onto at most two lines.
+int TwoLineWidth(const QFontMetrics& metrics, const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int best = metrics.horizontalAdvance(text);
+    for (qsizetype split = 1; split < words.size(); ++split) {
+        const int first = metrics.horizontalAdvance(words.mid(0, split).join(QLatin1Char(' ')));
+        const int second = metrics.horizontalAdvance(words.mid(split).join(QLatin1Char(' ')));
+        best = std::min(best, std::max(first, second));
+    }
+    return best;
+}
+
+QString FlagReason(const PolicyFileCheck::Flag& flag)
+{
+    switch (flag.problem) {
+    case PolicyFileCheck::FieldCount: return UiText::Format("Main_BadFields", int64_t(flag.detail));
+    case PolicyFileCheck::Protocol: return UiText::Get("Main_BadProtocol");
+    case PolicyFileCheck::Port: return UiText::Get("Main_BadPort");
+    case PolicyFileCheck::PortOrder: return UiText::Get("Main_BadOrder");
+    case PolicyFileCheck::Wan: return UiText::Get("Main_BadWan");
+    case PolicyFileCheck::Address: return UiText::Format("Main_BadAddress", int64_t(flag.detail));
+    }
+    return QString();
 }
 
 QLineEdit* MakeInfoField(QWidget* parent)
@@ -94,8 +139,8 @@ CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
 {
     appIcon = ProgramIcon::Icon();
     setFont(DialogUnits::DialogFont());
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(DialogUnits(font()).ToPixels(361, 284));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMaximizeButtonHint);
 
     if (mode == WithStartUp)
         ChooseLanguage();
@@ -103,7 +148,9 @@ CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
     AddAboutToSystemMenu();
     setWindowIcon(appIcon);
     SetTexts();
+    SetAccessibleNames();
     SetColumns();
+    SizeWindow();
     cncWanList->setCurrentIndex(0);
     otherWanList->setCurrentIndex(0);
     UpdateQuickSetControls();
@@ -125,56 +172,102 @@ void CMainDlg::ChooseLanguage()
         MessageDialog::Show(nullptr, QStringLiteral("Can't find language resource!"), MessageDialog::Warning);
 }
 
+// Names the new control (tests and screenshots find controls by name), places
+// it at the rectangle given in dialog units and remembers how it follows a
+// resize of the window.
+template <typename Widget>
+Widget* CMainDlg::Placed(Widget* widget, const char* name, const DialogUnits& units, QRect rect, int anchor)
+{
+    widget->setObjectName(QLatin1String(name));
+    units.Place(widget, rect.x(), rect.y(), rect.width(), rect.height());
+    anchored.push_back({widget, widget->geometry(), anchor});
+    return widget;
+}
+
 // Creates the controls in tab order (Qt's default focus chain is the order of
 // creation). Every control is a direct child of the window; each frame comes
-// before its controls, so they stack above it.
+// before its controls, so they stack above it. The layout is given in dialog
+// units for the smallest window; the list takes any room beyond it.
 void CMainDlg::CreateControls()
 {
     const DialogUnits units(font());
     CreateRouterInfo(units);
     CreateQuickSetting(units);
+    policySettingFrame = Placed(new QGroupBox(this), "policySettingFrame", units, {7, 109, 404, 158}, GrowWidth | GrowHeight);
+    CreatePolicyList(units);
     CreatePaging(units);
     CreateCommandButtons(units);
-    CreatePolicyList();
-    units.Place(policyList, 7, 120, 347, 112);
+    baseSize = units.ToPixels(418, 294);
+    setMinimumSize(baseSize);
 }
 
 void CMainDlg::CreateRouterInfo(const DialogUnits& units)
 {
-    routerInfoFrame = Placed(new QGroupBox(this), "routerInfoFrame", units, 7, 3, 347, 52);
-    modelLabel = Placed(new QLabel(this), "modelLabel", units, 24, 16, 33, 8);
-    modelField = Placed(MakeInfoField(this), "modelField", units, 67, 14, 96, 14);
-    versionLabel = Placed(new QLabel(this), "versionLabel", units, 184, 17, 47, 8);
-    versionField = Placed(MakeInfoField(this), "versionField", units, 237, 14, 99, 14);
-    ipLabel = Placed(new QLabel(this), "ipLabel", units, 25, 37, 40, 8);
-    ipField = Placed(MakeInfoField(this), "ipField", units, 67, 34, 96, 14);
-    macLabel = Placed(new QLabel(this), "macLabel", units, 186, 38, 51, 8);
-    macField = Placed(MakeInfoField(this), "macField", units, 237, 35, 99, 14);
+    routerInfoFrame = Placed(new QGroupBox(this), "routerInfoFrame", units, {7, 3, 404, 52}, GrowWidth);
+    modelLabel = Placed(new QLabel(this), "modelLabel", units, {24, 16, 40, 8});
+    modelField = Placed(MakeInfoField(this), "modelField", units, {67, 14, 96, 14});
+    versionLabel = Placed(new QLabel(this), "versionLabel", units, {178, 17, 56, 8});
+    versionField = Placed(MakeInfoField(this), "versionField", units, {237, 14, 99, 14});
+    ipLabel = Placed(new QLabel(this), "ipLabel", units, {24, 37, 42, 8});
+    ipField = Placed(MakeInfoField(this), "ipField", units, {67, 34, 96, 14});
+    macLabel = Placed(new QLabel(this), "macLabel", units, {178, 38, 58, 8});
+    macField = Placed(MakeInfoField(this), "macField", units, {237, 35, 99, 14});
 }
 
-// The drop-down lists are placed with the height of their closed box; the
-// layout's heights (42, 77) include the opened list, which Qt sizes itself.
+// The drop-down lists are placed with the height of their closed box; Qt
+// sizes the opened list itself.
 void CMainDlg::CreateQuickSetting(const DialogUnits& units)
 {
-    quickSettingFrame = Placed(new QGroupBox(this), "quickSettingFrame", units, 7, 57, 347, 49);
-    quickSetBox = Placed(new QCheckBox(this), "quickSetBox", units, 39, 74, 127, 10);
-    cncWanList = Placed(new QComboBox(this), "cncWanList", units, 169, 72, 81, 12);
+    quickSettingFrame = Placed(new QGroupBox(this), "quickSettingFrame", units, {7, 57, 404, 49}, GrowWidth);
+    quickSetBox = Placed(new QCheckBox(this), "quickSetBox", units, {30, 74, 136, 10});
+    cncWanList = Placed(new QComboBox(this), "cncWanList", units, {169, 72, 81, 12});
     cncWanList->addItems(WanItems());
-    othersLabel = Placed(new QLabel(this), "othersLabel", units, 51, 90, 113, 8);
-    otherWanList = Placed(new QComboBox(this), "otherWanList", units, 169, 88, 81, 12);
+    othersLabel = Placed(new QLabel(this), "othersLabel", units, {42, 90, 122, 8});
+    otherWanList = Placed(new QComboBox(this), "otherWanList", units, {169, 88, 81, 12});
     otherWanList->addItems(WanItems());
-    quickSetButton = Placed(new QPushButton(this), "quickSetButton", units, 277, 71, 50, 14);
+    quickSetButton = Placed(new QPushButton(this), "quickSetButton", units, {334, 71, 50, 14}, MoveRight);
+    removeUnlistedBox = Placed(new QCheckBox(this), "removeUnlistedBox", units, {258, 89, 148, 10}, MoveRight);
+}
+
+void CMainDlg::CreatePolicyList(const DialogUnits& units)
+{
+    policyList = Placed(new QTableView(this), "policyList", units, {12, 120, 394, 112}, GrowWidth | GrowHeight);
+    pageModel = new PolicyPageModel(policyList);
+    policyList->setModel(pageModel);
+    policyList->setShowGrid(true);
+    policyList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    policyList->setSelectionMode(QAbstractItemView::SingleSelection);
+    policyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control instead of from cell to cell.
+    policyList->setTabKeyNavigation(false);
+    policyList->verticalHeader()->hide();
+    policyList->setWordWrap(false);
+    policyList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Hover selection: while the list has no keyboard focus, the row under
+    // the pointer is selected at once. With focus the keyboard owns the row.
+    policyList->setMouseTracking(true);
+    const int rowHeight = policyList->fontMetrics().height() + 3;
+    policyList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    policyList->verticalHeader()->setDefaultSectionSize(rowHeight);
+    policyList->installEventFilter(this);
+
+    statusLine = Placed(new QLabel(this), "statusLine", units, {12, 234, 394, 10}, MoveDown | GrowWidth);
+    statusLine->setTextFormat(Qt::PlainText);
 }
 
 void CMainDlg::CreatePaging(const DialogUnits& units)
 {
-    policySettingFrame = Placed(new QGroupBox(this), "policySettingFrame", units, 7, 109, 347, 148);
-    prevButton = Placed(new QPushButton(this), "prevButton", units, 27, 238, 50, 14);
-    nextButton = Placed(new QPushButton(this), "nextButton", units, 83, 238, 50, 14);
-    gotoLabel = Placed(new QLabel(this), "gotoLabel", units, 232, 240, 34, 8);
-    gotoList = Placed(new QComboBox(this), "gotoList", units, 275, 238, 52, 12);
+    prevButton = Placed(new QPushButton(this), "prevButton", units, {27, 248, 50, 14}, MoveDown);
+    nextButton = Placed(new QPushButton(this), "nextButton", units, {83, 248, 50, 14}, MoveDown);
+    gotoLabel = Placed(new QLabel(this), "gotoLabel", units, {272, 250, 55, 8}, MoveDown | MoveRight);
+    gotoLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    gotoList = Placed(new QComboBox(this), "gotoList", units, {330, 248, 70, 12}, MoveDown | MoveRight);
     gotoPages = new GotoPageModel(gotoList);
     gotoList->setModel(gotoPages);
+    // Any page number can be typed; the list offers the nearby ones.
+    gotoList->setEditable(true);
+    gotoList->setInsertPolicy(QComboBox::NoInsert);
+    gotoList->setCompleter(nullptr);
     // The list may be long: never measure every entry for the box's width.
     gotoList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     gotoList->setMaxVisibleItems(10);
@@ -182,56 +275,61 @@ void CMainDlg::CreatePaging(const DialogUnits& units)
 
 void CMainDlg::CreateCommandButtons(const DialogUnits& units)
 {
-    clearAllButton = Placed(new QPushButton(this), "clearAllButton", units, 12, 263, 50, 14);
-    saveButton = Placed(new QPushButton(this), "saveButton", units, 104, 263, 50, 14);
-    loadButton = Placed(new QPushButton(this), "loadButton", units, 159, 263, 50, 14);
-    applyButton = Placed(new QPushButton(this), "applyButton", units, 239, 261, 50, 16);
-    applyButton->setDefault(true);   // Enter means Apply
-    exitButton = Placed(new QPushButton(this), "exitButton", units, 296, 261, 50, 16);
+    clearAllButton = Placed(new QPushButton(this), "clearAllButton", units, {12, 273, 50, 14}, MoveDown);
+    reloadButton = Placed(new QPushButton(this), "reloadButton", units, {67, 273, 50, 14}, MoveDown);
+    saveButton = Placed(new QPushButton(this), "saveButton", units, {122, 273, 50, 14}, MoveDown);
+    loadButton = Placed(new QPushButton(this), "loadButton", units, {177, 273, 50, 14}, MoveDown);
+    helpButton = Placed(new QPushButton(this), "helpButton", units, {239, 271, 50, 16}, MoveDown | MoveRight);
+    applyButton = Placed(new QPushButton(this), "applyButton", units, {296, 271, 50, 16}, MoveDown | MoveRight);
+    exitButton = Placed(new QPushButton(this), "exitButton", units, {353, 271, 50, 16}, MoveDown | MoveRight);
+    // No default button: Enter must never send the table to the router.
+    for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }
 
-void CMainDlg::CreatePolicyList()
-{
-    policyList = new QTableView(this);
-    policyList->setObjectName(QStringLiteral("policyList"));
-    pageModel = new PolicyPageModel(policyList);
-    policyList->setModel(pageModel);
-    policyList->setShowGrid(true);
-    policyList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    policyList->setSelectionMode(QAbstractItemView::SingleSelection);
-    policyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    policyList->verticalHeader()->hide();
-    policyList->setWordWrap(false);
-    policyList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Hover selection: the row under the pointer is selected at once, so a
-    // click always acts on the row under the pointer.
-    policyList->setMouseTracking(true);
-    const int rowHeight = policyList->fontMetrics().height() + 3;
-    policyList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    policyList->verticalHeader()->setDefaultSectionSize(rowHeight);
-}
-
+// Each button and labelled field gets a letter of its own; the letters are
+// added in code, so the language files keep their texts as they are.
 void CMainDlg::SetTexts()
 {
-    setWindowTitle(UiText::Get("MainTitle"));
+    setWindowTitle(UiText::Get("MainTitle") + QLatin1String("[*]"));
     quickSettingFrame->setTitle(UiText::Get("Frame0"));
-    othersLabel->setText(UiText::Get("WAN_Other"));
-    quickSetBox->setText(UiText::Get("WAN_CNC"));
-    quickSetButton->setText(UiText::Get("Frame0"));
+    othersLabel->setText(Mnemonic::Add(UiText::Get("WAN_Other"), QLatin1Char('T')));
+    quickSetBox->setText(Mnemonic::Add(UiText::Get("WAN_CNC"), QLatin1Char('W')));
+    quickSetButton->setText(Mnemonic::Add(UiText::Get("Frame0"), QLatin1Char('Q')));
+    removeUnlistedBox->setText(Mnemonic::Add(UiText::Get("Main_RemoveUnlisted"), QLatin1Char('E')));
     routerInfoFrame->setTitle(UiText::Get("Frame1"));
-    modelLabel->setText(UiText::Get("Select_Model"));
-    versionLabel->setText(UiText::Get("Select_Version"));
-    ipLabel->setText(UiText::Get("Select_IP"));
-    macLabel->setText(UiText::Get("Select_Mac"));
+    modelLabel->setText(Mnemonic::Add(UiText::Get("Select_Model"), QLatin1Char('M')));
+    versionLabel->setText(Mnemonic::Add(UiText::Get("Select_Version"), QLatin1Char('V')));
+    ipLabel->setText(Mnemonic::Add(UiText::Get("Select_IP"), QLatin1Char('I')));
+    macLabel->setText(Mnemonic::Add(UiText::Get("Select_Mac"), QLatin1Char('D')));
     policySettingFrame->setTitle(UiText::Get("Frame2"));
-    gotoLabel->setText(UiText::Get("Goto"));
-    prevButton->setText(UiText::Get("Btn_Prev"));
-    nextButton->setText(UiText::Get("Btn_Next"));
-    clearAllButton->setText(UiText::Get("Btn_ClearAll"));
-    applyButton->setText(UiText::Get("Btn_Apply"));
-    exitButton->setText(UiText::Get("Btn_Exit"));
-    saveButton->setText(UiText::Get("Btn_Save"));
-    loadButton->setText(UiText::Get("Btn_Load"));
+    gotoLabel->setText(Mnemonic::Add(UiText::Get("Goto"), QLatin1Char('G')));
+    prevButton->setText(Mnemonic::Add(UiText::Get("Btn_Prev"), QLatin1Char('P')));
+    nextButton->setText(Mnemonic::Add(UiText::Get("Btn_Next"), QLatin1Char('N')));
+    clearAllButton->setText(Mnemonic::Add(UiText::Get("Btn_ClearAll"), QLatin1Char('C')));
+    reloadButton->setText(Mnemonic::Add(UiText::Get("Main_Reload"), QLatin1Char('R')));
+    applyButton->setText(Mnemonic::Add(UiText::Get("Btn_Apply"), QLatin1Char('A')));
+    exitButton->setText(Mnemonic::Add(UiText::Get("Btn_Exit"), QLatin1Char('X')));
+    saveButton->setText(Mnemonic::Add(UiText::Get("Btn_Save"), QLatin1Char('S')));
+    loadButton->setText(Mnemonic::Add(UiText::Get("Btn_Load"), QLatin1Char('L')));
+    helpButton->setText(Mnemonic::Add(UiText::Get("Main_Help"), QLatin1Char('H')));
+}
+
+// Each label names its field, for screen readers and for tools that find a
+// control by its name, and its letter moves the focus there.
+void CMainDlg::SetAccessibleNames()
+{
+    const std::pair<QLabel*, QWidget*> pairs[] = {{modelLabel, modelField}, {versionLabel, versionField},
+                                                  {ipLabel, ipField}, {macLabel, macField},
+                                                  {othersLabel, otherWanList}, {gotoLabel, gotoList}};
+    for (const auto& [label, field] : pairs) {
+        label->setBuddy(field);
+        field->setAccessibleName(Mnemonic::Plain(label->text()));
+    }
+    cncWanList->setAccessibleName(Mnemonic::Plain(quickSetBox->text()));
+    policyList->setAccessibleName(UiText::Get("Main_ListName"));
 }
 
 void CMainDlg::SetColumns()
@@ -242,9 +340,9 @@ void CMainDlg::SetColumns()
     pageModel->SetHeaders(headers);
 
     // The widths keep their proportions, scaled from the design font to ours,
-    // but a column never gets narrower than its widest possible cell or the
-    // longest word of its header: no text is cut off. Headers wrap onto a
-    // second line instead.
+    // but a column never gets narrower than its widest possible cell (with
+    // its pending mark) or than its header needs to fit on two lines: no text
+    // is cut off.
     const double scale = DialogUnits(policyList->font()).baseX() / kDesignAverageWidth;
     QHeaderView* header = policyList->horizontalHeader();
     header->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
@@ -253,32 +351,68 @@ void CMainDlg::SetColumns()
     const QFontMetrics headerMetrics(header->font());
     const int padding = 3 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
     for (int i = 0; i < int(kColumns.size()); ++i) {
-        int needed = cellMetrics.horizontalAdvance(QString::fromLatin1(kWidestCells[i]));
-        for (const QString& word : headers.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            needed = std::max(needed, headerMetrics.horizontalAdvance(word));
+        QString widest = QString::fromLatin1(kWidestCells[i]);
+        if (i == 0)
+            widest += QLatin1String(" *");
+        const int needed = std::max(cellMetrics.horizontalAdvance(widest), TwoLineWidth(headerMetrics, headers.at(i)));
         header->resizeSection(i, std::max(int(kColumns[i].width * scale + 0.5), needed + padding));
     }
     header->setFixedHeight(2 * headerMetrics.lineSpacing() + 8);
 }
 
+// The window opens large enough for a whole page and every column of the
+// list; it can be made smaller down to the layout's own size.
+void CMainDlg::SizeWindow()
+{
+    const int frame = 2 * policyList->frameWidth();
+    const int listWidth = policyList->horizontalHeader()->length() + frame;
+    const int listHeight = policyList->horizontalHeader()->height()
+                           + PAGE_ROWS * policyList->verticalHeader()->defaultSectionSize() + frame;
+    const QSize listBase = anchored.empty() ? QSize() : policyList->geometry().size();
+    defaultSize = baseSize + QSize(std::max(0, listWidth - listBase.width()), std::max(0, listHeight - listBase.height()));
+    resize(defaultSize);
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const int dx = std::max(0, width() - baseSize.width());
+    const int dy = std::max(0, height() - baseSize.height());
+    for (const Anchored& item : anchored) {
+        QRect rect = item.base;
+        if (item.anchor & MoveRight)
+            rect.translate(dx, 0);
+        if (item.anchor & MoveDown)
+            rect.translate(0, dy);
+        if (item.anchor & GrowWidth)
+            rect.setWidth(rect.width() + dx);
+        if (item.anchor & GrowHeight)
+            rect.setHeight(rect.height() + dy);
+        item.widget->setGeometry(rect);
+    }
+}
+
 void CMainDlg::ConnectControls()
 {
     connect(policyList, &QTableView::entered, this, [this](const QModelIndex& index) {
-        if (index.isValid())
+        if (index.isValid() && !policyList->hasFocus())
             policyList->selectRow(index.row());
     });
     connect(policyList, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
-            OnPolicyClicked();
+            EditRow(index.row());
     });
     connect(prevButton, &QPushButton::clicked, this, &CMainDlg::OnPrev);
     connect(nextButton, &QPushButton::clicked, this, &CMainDlg::OnNext);
     connect(gotoList, &QComboBox::activated, this, &CMainDlg::OnGoto);
+    connect(gotoList->lineEdit(), &QLineEdit::returnPressed, this, &CMainDlg::OnGotoTyped);
     connect(quickSetBox, &QCheckBox::clicked, this, &CMainDlg::UpdateQuickSetControls);
     connect(quickSetButton, &QPushButton::clicked, this, &CMainDlg::OnQuickSet);
     connect(clearAllButton, &QPushButton::clicked, this, &CMainDlg::OnClearAll);
+    connect(reloadButton, &QPushButton::clicked, this, &CMainDlg::OnReload);
     connect(saveButton, &QPushButton::clicked, this, &CMainDlg::OnSave);
     connect(loadButton, &QPushButton::clicked, this, &CMainDlg::OnLoad);
+    connect(helpButton, &QPushButton::clicked, this, &CMainDlg::ShowAbout);
     connect(applyButton, &QPushButton::clicked, this, &CMainDlg::OnApply);
     connect(exitButton, &QPushButton::clicked, this, &CMainDlg::OnExit);
 }
@@ -286,6 +420,7 @@ void CMainDlg::ConnectControls()
 // On Windows the About entry goes into the window's own system menu. Other
 // platforms give applications no access to the window manager's menu; there
 // the entry sits in the window's context menu (right click on the window).
+// The Help button opens it everywhere.
 void CMainDlg::AddAboutToSystemMenu()
 {
 #ifdef Q_OS_WIN
@@ -329,12 +464,46 @@ void CMainDlg::ShowAbout()
     about.exec();
 }
 
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == policyList && event->type() == QEvent::KeyPress)
+        return HandleListKey(static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CMainDlg::HandleListKey(QKeyEvent* key)
+{
+    const int row = policyList->currentIndex().isValid() ? policyList->currentIndex().row() : -1;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2:
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        EditRow(row);
+        return true;
+    case Qt::Key_Delete:
+        if (key->modifiers() != Qt::NoModifier)
+            return false;
+        ClearRow(row);
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Tab, Shift+Tab and Ctrl+Tab leave the list, whatever the view does with them.
+        focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CMainDlg::UpdateQuickSetControls()
 {
     const bool ticked = quickSetBox->isChecked();
     cncWanList->setEnabled(ticked);
     otherWanList->setEnabled(ticked);
     quickSetButton->setEnabled(ticked);
+    removeUnlistedBox->setEnabled(ticked);
 }
 
 void CMainDlg::SelectWan(QComboBox* list, int32_t wan)
@@ -345,8 +514,10 @@ void CMainDlg::SelectWan(QComboBox* list, int32_t wan)
 
 void CMainDlg::ShowPage(int32_t page)
 {
+    const bool newPage = page != currentPage;
     currentPage = page;
     const int64_t first = int64_t(currentPage) * PAGE_ROWS + 1;
+    const int keptRow = policyList->currentIndex().isValid() ? policyList->currentIndex().row() : -1;
     pageModel->BeginPage(first);
     // A plain scan, not a binary search: it costs well under a millisecond
     // for 100,000 policies and shows every record of the page even if a
@@ -357,10 +528,23 @@ void CMainDlg::ShowPage(int32_t page)
         if (used[j] >= first && used[j] < first + PAGE_ROWS)
             pageModel->FormatRow(*config.policies[j]);
     }
+    const ApplyPlan plan = ApplyPlan::Build(config);
+    for (const ApplyPlan::Step& step : plan.steps) {
+        if (step.kind != ApplyPlan::Commit)
+            pageModel->MarkPending(step.index);
+    }
     pageModel->EndPage();
+    ShowPendingState(plan);
 
-    gotoPages->Rebuild(int64_t(config.lastIndex) / PAGE_ROWS + 1, currentPage);
+    // The keyboard keeps its row on the same page; a new page starts at its top.
+    if (newPage)
+        policyList->verticalScrollBar()->setValue(0);
+    else if (keptRow >= 0)
+        policyList->setCurrentIndex(pageModel->index(keptRow, 0));
+
+    gotoPages->Rebuild(PageCount(), currentPage);
     gotoList->setCurrentIndex(gotoPages->RowOf(currentPage));
+    gotoList->setEditText(UiText::Format("Page", int64_t(currentPage) + 1));
 
     if (config.defaultEntries.size() == size_t(config.matchedDefaults)) {
         quickSetBox->setChecked(true);
@@ -368,6 +552,37 @@ void CMainDlg::ShowPage(int32_t page)
         SelectWan(cncWanList, config.cncWan);
         SelectWan(otherWanList, config.otherWan);
     }
+}
+
+int64_t CMainDlg::PageCount() const
+{
+    return int64_t(config.lastIndex) / PAGE_ROWS + 1;
+}
+
+int64_t CMainDlg::PendingChanges() const
+{
+    const ApplyPlan plan = ApplyPlan::Build(config);
+    return int64_t(plan.Count(ApplyPlan::Write) + plan.Count(ApplyPlan::Delete));
+}
+
+void CMainDlg::ShowPendingState(const ApplyPlan& plan)
+{
+    const int64_t writes = int64_t(plan.Count(ApplyPlan::Write));
+    const int64_t deletes = int64_t(plan.Count(ApplyPlan::Delete));
+    setWindowModified(writes + deletes > 0);
+    pendingText = writes + deletes > 0 ? WithNumbers(UiText::Get("Main_Pending"), {writes, deletes}) : QString();
+    SetStatusNote(statusNote);
+}
+
+void CMainDlg::SetStatusNote(const QString& note)
+{
+    statusNote = note;
+    QStringList parts;
+    if (!statusNote.isEmpty())
+        parts << statusNote;
+    if (!pendingText.isEmpty())
+        parts << pendingText;
+    statusLine->setText(parts.join(QLatin1String("   ")));
 }
 
 void CMainDlg::OnPrev()
@@ -389,24 +604,47 @@ void CMainDlg::OnGoto(int entry)
         ShowPage(page);
 }
 
-int32_t CMainDlg::SelectedIndex() const
+// Takes the last number typed, so both "150" and "Page 150" go to page 150.
+// A number outside the table leaves the page, and the field shows it again.
+void CMainDlg::OnGotoTyped()
 {
-    const QModelIndexList rows = policyList->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return 0;
-    int first = rows.first().row();
-    for (const QModelIndex& row : rows)
-        first = std::min(first, row.row());
-    // Rows past the highest possible index have no number and give 0.
-    return static_cast<int32_t>(pageModel->IndexOfRow(first));
+    const QString text = gotoList->lineEdit()->text();
+    qsizetype end = text.size();
+    while (end > 0 && !text.at(end - 1).isDigit())
+        --end;
+    qsizetype begin = end;
+    while (begin > 0 && text.at(begin - 1).isDigit())
+        --begin;
+    bool ok = false;
+    const int64_t number = begin < end ? text.mid(begin, end - begin).toLongLong(&ok) : 0;
+    if (ok && number >= 1 && number <= PageCount())
+        ShowPage(int32_t(number - 1));
+    else
+        ShowPage(currentPage);
 }
 
-void CMainDlg::OnPolicyClicked()
+int32_t CMainDlg::IndexOfRow(int row) const
 {
-    const int32_t index = SelectedIndex();
+    // Rows past the highest possible index have no number and give 0.
+    return static_cast<int32_t>(pageModel->IndexOfRow(row));
+}
+
+void CMainDlg::EditRow(int row)
+{
+    const int32_t index = IndexOfRow(row);
     if (index < 1)
         return;
     RunEditor(index);
+    ShowPage(currentPage);
+}
+
+void CMainDlg::ClearRow(int row)
+{
+    const int32_t index = IndexOfRow(row);
+    if (index < 1)
+        return;
+    config.RemovePolicy(index);
+    StepBackAfterClear();
     ShowPage(currentPage);
 }
 
@@ -432,24 +670,40 @@ void CMainDlg::StepBackAfterClear()
         --currentPage;
 }
 
+// Every failed login brings the dialog back with the address and user name
+// kept. The password is kept only when the router could not be reached: then
+// it was never tried, while a refused or timed-out login may have had it wrong.
 void CMainDlg::RunStartUp()
 {
     const Settings::Login remembered = Settings::ReadLogin();
-    CLoginDlg login({remembered.routerAddress, remembered.userName, QString()}, this);
-    if (login.exec() != CLoginDlg::ResultOK) {
-        reject();
-        return;
+    RouterLogin shown{remembered.routerAddress, remembered.userName, QString(), remembered.typeAhead};
+    for (;;) {
+        CLoginDlg login(shown, this);
+        if (login.exec() != CLoginDlg::ResultOK) {
+            QDialog::reject();
+            return;
+        }
+        lastLogin = login.Entered();
+        // The password stays in memory only.
+        Settings::WriteLogin({lastLogin.routerAddress, lastLogin.userName, lastLogin.typeAhead});
+        const int code = RunRouterJob(1);
+        if (code != CLoadCfgDlg::EndConnectFailed && code != CLoadCfgDlg::EndLoginFailed
+            && code != CLoadCfgDlg::EndLoginRefused)
+            break;
+        shown = lastLogin;
+        if (code != CLoadCfgDlg::EndConnectFailed)
+            shown.password.clear();
     }
-    lastLogin = login.Entered();
-    // The password stays in memory only.
-    Settings::WriteLogin({lastLogin.routerAddress, lastLogin.userName});
-    if (RunLoadJob() == -1)
-        return;
+    TakeRouterInfo();
+    ShowPage(0);
+}
+
+void CMainDlg::TakeRouterInfo()
+{
     infoMac = QString::fromStdString(config.routerInfo.macAddress);
     infoModel = QString::fromStdString(config.routerInfo.model);
     infoVersion = QString::fromStdString(config.routerInfo.firmwareVersion);
     ShowRouterInfo();
-    ShowPage(0);
 }
 
 void CMainDlg::ShowRouterInfo()
@@ -460,29 +714,37 @@ void CMainDlg::ShowRouterInfo()
     macField->setText(infoMac);
 }
 
-int CMainDlg::RunLoadJob()
-{
-    const int code = RunRouterJob(1);
-    if (code == CLoadCfgDlg::EndConnectFailed || code == CLoadCfgDlg::EndLoginFailed) {
-        reject();
-        return -1;
-    }
-    return 0;
-}
-
 void CMainDlg::OnQuickSet()
 {
+    ReportQuickSetDefaults();
     const int32_t cnc = cncWanList->currentIndex() + 1;
     const int32_t others = otherWanList->currentIndex() + 1;
     if (QuickSetDefaults::QuickSet(config, cnc, others) == 0)
         ShowFailure("Index_Overflow");
+    else if (removeUnlistedBox->isChecked())
+        QuickSetDefaults::RemoveUnlisted(config);
+    StepBackAfterClear();
     ShowPage(currentPage);
+}
+
+// Lines of the provider file that were skipped, and networks of length 0
+// that route everything, deserve a word before Quick Set uses the file.
+void CMainDlg::ReportQuickSetDefaults()
+{
+    QStringList notes;
+    if (config.skippedDefaultLines > 0)
+        notes << UiText::Format("Main_SkippedDefaults", config.skippedDefaultLines);
+    if (config.everyDestinationDefaults > 0)
+        notes << UiText::Format("Main_EveryDestination", config.everyDestinationDefaults);
+    if (!notes.isEmpty())
+        MessageDialog::Show(this, notes.join(QLatin1Char('\n')), MessageDialog::Warning);
 }
 
 void CMainDlg::OnClearAll()
 {
     config.ClearTable();
     ShowPage(0);
+    policyList->verticalScrollBar()->setValue(0);
 }
 
 void CMainDlg::OnSave()
@@ -496,8 +758,14 @@ void CMainDlg::SaveFile(const QString& path)
 {
     const JobResult result = JobRunner(config, LanguageTable::Global()).RunJob(JobSaveFile, path, QString(), QString());
     // The user must not walk away believing the table is saved.
-    if (result == JobFileOpenFailed)
+    if (result == JobFileOpenFailed) {
         ShowFailure("File_SaveFail");
+        return;
+    }
+    QString note = UiText::Get("Main_Saved");
+    note.replace(QLatin1String("%s"), QDir::toNativeSeparators(path));
+    SetStatusNote(note);
+    ShowPage(currentPage);
 }
 
 void CMainDlg::OnLoad()
@@ -510,18 +778,20 @@ void CMainDlg::OnLoad()
 
 void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
 {
-    if (mode == 0) {
-        // Replacing empties the table first; make sure the file can be read
-        // before anything is thrown away, or the next Apply would delete
-        // every policy on the router.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            ShowFailure("File_OpenFail");
-            return;
-        }
-        file.close();
-        OnClearAll();
+    // The file is read and checked before anything changes: replacing
+    // empties the table first, and an unreadable or wrong file must not
+    // leave an empty table whose next Apply deletes every policy.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowFailure("File_OpenFail");
+        return;
     }
+    const QByteArray content = file.readAll();
+    file.close();
+    if (!AcceptFileContent(content))
+        return;
+    if (mode == 0)
+        OnClearAll();
     const JobResult result = JobRunner(config, LanguageTable::Global())
                                  .RunJob(JobLoadFile, path, QString::number(index), QString());
     if (result == JobFileOpenFailed)
@@ -529,6 +799,29 @@ void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
     else if (result == JobIndexOverflow)
         ShowFailure("Index_Overflow");
     ShowPage(currentPage);
+}
+
+// A snapshot is refused with a pointer to Restore; a file with flagged lines
+// loads only when the user agrees after seeing the first of them.
+bool CMainDlg::AcceptFileContent(const QByteArray& content)
+{
+    const PolicyFileCheck::Result check =
+        PolicyFileCheck::Check(std::string_view(content.constData(), size_t(content.size())));
+    if (check.snapshot) {
+        ShowFailure("Main_Snapshot");
+        return false;
+    }
+    if (check.flagged.empty())
+        return true;
+    QStringList lines{UiText::Format("Main_FileFlagged", int64_t(check.flagged.size()))};
+    for (size_t i = 0; i < check.flagged.size() && i < kListedFlags; ++i) {
+        const PolicyFileCheck::Flag& flag = check.flagged[i];
+        lines << UiText::Format("Main_FileLine", int64_t(flag.line)) + FlagReason(flag);
+    }
+    if (check.flagged.size() > kListedFlags)
+        lines << UiText::Format("Main_MoreLines", int64_t(check.flagged.size() - kListedFlags));
+    lines << QString() << UiText::Get("Main_LoadAnyway");
+    return MessageDialog::Ask(this, lines.join(QLatin1Char('\n')));
 }
 
 void CMainDlg::ShowFailure(const char* key)
@@ -543,13 +836,48 @@ int CMainDlg::RunRouterJob(int loadMode)
     return progress.exec();
 }
 
+// What the router was sent stays in the status line until the next note.
 void CMainDlg::OnApply()
 {
-    RunRouterJob(0);
+    CLoadCfgDlg progress(this);
+    progress.SetJob(0, lastLogin, &config);
+    progress.exec();
+    if (progress.jobResult() == JobOk) {
+        const JobRunner::ApplySummary& summary = progress.applySummary();
+        QString note = WithNumbers(UiText::Get("Main_ApplyDone"),
+                                   {int64_t(summary.written), int64_t(summary.deleted), int64_t(summary.unchanged)});
+        if (summary.notSendable > 0)
+            note += QLatin1Char(' ') + UiText::Format("Main_NotSendable", int64_t(summary.notSendable));
+        statusNote = note;
+    } else {
+        statusNote.clear();
+    }
     ShowPage(currentPage);
+}
+
+// Reading the router's table again replaces the one shown, pending changes
+// included, so with changes pending the user confirms first.
+void CMainDlg::OnReload()
+{
+    const int64_t pending = PendingChanges();
+    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Main_AskReload", pending)))
+        return;
+    statusNote.clear();
+    const int code = RunRouterJob(1);
+    if (code == CLoadCfgDlg::EndOk)
+        TakeRouterInfo();
+    ShowPage(std::min<int64_t>(currentPage, PageCount() - 1));
 }
 
 void CMainDlg::OnExit()
 {
     reject();
+}
+
+void CMainDlg::reject()
+{
+    const int64_t pending = PendingChanges();
+    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Main_ExitAsk", pending)))
+        return;
+    QDialog::reject();
 }

@@ -5,10 +5,13 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
+class ApplyPlan;
 class DialogUnits;
 class GotoPageModel;
 class PolicyPageModel;
@@ -25,6 +28,10 @@ struct PolicyRecord;
 // the policy table ten indices per page, and the command buttons. It owns the
 // configuration model and runs modally for the whole life of the program.
 // Every control has an object name; tests and screenshots find them by it.
+//
+// No button is a default button: Enter never sends anything to the router.
+// In the list, Enter and F2 edit the keyboard's current row and Delete clears
+// its policy. Leaving with changes not yet applied asks first.
 class CMainDlg : public QDialog
 {
     Q_OBJECT
@@ -43,52 +50,82 @@ public:
     RouterConfig& Config() { return config; }
     // Page shown, from 0: rows show indices page*10+1 .. page*10+10.
     int32_t CurrentPage() const { return currentPage; }
-    // Shows page `page` of the model: the rows, the Goto list and the Quick
-    // Setting state.
+    // Shows page `page` of the model: the rows, the Goto list, the Quick
+    // Setting state and the pending changes.
     void ShowPage(int32_t page);
+    // The size the window opens at: a whole page and every column of the list
+    // in view, no scroll bars.
+    QSize DefaultSize() const { return defaultSize; }
+
+    // Escape, Exit and the close box: ends at once when nothing is pending,
+    // else only after the user confirms that the changes are dropped.
+    void reject() override;
 
 protected:
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How a control follows the window when it is resized.
+    enum Anchor { Fixed = 0, MoveRight = 1, MoveDown = 2, GrowWidth = 4, GrowHeight = 8 };
+    struct Anchored
+    {
+        QWidget* widget;
+        QRect base;
+        int anchor;
+    };
+
+    template <typename Widget>
+    Widget* Placed(Widget* widget, const char* name, const DialogUnits& units, QRect rect, int anchor = Fixed);
+
     void CreateControls();
     void CreateRouterInfo(const DialogUnits& units);
     void CreateQuickSetting(const DialogUnits& units);
     void CreatePaging(const DialogUnits& units);
     void CreateCommandButtons(const DialogUnits& units);
-    void CreatePolicyList();
+    void CreatePolicyList(const DialogUnits& units);
     void SetTexts();
+    void SetAccessibleNames();
     void SetColumns();
+    void SizeWindow();
     void ConnectControls();
     void AddAboutToSystemMenu();
     void ChooseLanguage();
 
     // Login, load under the progress window, first page. Runs once, from the
     // event posted at construction, when the window is already on screen.
+    // A failed login asks again; Cancel ends the program.
     void RunStartUp();
-    // 0 when start-up goes on, -1 when the load failed and the window closed.
-    int RunLoadJob();
     // Runs one router job (1 load, 0 apply) under the progress window and
     // returns the window's end code.
     int RunRouterJob(int loadMode);
     void ShowRouterInfo();
+    void TakeRouterInfo();
 
-    // Enables the WAN lists and Quick Set exactly while the box is ticked.
+    // Enables the WAN lists, the removal box and Quick Set exactly while the box is ticked.
     void UpdateQuickSetControls();
     void SelectWan(QComboBox* list, int32_t wan);
-    // A click in the list: opens the editor for the first selected row and
-    // applies its result (insert, in-place edit, clear) to the table.
-    void OnPolicyClicked();
-    int32_t SelectedIndex() const;
+    // Opens the editor for the row's index and applies its result (insert,
+    // in-place edit, clear) to the table.
+    void EditRow(int row);
+    // Clears the row's policy, as the editor's Clear does.
+    void ClearRow(int row);
+    int32_t IndexOfRow(int row) const;
     void RunEditor(int32_t index);
     void StepBackAfterClear();
+    // The list's keys: Enter and F2 edit, Delete clears, Tab leaves the list.
+    bool HandleListKey(QKeyEvent* key);
 
     // Paging: Prev and Next do nothing at the ends of the page range.
     void OnPrev();
     void OnNext();
     // The user chose entry `entry` of the Goto list.
     void OnGoto(int entry);
+    // The user typed a page number into the Goto field and pressed Enter.
+    void OnGotoTyped();
+    int64_t PageCount() const;
 
     // The command buttons.
     void OnQuickSet();
@@ -98,16 +135,26 @@ private:
     // Asks with the load-file dialog, then LoadFile.
     void OnLoad();
     void OnApply();
+    void OnReload();
     void OnExit();
-    // Writes the table to `path`; tells the user when the file cannot be written.
+    // Writes the table to `path`; says so in the status line, or tells the
+    // user when the file cannot be written.
     void SaveFile(const QString& path);
     // Loads `path`: mode 0 replaces the table, mode 1 inserts at `index`.
-    // An unopenable file or an index overflow leaves the table as it was
-    // and is reported.
+    // An unopenable file, a file the user declines after its check, or an
+    // index overflow leaves the table as it was.
     void LoadFile(const QString& path, int32_t mode, int32_t index);
+    // Checks the file's lines; true when it may be loaded.
+    bool AcceptFileContent(const QByteArray& content);
+    void ReportQuickSetDefaults();
     void ShowFailure(const char* key);
     // Opens the About box.
     void ShowAbout();
+
+    // The writes and deletions Apply would send now.
+    int64_t PendingChanges() const;
+    void ShowPendingState(const ApplyPlan& plan);
+    void SetStatusNote(const QString& note);
 
     // The last login and the texts of the Router Info frame.
     RouterLogin lastLogin;
@@ -117,6 +164,13 @@ private:
     QIcon appIcon;
     int32_t currentPage = 0;
     RouterConfig config;
+    // The last thing done that the status line keeps saying (saved, applied).
+    QString statusNote;
+    QString pendingText;
+
+    std::vector<Anchored> anchored;
+    QSize baseSize;
+    QSize defaultSize;
 
     QGroupBox* routerInfoFrame = nullptr;
     QLabel* modelLabel = nullptr;
@@ -133,17 +187,21 @@ private:
     QLabel* othersLabel = nullptr;
     QComboBox* otherWanList = nullptr;
     QPushButton* quickSetButton = nullptr;
+    QCheckBox* removeUnlistedBox = nullptr;
     QGroupBox* policySettingFrame = nullptr;
     QPushButton* prevButton = nullptr;
     QPushButton* nextButton = nullptr;
     QLabel* gotoLabel = nullptr;
     QComboBox* gotoList = nullptr;
     QPushButton* clearAllButton = nullptr;
+    QPushButton* reloadButton = nullptr;
     QPushButton* saveButton = nullptr;
     QPushButton* loadButton = nullptr;
+    QPushButton* helpButton = nullptr;
     QPushButton* applyButton = nullptr;
     QPushButton* exitButton = nullptr;
     QTableView* policyList = nullptr;
+    QLabel* statusLine = nullptr;
     PolicyPageModel* pageModel = nullptr;
     GotoPageModel* gotoPages = nullptr;
 };

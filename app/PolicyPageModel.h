@@ -28,6 +28,9 @@ public:
     void BeginPage(int64_t firstIndex);
     // Writes the record's texts into its row of the current page.
     void FormatRow(const PolicyRecord& record);
+    // Marks the row of `index`, when on the page, as changed and not yet
+    // applied: "7 *". The mark sits inside the index cell, so the columns stay nine.
+    void MarkPending(int64_t index);
     // Shows the page built since BeginPage.
     void EndPage();
 

@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -170,13 +173,32 @@ private slots:
     void load_data();
     void load();
     void loadDialogCancelChangesNothing();
-    void closingEndsWindow_data();
-    void closingEndsWindow();
-    void aboutBoxFromWindowMenu();
+    void loadChecksTheFileFirst_data();
+    void loadChecksTheFileFirst();
+    void quickSetRemovesUnlistedAndWarns_data();
+    void quickSetRemovesUnlistedAndWarns();
+    void closingAsksWhileChangesArePending_data();
+    void closingAsksWhileChangesArePending();
+    void enterSendsNothing();
+    void listKeysActOnTheCurrentRow_data();
+    void listKeysActOnTheCurrentRow();
+    void tabLeavesTheList_data();
+    void tabLeavesTheList();
+    void pendingChangesInView();
+    void gotoTypedPage_data();
+    void gotoTypedPage();
+    void mnemonicsAreUnique_data();
+    void mnemonicsAreUnique();
+    void defaultSizeShowsWholePage_data();
+    void defaultSizeShowsWholePage();
+    void aboutBox_data();
+    void aboutBox();
 
 private:
     QTemporaryDir workDir;
     QStringList messages;
+    QStringList questions;
+    bool answerYes = false;
 };
 
 void TestCMainDlg::initTestCase()
@@ -186,11 +208,18 @@ void TestCMainDlg::initTestCase()
     QVERIFY(QDir::setCurrent(workDir.path()));
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     MessageDialog::SetTestHandler([this](const QString&, const QString& text) { messages << text; });
+    MessageDialog::SetQuestionHandler([this](const QString& text) {
+        questions << text;
+        return answerYes;
+    });
 }
 
 void TestCMainDlg::init()
 {
+    QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     messages.clear();
+    questions.clear();
+    answerYes = false;
     FileDialog::ClearNextFileNames();
 }
 
@@ -576,6 +605,8 @@ void TestCMainDlg::save()
     }
     QCOMPARE(window.Config().policies[0]->changed, lines >= 0 ? 1 : 0);
     QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
+    QCOMPARE(Control<QLabel>(window, "statusLine")->text().startsWith(QStringLiteral("Saved to %1.").arg(path)),
+             lines >= 0);
 }
 
 void TestCMainDlg::load_data()
@@ -632,7 +663,7 @@ void TestCMainDlg::load()
     if (deleted != IndexList{-1})
         QCOMPARE(DeletedIndices(window), deleted);
     QCOMPARE(window.CurrentPage(), expectedPage);
-    QCOMPARE(Cell(window, 0, 0), QString::number(expectedPage * 10 + 1));
+    QCOMPARE(Cell(window, 0, 0).section(QLatin1Char(' '), 0, 0), QString::number(expectedPage * 10 + 1));
     QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
     if (message.isEmpty() && mode == 0) {
         for (const auto& record : window.Config().policies)
@@ -653,39 +684,462 @@ void TestCMainDlg::loadDialogCancelChangesNothing()
     QCOMPARE(DeletedIndices(window), IndexList{});
 }
 
-void TestCMainDlg::closingEndsWindow_data()
+void TestCMainDlg::loadChecksTheFileFirst_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("answer");           // to "Load anyway?"
+    QTest::addColumn<QStringList>("question");  // lines of the question; empty: none asked
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray clean = "6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n";
+    const QByteArray badProtocol = "12,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n";
+    QByteArray manyBad;
+    for (int i = 0; i < 23; ++i)
+        manyBad += badProtocol;
+
+    QTest::newRow("clean file loads without a question") << clean << false << QStringList{} << true << QString();
+    QTest::newRow("byte-order mark is no fault")
+        << QByteArray("\xEF\xBB\xBF") + clean << false << QStringList{} << true << QString();
+    QTest::newRow("bad protocol, No: nothing changes")
+        << clean + badProtocol << false
+        << QStringList{"1 lines of this file do not read as policies:", "Line 2: the protocol is not 0 to 9", "",
+                       "Load anyway?"}
+        << false << QString();
+    QTest::newRow("bad protocol, Yes: loads as before")
+        << clean + badProtocol << true << QStringList{} << true << QString();
+    QTest::newRow("each kind of fault named by line")
+        << QByteArray("6,0.0.0.0,0.0.0.0,0,70000,1,10.1.0.0,255.255.0.0\r\n"
+                      "6,0.0.0.0,0.0.0.0,9,8,1,10.1.0.0,255.255.0.0\r\n"
+                      "6,0.0.0.0,0.0.0.0,0,0,5,10.1.0.0,255.255.0.0\r\n"
+                      "6,0.0.0.0,0.0.0.0,0,0,1,10.1.0,255.255.0.0\r\n")
+        << false
+        << QStringList{"4 lines of this file do not read as policies:", "Line 1: a port is not 0 to 65535",
+                       "Line 2: the start port is above the end port", "Line 3: the WAN is not 1 to 4",
+                       "Line 4: field 7 is not an address in dotted decimal", "", "Load anyway?"}
+        << false << QString();
+    QTest::newRow("the provider networks file is caught")
+        << QByteArray("1,1.0.1.0,24\r\n2,1.0.2.0,23\r\n") << false
+        << QStringList{"2 lines of this file do not read as policies:", "Line 1: 3 fields instead of 8",
+                       "Line 2: 3 fields instead of 8", "", "Load anyway?"}
+        << false << QString();
+    QStringList twenty{"23 lines of this file do not read as policies:"};
+    for (int i = 1; i <= 20; ++i)
+        twenty << QStringLiteral("Line %1: the protocol is not 0 to 9").arg(i);
+    twenty << "... and 3 more lines." << "" << "Load anyway?";
+    QTest::newRow("the first 20 flagged lines, the rest counted") << manyBad << false << twenty << false << QString();
+    QTest::newRow("snapshot: refused, Restore named")
+        << QByteArray("3,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n") << true << QStringList{} << false
+        << "Main_Snapshot";
+}
+
+// Load reads and checks the file before the table changes; the answer to the
+// question decides. Both load modes go through the same check.
+void TestCMainDlg::loadChecksTheFileFirst()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, question);
+    QFETCH(bool, loaded);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    WriteFile(path, content);
+    answerYes = answer;
+    for (int mode : {0, 1}) {
+        questions.clear();
+        messages.clear();
+        CMainDlg window(CMainDlg::WithoutStartUp);
+        Fill(window, {1, 2, 3, 4, 5});
+        window.ShowPage(0);
+        LoadThroughDialog(window, path, mode, 2);
+
+        if (!question.isEmpty())
+            QCOMPARE(questions, QStringList{question.join(QLatin1Char('\n'))});
+        else if (!answer || !message.isEmpty())
+            QCOMPARE(questions, QStringList{});
+        QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
+        if (!loaded) {
+            QCOMPARE(UsedIndices(window), Range(1, 5));
+            QCOMPARE(DeletedIndices(window), IndexList{});
+        } else {
+            QCOMPARE(window.Config().PolicyAt(mode == 0 ? 1 : 2)->protocol, 6);
+        }
+    }
+}
+
+void TestCMainDlg::quickSetRemovesUnlistedAndWarns_data()
+{
+    QTest::addColumn<bool>("removeUnlisted");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("everyDestination");
+    QTest::addColumn<IndexList>("deleted");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("box off: the unlisted network stays") << false << 0 << 0 << IndexList{} << QStringList{};
+    QTest::newRow("box on: the unlisted network goes") << true << 0 << 0 << IndexList{2} << QStringList{};
+    QTest::newRow("skipped and /0 lines are shown")
+        << false << 3 << 1 << IndexList{}
+        << QStringList{"3 lines of the provider networks file were skipped: they give no valid network.\n"
+                       "1 provider networks have length 0: they send every destination out of their WAN."};
+}
+
+void TestCMainDlg::quickSetRemovesUnlistedAndWarns()
+{
+    QFETCH(bool, removeUnlisted);
+    QFETCH(int, skipped);
+    QFETCH(int, everyDestination);
+    QFETCH(IndexList, deleted);
+    QFETCH(QStringList, shown);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    RouterConfig& config = window.Config();
+    config.routerInfo.ipAddress = "192.168.1.1";
+    config.routerInfo.subnetAddress = "255.255.255.0";
+    auto quickSetShaped = [](int32_t index, const char* destination) {
+        return Policy(index).Protocol(8).Source("192.168.1.0", "255.255.255.0").Destination(destination, "255.0.0.0");
+    };
+    config.InsertPolicy(quickSetShaped(1, "10.0.0.0").Build());
+    config.InsertPolicy(quickSetShaped(2, "30.0.0.0").Build());   // no longer listed
+    config.defaultEntries.push_back(quickSetShaped(-1, "10.0.0.0").Build());
+    config.skippedDefaultLines = skipped;
+    config.everyDestinationDefaults = everyDestination;
+    window.ShowPage(0);
+    Control<QCheckBox>(window, "quickSetBox")->setChecked(true);
+    emit Control<QCheckBox>(window, "quickSetBox")->clicked(true);
+    QVERIFY(Control<QCheckBox>(window, "removeUnlistedBox")->isEnabled());
+    QVERIFY(!Control<QCheckBox>(window, "removeUnlistedBox")->isChecked());   // off by default
+    Control<QCheckBox>(window, "removeUnlistedBox")->setChecked(removeUnlisted);
+    Button(window, "quickSetButton")->click();
+
+    QCOMPARE(DeletedIndices(window), deleted);
+    QCOMPARE(window.Config().PolicyAt(2) != nullptr, deleted.isEmpty());
+    QCOMPARE(messages, shown);
+}
+
+void TestCMainDlg::closingAsksWhileChangesArePending_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Escape") << "escape";
-    QTest::newRow("Exit button") << "exit";
-    QTest::newRow("close box") << "close";
+    QTest::addColumn<bool>("pending");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("ends");
+
+    for (const char* how : {"escape", "exit", "close"}) {
+        QTest::addRow("%s, nothing pending: ends at once", how) << how << false << false << true;
+        QTest::addRow("%s, pending, No: stays", how) << how << true << false << false;
+        QTest::addRow("%s, pending, Yes: ends", how) << how << true << true << true;
+    }
 }
 
-// Escape, Exit and the close box end the modal run at once; nothing is sent
-// and the unapplied Clear All is simply dropped.
-void TestCMainDlg::closingEndsWindow()
+// Escape, Exit and the close box end at once when nothing is pending. With
+// changes not yet applied they ask, and No keeps the window and the changes.
+void TestCMainDlg::closingAsksWhileChangesArePending()
 {
     QFETCH(QString, how);
+    QFETCH(bool, pending);
+    QFETCH(bool, answer);
+    QFETCH(bool, ends);
+
     CMainDlg window(CMainDlg::WithoutStartUp);
-    Fill(window, {1});
+    Fill(window, {1, 2});
     window.ShowPage(0);
-    Button(window, "clearAllButton")->click();
-    QTimer::singleShot(0, &window, [&window, how] {
-        if (how == QLatin1String("escape"))
-            QTest::keyClick(&window, Qt::Key_Escape);
-        else if (how == QLatin1String("exit"))
-            Button(window, "exitButton")->click();
-        else
-            window.close();
-    });
-    QCOMPARE(window.exec(), int(QDialog::Rejected));
-    QVERIFY(!window.isVisible());
+    if (pending) {
+        window.Config().PolicyAt(1)->changed = 1;
+        window.Config().RemovePolicy(2);
+        window.ShowPage(0);
+    }
+    answerYes = answer;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (how == QLatin1String("escape"))
+        QTest::keyClick(&window, Qt::Key_Escape);
+    else if (how == QLatin1String("exit"))
+        Button(window, "exitButton")->click();
+    else
+        window.close();
+
+    QCOMPARE(window.isVisible(), !ends);
+    QCOMPARE(questions, pending ? QStringList{"2 changes are not applied to the router. Exit anyway?"} : QStringList{});
+    QCOMPARE(DeletedIndices(window), pending ? IndexList{2} : IndexList{});
 }
 
-// The About entry sits in the window's menu (the context menu where the
-// window manager's system menu is out of reach); it opens the About box.
-void TestCMainDlg::aboutBoxFromWindowMenu()
+// No button is a default button: Enter in any control but the list presses
+// nothing, so nothing reaches the router by a stray key.
+void TestCMainDlg::enterSendsNothing()
 {
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1, 25});
+    window.Config().PolicyAt(1)->changed = 1;
+    window.ShowPage(0);
+    QVERIFY(Control<QCheckBox>(window, "quickSetBox")->isChecked());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QList<QSignalSpy*> spies;
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
+        spies << new QSignalSpy(button, &QPushButton::clicked);
+    }
+    const QList<QWidget*> targets{Control<QComboBox>(window, "cncWanList"), Control<QComboBox>(window, "otherWanList"),
+                                  GotoList(window)->lineEdit(), Control<QLineEdit>(window, "modelField"),
+                                  Button(window, "applyButton"), Button(window, "exitButton"), &window};
+    for (QWidget* target : targets) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    for (QSignalSpy* spy : spies)
+        QCOMPARE(spy->count(), 0);
+    qDeleteAll(spies);
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.CurrentPage(), 0);
+}
+
+void TestCMainDlg::listKeysActOnTheCurrentRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("editorIndex");   // 0: no editor
+    QTest::addColumn<IndexList>("expected");
+
+    QTest::newRow("Enter edits the current row") << int(Qt::Key_Return) << 13 << IndexList{13, 15};
+    QTest::newRow("keypad Enter edits the current row") << int(Qt::Key_Enter) << 13 << IndexList{13, 15};
+    QTest::newRow("F2 edits the current row") << int(Qt::Key_F2) << 13 << IndexList{13, 15};
+    QTest::newRow("Delete clears the current row's policy") << int(Qt::Key_Delete) << 0 << IndexList{15};
+}
+
+// The row is chosen with the keyboard; the pointer then rests on another row.
+// While the list has focus, hovering must not move the row the keys act on.
+void TestCMainDlg::listKeysActOnTheCurrentRow()
+{
+    QFETCH(int, key);
+    QFETCH(int, editorIndex);
+    QFETCH(IndexList, expected);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {13, 15});
+    window.ShowPage(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView* list = PolicyList(window);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 2);
+    QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(4, 1)).center());
+
+    int opened = 0;
+    ModalAnswer<CPolicySetDlg> editor([&](CPolicySetDlg* dialog) {
+        opened = dialog->Index();
+        dialog->reject();
+    });
+    QTest::keyClick(list, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+
+    QCOMPARE(opened, editorIndex);
+    QCOMPARE(UsedIndices(window), expected);
+    QCOMPARE(DeletedIndices(window), editorIndex == 0 ? IndexList{13} : IndexList{});
+    QCOMPARE(Cell(window, 2, 0), editorIndex == 0 ? QStringLiteral("13 *") : QStringLiteral("13"));
+    QCOMPARE(list->currentIndex().row(), 2);
+}
+
+void TestCMainDlg::tabLeavesTheList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "prevButton";
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "prevButton";
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "removeUnlistedBox";
+}
+
+void TestCMainDlg::tabLeavesTheList()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1, 2});
+    window.ShowPage(0);
+    QVERIFY(Control<QCheckBox>(window, "removeUnlistedBox")->isEnabled());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    PolicyList(window)->setFocus();
+    QTest::keyClick(PolicyList(window), Qt::Key_Down);
+    QTest::keyClick(PolicyList(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+}
+
+// Rows with a change Apply will send carry a mark in their index cell; the
+// status line counts the writes and deletions; the title has the modified mark.
+void TestCMainDlg::pendingChangesInView()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1, 2, 3, 14});
+    window.ShowPage(0);
+    QCOMPARE(Control<QLabel>(window, "statusLine")->text(), QString());
+    QVERIFY(!window.isWindowModified());
+
+    window.Config().PolicyAt(2)->changed = 1;
+    window.Config().PolicyAt(14)->changed = 1;
+    window.Config().RemovePolicy(3);
+    window.ShowPage(0);
+    QCOMPARE((QStringList{Cell(window, 0, 0), Cell(window, 1, 0), Cell(window, 2, 0), Cell(window, 3, 0)}),
+             (QStringList{"1", "2 *", "3 *", "4"}));
+    QCOMPARE(PolicyList(window)->model()->columnCount(), 9);
+    QCOMPARE(Control<QLabel>(window, "statusLine")->text(), QStringLiteral("2 policies to write, 1 to delete; not applied yet"));
+    QVERIFY(window.isWindowModified());
+
+    Button(window, "nextButton")->click();
+    QCOMPARE(Cell(window, 3, 0), QStringLiteral("14 *"));
+
+    LanguageTable::Global().LoadLanguage(LanguageTable::SimplifiedChinese);
+    CMainDlg chinese(CMainDlg::WithoutStartUp);
+    Fill(chinese, {1});
+    chinese.Config().RemovePolicy(1);
+    chinese.ShowPage(0);
+    QCOMPARE(Control<QLabel>(chinese, "statusLine")->text(), QString::fromUtf8("待写入 0 条 Policy，待删除 1 条；尚未应用"));
+}
+
+void TestCMainDlg::gotoTypedPage_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("page");   // from 0
+
+    QTest::newRow("a bare number") << "150" << 149;
+    QTest::newRow("the list's own form") << "Page 150" << 149;
+    QTest::newRow("the last page") << "200001" << 200000;
+    QTest::newRow("past the last page: stays") << "200002" << 7;
+    QTest::newRow("page 0: stays") << "0" << 7;
+    QTest::newRow("no number: stays") << "next" << 7;
+    QTest::newRow("beyond 64 bits: stays") << "99999999999999999999999" << 7;
+}
+
+// Policies 1 and 2,000,000 spread the table over 200,001 pages; the list
+// offers only some, yet any page can be typed. Enter goes there and sends nothing.
+void TestCMainDlg::gotoTypedPage()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, page);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1, 2000000});
+    window.ShowPage(7);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(GotoPages(window)->RowOf(149) < 0);
+    QSignalSpy applied(Button(window, "applyButton"), &QPushButton::clicked);
+
+    QLineEdit* field = GotoList(window)->lineEdit();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+
+    QCOMPARE(window.CurrentPage(), page);
+    QCOMPARE(Cell(window, 0, 0), QString::number(int64_t(page) * 10 + 1));
+    QCOMPARE(field->text(), QStringLiteral("Page %1").arg(page + 1));
+    QCOMPARE(applied.count(), 0);
+    QVERIFY(window.isVisible());
+}
+
+void TestCMainDlg::mnemonicsAreUnique_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("en") << int(LanguageTable::English);
+    QTest::newRow("zh_TW") << int(LanguageTable::TraditionalChinese);
+    QTest::newRow("zh_CN") << int(LanguageTable::SimplifiedChinese);
+}
+
+// Every button, tick box and labelled field has an Alt letter, no letter
+// twice in the window, and each label's letter reaches its field.
+void TestCMainDlg::mnemonicsAreUnique()
+{
+    QFETCH(int, language);
+    QVERIFY(LanguageTable::Global().LoadLanguage(language));
+    CMainDlg window(CMainDlg::WithoutStartUp);
+
+    QStringList texts;
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        texts << button->text();
+    for (const QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->objectName() == QLatin1String("statusLine"))
+            continue;
+        QVERIFY2(label->buddy(), qPrintable(label->objectName()));
+        texts << label->text();
+    }
+    QMap<QString, QString> owners;
+    for (const QString& text : texts) {
+        const QString letter = QKeySequence::mnemonic(text).toString();
+        QVERIFY2(!letter.isEmpty(), qPrintable(text));
+        QVERIFY2(!owners.contains(letter), qPrintable(text + QLatin1String(" and ") + owners.value(letter)));
+        owners.insert(letter, text);
+    }
+    QCOMPARE(owners.size(), 18);
+    if (language != LanguageTable::English)
+        QCOMPARE(Button(window, "applyButton")->text(), LanguageTable::Global().GetUiText("Btn_Apply") + "(&A)");
+}
+
+void TestCMainDlg::defaultSizeShowsWholePage_data()
+{
+    mnemonicsAreUnique_data();
+}
+
+// At the size it opens at, the list shows a whole page and all nine columns
+// without scroll bars, each header on at most two lines, and the window fits
+// a 1366 x 768 screen. A larger window gives the room to the list.
+void TestCMainDlg::defaultSizeShowsWholePage()
+{
+    QFETCH(int, language);
+    QVERIFY(LanguageTable::Global().LoadLanguage(language));
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1, 95});
+    window.ShowPage(9);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(window.size(), window.DefaultSize());
+    QVERIFY2(window.width() <= 1366 && window.height() <= 700,
+             qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
+    QTableView* list = PolicyList(window);
+    QVERIFY(!list->verticalScrollBar()->isVisible());
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    const QRect viewport = list->viewport()->rect();
+    for (int row = 0; row < CMainDlg::PAGE_ROWS; ++row)
+        QVERIFY2(viewport.contains(list->visualRect(list->model()->index(row, 8))), qPrintable(QString::number(row)));
+    QHeaderView* header = list->horizontalHeader();
+    for (int column = 0; column < 9; ++column) {
+        const QString text = list->model()->headerData(column, Qt::Horizontal).toString();
+        const QRect needed = header->fontMetrics().boundingRect(QRect(0, 0, header->sectionSize(column) - 8, 1000),
+                                                                Qt::TextWordWrap, text);
+        QVERIFY2(needed.height() <= 2 * header->fontMetrics().lineSpacing(), qPrintable(text));
+    }
+    QCOMPARE(Cell(window, 4, 0), QStringLiteral("95"));
+
+    // The list takes the room of a larger window; the buttons keep theirs.
+    const QSize listBefore = list->size();
+    const QSize applyBefore = Button(window, "applyButton")->size();
+    window.resize(window.size() + QSize(120, 80));
+    QTRY_COMPARE(list->size(), listBefore + QSize(120, 80));
+    QCOMPARE(Button(window, "applyButton")->size(), applyBefore);
+    QVERIFY(window.geometry().contains(Button(window, "exitButton")->geometry().translated(window.geometry().topLeft())));
+}
+
+void TestCMainDlg::aboutBox_data()
+{
+    QTest::addColumn<bool>("fromHelpButton");
+    QTest::newRow("Help button") << true;
+    QTest::newRow("window menu") << false;
+}
+
+// About sits on the Help button and in the window's menu (the context menu
+// where the window manager's system menu is out of reach).
+void TestCMainDlg::aboutBox()
+{
+    QFETCH(bool, fromHelpButton);
     CMainDlg window(CMainDlg::WithoutStartUp);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -704,9 +1158,13 @@ void TestCMainDlg::aboutBoxFromWindowMenu()
             menu->close();
         }
     });
-    menuAnswer.start(5);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(&window, &event);
+    if (fromHelpButton) {
+        Button(window, "helpButton")->click();
+    } else {
+        menuAnswer.start(5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&window, &event);
+    }
 
     QTRY_COMPARE(about.answered, 1);
     QCOMPARE(aboutTexts, (QStringList{"About Ostrand Brisel Configurator",

@@ -10,7 +10,12 @@
 #include "jobs/CLoadCfgDlg.h"
 #include "lang/LanguageTable.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,6 +46,8 @@ private slots:
     void initTestCase();
     void everyControlHasItsOwnName_data();
     void everyControlHasItsOwnName();
+    void mainWindowControlsHaveAccessibleNames_data();
+    void mainWindowControlsHaveAccessibleNames();
 
 private:
     QTemporaryDir workDir;
@@ -73,6 +80,50 @@ void TestWindowControls::everyControlHasItsOwnName()
     }
     QCOMPARE(unnamed, QStringList());
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+}
+
+void TestWindowControls::mainWindowControlsHaveAccessibleNames_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QString>("modelName");
+    QTest::newRow("en") << int(LanguageTable::English) << "Policy table" << "Model";
+    QTest::newRow("zh_TW") << int(LanguageTable::TraditionalChinese) << QString::fromUtf8("Policy 表")
+                           << QString::fromUtf8("型號");
+    QTest::newRow("zh_CN") << int(LanguageTable::SimplifiedChinese) << QString::fromUtf8("Policy 表")
+                           << QString::fromUtf8("型号");
+}
+
+// Screen readers and tools that drive the window find a control by its
+// accessible name: every control a user can reach has one, in the user's language.
+void TestWindowControls::mainWindowControlsHaveAccessibleNames()
+{
+    QFETCH(int, language);
+    QFETCH(QString, listName);
+    QFETCH(QString, modelName);
+    QVERIFY(LanguageTable::Global().LoadLanguage(language));
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStringList unnamed;
+    int controls = 0;
+    for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control)
+            && !qobject_cast<QComboBox*>(control) && !qobject_cast<QAbstractItemView*>(control))
+            continue;
+        ++controls;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << control->objectName();
+    }
+    QCOMPARE(unnamed, QStringList());
+    QCOMPARE(controls, 20);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("policyList")))
+                 ->text(QAccessible::Name), listName);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("modelField")))
+                 ->text(QAccessible::Name), modelName);
+    QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
 }
 
 QTEST_MAIN(TestWindowControls)
