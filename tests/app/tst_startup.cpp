@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -32,6 +33,11 @@ QPushButton* Button(const QWidget& window, const char* name)
 QString Cell(const CMainDlg& window, int row, int column)
 {
     return window.findChild<QTableView*>(QStringLiteral("policyList"))->model()->index(row, column).data().toString();
+}
+
+QString StatusLine(const CMainDlg& window)
+{
+    return window.findChild<QLabel*>(QStringLiteral("statusLine"))->text();
 }
 
 struct Login
@@ -83,11 +89,12 @@ private slots:
     void initTestCase();
     void init();
     void successfulStartShowsRouterAndRemembersLogin();
-    void failedLoginEndsAfterMessage_data();
-    void failedLoginEndsAfterMessage();
+    void failedLoginAsksAgain_data();
+    void failedLoginAsksAgain();
     void cancelledLoginEndsSilently();
     void clearAllThenApplyDeletesEveryFormerPolicy();
-    void enterAppliesAndAFailedApplyKeepsTheChanges();
+    void failedApplyKeepsTheChanges();
+    void reloadAsksWhileChangesArePending();
 
 private:
     // Starts the simulator with policies 1, 2 and 12.
@@ -160,33 +167,60 @@ void TestStartUp::successfulStartShowsRouterAndRemembersLogin()
     QVERIFY2(!stored.contains("assword"), stored.constData());
 }
 
-void TestStartUp::failedLoginEndsAfterMessage_data()
+void TestStartUp::failedLoginAsksAgain_data()
 {
     QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("simOptions");
     QTest::addColumn<bool>("routerRunning");
-    QTest::newRow("wrong password") << "wrong" << true;
-    QTest::newRow("no router on the port") << "r5500" << false;
+    QTest::addColumn<bool>("passwordKept");
+    QTest::newRow("password refused") << "wrong" << QStringList{} << true << false;
+    QTest::newRow("no login prompt") << "r5500" << QStringList{"--no-login"} << true << false;
+    QTest::newRow("no router on the port") << "r5500" << QStringList{} << false << true;
 }
 
-void TestStartUp::failedLoginEndsAfterMessage()
+// Every failed login brings the dialog back with the address and user name
+// kept; the password only when the router was never reached. The second
+// answer here is Cancel, which still ends the program.
+void TestStartUp::failedLoginAsksAgain()
 {
     QFETCH(QString, password);
+    QFETCH(QStringList, simOptions);
     QFETCH(bool, routerRunning);
-    auto sim = StartRouter();
+    QFETCH(bool, passwordKept);
+    auto sim = StartRouter(simOptions);
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     if (!routerRunning)
         sim->stop();
 
-    const QString user = QStringLiteral("admin-%1").arg(QTest::currentDataTag()[0] == 'w' ? 1 : 2);
+    const QString user = QStringLiteral("admin-%1").arg(QTest::currentDataTag()[0] == 'n' ? 2 : 1);
     CMainDlg window;
-    ModalAnswer<CLoginDlg> login([&](CLoginDlg* dialog) {
-        Answer(dialog, {QStringLiteral("127.0.0.1"), user, password}, true);
+    Login second;
+    int asked = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &window, [&] {
+        auto* dialog = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        if (++asked == 1) {
+            Answer(dialog, {QStringLiteral("127.0.0.1"), user, password}, true);
+        } else {
+            second = {dialog->findChild<IpAddressEdit*>(QStringLiteral("addressEdit"))->Text(),
+                      Field(*dialog, "userNameEdit")->text(), Field(*dialog, "passwordEdit")->text()};
+            dialog->reject();
+        }
     });
+    answer.start(5);
     QCOMPARE(window.exec(), int(QDialog::Rejected));
-    QCOMPARE(messages, QStringList{QStringLiteral("Login Error: Login Failed! Please retry later.")});
+
+    QCOMPARE(asked, 2);
+    QCOMPARE(second.address, QStringLiteral("127.0.0.1"));
+    QCOMPARE(second.user, user);
+    QCOMPARE(second.password, passwordKept ? password : QString());
+    QCOMPARE(messages.size(), 1);
     QVERIFY(Field(window, "ipField")->text().isEmpty());
 
-    // Remembered anyway for the next start.
+    // Remembered for the next start, never the password.
     const Settings::Login next = Settings::ReadLogin();
     QCOMPARE(next.routerAddress, QStringLiteral("127.0.0.1"));
     QCOMPARE(next.userName, user);
@@ -229,11 +263,15 @@ void TestStartUp::clearAllThenApplyDeletesEveryFormerPolicy()
     QCOMPARE(Cell(window, 0, 2), QString());
     QVERIFY(window.isVisible());
     QCOMPARE(messages, QStringList{});
+    // The figures are the job's own summary; the line stays after Apply.
+    QVERIFY2(StatusLine(window).startsWith(QLatin1String("Applied: "))
+                 && StatusLine(window).endsWith(QLatin1String(" left alone because nothing differed.")),
+             qPrintable(StatusLine(window)));
 }
 
-// Enter in the main window means Apply. With the router gone the user is
-// told, the window stays open and the pending deletions wait for the next Apply.
-void TestStartUp::enterAppliesAndAFailedApplyKeepsTheChanges()
+// With the router gone the user is told, the window stays open and the
+// pending deletions wait for the next Apply.
+void TestStartUp::failedApplyKeepsTheChanges()
 {
     auto sim = StartRouter();
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
@@ -242,16 +280,54 @@ void TestStartUp::enterAppliesAndAFailedApplyKeepsTheChanges()
     QVERIFY(ShowLoggedIn(window));
     Button(window, "clearAllButton")->click();
     sim->stop();
+    Button(window, "applyButton")->click();
 
-    window.activateWindow();
-    Field(window, "modelField")->setFocus();
-    QTest::keyClick(Field(window, "modelField"), Qt::Key_Return);
-
-    QCOMPARE(messages, QStringList{QStringLiteral("Login Error: Login Failed! Please retry later.")});
+    QCOMPARE(messages.size(), 1);
     std::vector<int32_t> pending = window.Config().deletedIndices;
     std::sort(pending.begin(), pending.end());
     QCOMPARE(pending, (std::vector<int32_t>{1, 2, 12}));
     QVERIFY(window.isVisible());
+    QCOMPARE(StatusLine(window), QStringLiteral("0 policies to write, 3 to delete; not applied yet"));
+}
+
+// Reload reads the router's table again. With changes pending it asks
+// first: No keeps them and sends nothing, Yes replaces them with the router's table.
+void TestStartUp::reloadAsksWhileChangesArePending()
+{
+    auto sim = StartRouter();
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+
+    CMainDlg window;
+    QVERIFY(ShowLoggedIn(window));
+    const qsizetype loadCommands = sim->logLines().size();
+    Button(window, "clearAllButton")->click();
+
+    QStringList questions;
+    bool answer = false;
+    MessageDialog::SetQuestionHandler([&](const QString& text) {
+        questions << text;
+        return answer;
+    });
+    Button(window, "reloadButton")->click();
+    QCOMPARE(questions, QStringList{"3 changes are not applied to the router. Reading the router's table again "
+                                    "throws them away. Reload anyway?"});
+    QCOMPARE(sim->logLines().size(), loadCommands);
+    QCOMPARE(window.Config().deletedIndices.size(), size_t(3));
+
+    answer = true;
+    Button(window, "reloadButton")->click();
+    QTRY_COMPARE(Cell(window, 1, 2), QStringLiteral("ALL"));
+    QCOMPARE(sim->logLines().mid(loadCommands), sim->logLines().mid(0, loadCommands));
+    QVERIFY(window.Config().deletedIndices.empty());
+    QCOMPARE(StatusLine(window), QString());
+
+    // Nothing pending: no question.
+    questions.clear();
+    Button(window, "reloadButton")->click();
+    QCOMPARE(questions, QStringList{});
+    QCOMPARE(sim->logLines().size(), 3 * loadCommands);
+    MessageDialog::SetQuestionHandler(nullptr);
+    QCOMPARE(messages, QStringList{});
 }
 
 QTEST_MAIN(TestStartUp)
