@@ -11,6 +11,7 @@
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
+#include "dialogs/FileDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "jobs/CLoadCfgDlg.h"
 #include "lang/LanguageTable.h"
@@ -19,12 +20,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -71,7 +77,50 @@ void FillSample(CMainDlg& window)
     for (int32_t i = 0; i < 5; ++i)
         window.Config().InsertPolicy(SamplePolicy(i * 2 + 1, protocols[i], uint16_t(i % 4 + 1)));
     window.Config().InsertPolicy(SamplePolicy(37, 1, 2));
+    // Two changes not yet applied: an edited policy and a cleared one.
+    window.Config().PolicyAt(3)->changed = 1;
+    window.Config().InsertPolicy(SamplePolicy(8, 0, 1));
+    window.Config().RemovePolicy(8);
     window.ShowPage(0);
+}
+
+// Captures every question the main window asks while `act` runs, answering No.
+void CaptureQuestions(CMainDlg& window, const QString& file, const std::function<void()>& act)
+{
+    MessageDialog::SetQuestionHandler([&window, &file](const QString& text) {
+        const auto box = MessageDialog::CreateQuestion(&window, text);
+        Capture(*box, file);
+        return false;
+    });
+    act();
+    MessageDialog::SetQuestionHandler(nullptr);
+}
+
+// Loads a file with two faulty lines through the Load dialog, so the check's
+// question shows.
+void LoadFaultyFile(CMainDlg& window)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("policies.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write("0,192.168.1.0,255.255.255.0,1024,65535,1,203.0.113.0,255.255.255.0\r\n"
+               "12,192.168.1.0,255.255.255.0,0,0,1,203.0.113.0,255.255.255.0\r\n"
+               "1,1.0.1.0,24\r\n");
+    file.close();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &window, [&answer, &path] {
+        auto* dialog = qobject_cast<CSaveLoadDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        answer.stop();
+        FileDialog::SetNextFileName(path);
+        dialog->findChild<QPushButton*>(QStringLiteral("browseButton"))->click();
+        dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    });
+    answer.start(5);
+    window.findChild<QPushButton*>(QStringLiteral("loadButton"))->click();
 }
 
 void CaptureLanguage(int language, const QDir& dir)
@@ -82,12 +131,18 @@ void CaptureLanguage(int language, const QDir& dir)
     CMainDlg mainWindow(CMainDlg::WithoutStartUp);
     FillSample(mainWindow);
     Capture(mainWindow, prefix + QStringLiteral("main.png"));
+    CaptureQuestions(mainWindow, prefix + QStringLiteral("question_exit.png"), [&] { mainWindow.reject(); });
+    CaptureQuestions(mainWindow, prefix + QStringLiteral("question_reload.png"),
+                     [&] { mainWindow.findChild<QPushButton*>(QStringLiteral("reloadButton"))->click(); });
+    mainWindow.show();
+    CaptureQuestions(mainWindow, prefix + QStringLiteral("question_load.png"), [&] { LoadFaultyFile(mainWindow); });
+    mainWindow.hide();
 
     CAboutDlg about;
     Capture(about, prefix + QStringLiteral("about.png"));
 
     const Settings::Login remembered = Settings::ReadLogin();
-    CLoginDlg login({remembered.routerAddress, remembered.userName, QString()});
+    CLoginDlg login({remembered.routerAddress, remembered.userName, QString(), remembered.typeAhead});
     Capture(login, prefix + QStringLiteral("login.png"));
 
     CPolicySetDlg editor;
@@ -106,7 +161,7 @@ void CaptureLanguage(int language, const QDir& dir)
 
     // The warnings a router job can end with.
     const LanguageTable& texts = LanguageTable::Global();
-    for (const char* key : {"Apply_Incomplete", "Load_Incomplete", "Load_ReadFail"}) {
+    for (const char* key : {"Apply_Incomplete", "Load_Incomplete", "Load_ReadFail", "Main_Snapshot"}) {
         const auto box = MessageDialog::Create(nullptr, texts.GetUiText(key), texts.GetUiText("MainTitle"),
                                                MessageDialog::Warning);
         Capture(*box, prefix + QStringLiteral("message_%1.png").arg(QString::fromLatin1(key)));

@@ -1125,7 +1125,14 @@ void TestCMainDlg::defaultSizeShowsWholePage()
     window.resize(window.size() + QSize(120, 80));
     QTRY_COMPARE(list->size(), listBefore + QSize(120, 80));
     QCOMPARE(Button(window, "applyButton")->size(), applyBefore);
-    QVERIFY(window.geometry().contains(Button(window, "exitButton")->geometry().translated(window.geometry().topLeft())));
+    QVERIFY(window.rect().contains(Button(window, "exitButton")->geometry()));
+
+    // In a window too small for the page, a new page still starts at its top row.
+    window.resize(window.minimumSize());
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    Button(window, "prevButton")->click();
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
 }
 
 void TestCMainDlg::aboutBox_data()
