@@ -93,6 +93,20 @@ const KeyTexts ExpectedTexts[] = {
     {"File_SaveFail", "Can't write the file. The policy table was not saved.", "無法寫入檔案。Policy 表未保存。", "无法写入文件。Policy 表未保存。"},
     {"Index_Overflow", "Policy indices would exceed 2147483647. The policy table is unchanged.", "Policy 序號將超過 2147483647。Policy 表未變更。", "Policy 序号将超过 2147483647。Policy 表未更改。"},
     {"Load_ReadFail", "Some of the router's settings could not be read. The policy table may be incomplete.", "部分路由器設定無法讀取。Policy 表可能不完整。", "部分路由器配置无法读取。Policy 表可能不完整。"},
+    {"Job_NoConnect", "Can't reach the router at %s (TCP port %d).", "無法連線到位於 %s 的路由器 (TCP 連接埠 %d)。", "无法连接到位于 %s 的路由器（TCP 端口 %d）。"},
+    {"Job_LoginRefused", "The router refused the user name or password.", "路由器拒絕了此用戶名或密碼。", "路由器拒绝了该用户名或密码。"},
+    {"Job_Cancelled", "Apply was cancelled. The changes the router did not confirm stay pending for the next Apply.", "應用已取消。路由器尚未確認的變更已保留，將在下次應用時送出。", "应用已取消。路由器尚未确认的更改已保留，将在下次应用时发送。"},
+    {"Job_StaleTable", "The router's policy table has changed since it was read. Nothing was sent. Read the table again, then apply.", "路由器的 Policy 表在讀取後已被變更，未送出任何內容。請重新讀取後再應用。", "路由器的 Policy 表在读取后已被更改，未发送任何内容。请重新读取后再应用。"},
+    {"Prog_Count", "%s of %s commands", "已送出 %s 條命令，共 %s 條", "已发送 %s 条命令，共 %s 条"},
+    {"Prog_Left", "about %s left", "約剩 %s", "约剩 %s"},
+    {"Prog_Stopping", "Stopping after the command being typed...", "正在停止，目前的命令送出後結束...", "正在停止，当前命令发送后结束..."},
+    {"Opt_TypeAhead", "Type ahead (faster)", "預先輸入 (較快)", "预先输入（较快）"},
+    {"Title_Login", "Log in to the router", "登錄到路由器", "登录到路由器"},
+    {"Title_Policy", "Policy %d", "編輯 Policy %d", "编辑 Policy %d"},
+    {"Title_LoadFile", "Load a policy file", "讀取 Policy 檔案", "读取 Policy 文件"},
+    {"Acc_IpPart", "%s, part %d", "%s，第 %d 段", "%s，第 %d 段"},
+    {"Acc_Browse", "Browse for the file", "瀏覽檔案", "浏览文件"},
+    {"Ip_PartRefused", "%d is not a valid entry. Please specify a value between 0 and 255.", "%d 不是有效的值。請輸入 0 到 255 之間的數值。", "%d 不是有效的值。请输入 0 到 255 之间的数值。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
