@@ -14,6 +14,7 @@
 #include "jobs/CLoadCfgDlg.h"
 #include "jobs/JobRunner.h"
 #include "lang/LanguageTable.h"
+#include "lang/QtTranslation.h"
 #include "lang/UiText.h"
 #include "model/QuickSetDefaults.h"
 
@@ -123,6 +124,7 @@ void CMainDlg::ChooseLanguage()
     language.DetectLanguage();
     if (!language.LoadLanguage(language.language()))
         MessageDialog::Show(nullptr, QStringLiteral("Can't find language resource!"), MessageDialog::Warning);
+    QtTranslation::Install(language.language());
 }
 
 // Creates the controls in tab order (Qt's default focus chain is the order of
