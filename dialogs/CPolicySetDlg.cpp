@@ -3,6 +3,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/MnemonicText.h"
 #include "lang/UiText.h"
 #include "model/TextConvert.h"
 
@@ -79,7 +80,7 @@ QLabel* MakeLabel(const QString& text, const char* name, QWidget* parent)
 CPolicySetDlg::CPolicySetDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(UiText::Format("Title_Policy", index));
     setFont(DialogUnits::DialogFont());
     CreateControls();
 }
@@ -90,6 +91,7 @@ void CPolicySetDlg::Edit(PolicyRecord* policy, int32_t policyIndex)
 {
     record = policy;
     index = policyIndex;
+    setWindowTitle(UiText::Format("Title_Policy", index));
 }
 
 std::unique_ptr<PolicyRecord> CPolicySetDlg::TakeNewRecord()
@@ -123,7 +125,7 @@ void CPolicySetDlg::CreateControls()
     sourceLabel = new QLabel(this);
 
     sourceLabel->setObjectName(QStringLiteral("sourceLabel"));
-    units.Place(sourceLabel, 24, 36, 50, 8);
+    units.Place(sourceLabel, 12, 36, 62, 8);
     sourceAddress = new IpAddressEdit(this);
     sourceAddress->setObjectName(QStringLiteral("sourceAddress"));
     units.Place(sourceAddress, 75, 34, 100, 15);
@@ -135,7 +137,7 @@ void CPolicySetDlg::CreateControls()
     destinationLabel = new QLabel(this);
 
     destinationLabel->setObjectName(QStringLiteral("destinationLabel"));
-    units.Place(destinationLabel, 23, 57, 51, 8);
+    units.Place(destinationLabel, 12, 57, 62, 8);
     destinationAddress = new IpAddressEdit(this);
     destinationAddress->setObjectName(QStringLiteral("destinationAddress"));
     units.Place(destinationAddress, 75, 54, 100, 15);
@@ -177,6 +179,14 @@ void CPolicySetDlg::CreateControls()
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     units.Place(cancelButton, 248, 127, 50, 14);
 
+    // Each label names its field for screen readers, and its mnemonic moves
+    // the focus there.
+    protocolLabel->setBuddy(protocolList);
+    sourceLabel->setBuddy(sourceAddress);
+    destinationLabel->setBuddy(destinationAddress);
+    portLabel->setBuddy(startPort);
+    wanLabel->setBuddy(wanList);
+
     connect(clearButton, &QPushButton::clicked, this, &CPolicySetDlg::OnClear);
     connect(okButton, &QPushButton::clicked, this, &CPolicySetDlg::accept);
     connect(cancelButton, &QPushButton::clicked, this, &CPolicySetDlg::reject);
@@ -196,14 +206,15 @@ void CPolicySetDlg::showEvent(QShowEvent* event)
 void CPolicySetDlg::InitDialog()
 {
     group->setTitle(QString::asprintf("Policy %d.", index));
-    protocolLabel->setText(UiText::Get("Protocol"));
-    sourceLabel->setText(UiText::Get("Src_IPAddr"));
-    destinationLabel->setText(UiText::Get("Dst_IPAddr"));
-    portLabel->setText(UiText::Get("Port_Range"));
-    wanLabel->setText(UiText::Get("WAN_Ports"));
-    clearButton->setText(UiText::Get("Btn_Clear"));
-    okButton->setText(UiText::Get("Btn_OK"));
-    cancelButton->setText(UiText::Get("Btn_Cancel"));
+    protocolLabel->setText(MnemonicText::Add(UiText::Get("Protocol"), QLatin1Char('P')));
+    sourceLabel->setText(MnemonicText::Add(UiText::Get("Src_IPAddr"), QLatin1Char('S')));
+    destinationLabel->setText(MnemonicText::Add(UiText::Get("Dst_IPAddr"), QLatin1Char('D')));
+    portLabel->setText(MnemonicText::Add(UiText::Get("Port_Range"), QLatin1Char('R')));
+    wanLabel->setText(MnemonicText::Add(UiText::Get("WAN_Ports"), QLatin1Char('N')));
+    clearButton->setText(MnemonicText::Add(UiText::Get("Btn_Clear"), QLatin1Char('L')));
+    okButton->setText(MnemonicText::Add(UiText::Get("Btn_OK"), QLatin1Char('O')));
+    cancelButton->setText(MnemonicText::Add(UiText::Get("Btn_Cancel"), QLatin1Char('C')));
+    NameFields();
 
     protocolList->setCurrentIndex(0);
     wanList->setCurrentIndex(0);
@@ -211,6 +222,20 @@ void CPolicySetDlg::InitDialog()
         ShowRecord();
     ApplyProtocolRule();
     connect(protocolList, &QComboBox::currentIndexChanged, this, &CPolicySetDlg::ApplyProtocolRule);
+}
+
+// Fields without a label of their own (the masks and the end port) take the
+// list's column names.
+void CPolicySetDlg::NameFields()
+{
+    protocolList->setAccessibleName(MnemonicText::PlainName(protocolLabel->text()));
+    sourceAddress->SetAccessibleName(MnemonicText::PlainName(sourceLabel->text()));
+    sourceMask->SetAccessibleName(UiText::Get("Src_Mask"));
+    destinationAddress->SetAccessibleName(MnemonicText::PlainName(destinationLabel->text()));
+    destinationMask->SetAccessibleName(UiText::Get("Dst_Mask"));
+    startPort->setAccessibleName(UiText::Get("Port_Start"));
+    endPort->setAccessibleName(UiText::Get("Port_End"));
+    wanList->setAccessibleName(MnemonicText::PlainName(wanLabel->text()));
 }
 
 void CPolicySetDlg::ShowRecord()
@@ -288,11 +313,11 @@ bool CPolicySetDlg::ReadPorts(uint16_t& start, uint16_t& end)
     const int32_t first = ParsePort(startPort);
     const int32_t last = ParsePort(endPort);
     if (!IsPortInRange(first) || !IsPortInRange(last)) {
-        MessageDialog::Show(this, rangeMessage);
+        MessageDialog::Show(this, rangeMessage, MessageDialog::Warning);
         return false;
     }
     if (last < first) {
-        MessageDialog::Show(this, QStringLiteral("Please input Dest Port (Start =< End)!"));
+        MessageDialog::Show(this, QStringLiteral("Please input Dest Port (Start =< End)!"), MessageDialog::Warning);
         return false;
     }
     start = static_cast<uint16_t>(first);

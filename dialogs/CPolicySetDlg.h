@@ -53,6 +53,7 @@ protected:
 private:
     void CreateControls();
     void InitDialog();
+    void NameFields();
     void ShowRecord();
     void ApplyProtocolRule();
     void OnClear();

@@ -28,6 +28,12 @@ public:
     void SetText(const QString& dotted);
     // The edit of part 0-3 (tests type into it); null for other positions.
     QLineEdit* Part(int position) const;
+    // Names the field for screen readers, and each part by the field's name
+    // and its position ("Source IP, part 1").
+    void SetAccessibleName(const QString& fieldName);
+    // True while part 0-3 shows 255 in place of a larger number the user typed;
+    // the part is marked and its tooltip says why until it is edited again.
+    bool IsPartRefused(int position) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,9 +45,12 @@ private:
     bool HandlePartKey(int position, QKeyEvent* event);
     void OnPartEdited(int position, const QString& text);
     void ClampPart(int position);
+    void MarkRefused(int position, const QString& typed);
+    void ClearRefusedMark(int position);
     void FocusPart(int position, bool selectAll);
     void LayOutParts();
 
     QLineEdit* parts[4] = {};
     QLabel* dots[3] = {};
+    bool refused[4] = {};
 };

@@ -3,6 +3,7 @@
 #include "lang/LanguageTable.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,11 @@ QLineEdit* PasswordEdit(CLoginDlg& dialog)
 IpAddressEdit* AddressEdit(CLoginDlg& dialog)
 {
     return dialog.findChild<IpAddressEdit*>(QStringLiteral("addressEdit"));
+}
+
+QCheckBox* TypeAheadBox(CLoginDlg& dialog)
+{
+    return dialog.findChild<QCheckBox*>(QStringLiteral("typeAheadBox"));
 }
 
 QPushButton* Button(CLoginDlg& dialog, const char* name)
@@ -53,6 +59,8 @@ private slots:
     void cancelEndsWithTwoAndReadsNothing_data();
     void cancelEndsWithTwoAndReadsNothing();
     void chineseTextsKeepTheCaption();
+    void typeAheadGoesInAndOut_data();
+    void typeAheadGoesInAndOut();
 };
 
 void TestLoginDialog::init()
@@ -134,11 +142,48 @@ void TestLoginDialog::chineseTextsKeepTheCaption()
     for (int language : {LanguageTable::SimplifiedChinese, LanguageTable::TraditionalChinese}) {
         LanguageTable::Global().LoadLanguage(language);
         CLoginDlg dialog(kShown);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
-        QCOMPARE(Button(dialog, "cancelButton")->text(), QString::fromUtf8("取消"));
+        QCOMPARE(dialog.windowTitle(), LanguageTable::Global().GetUiText("Title_Login"));
+        QCOMPARE(Button(dialog, "cancelButton")->text(), QString::fromUtf8("取消(&C)"));
         for (const QLabel* label : dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             QVERIFY2(!label->text().contains(QStringLiteral("####")), qPrintable(label->text()));
     }
+}
+
+void TestLoginDialog::typeAheadGoesInAndOut_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("toggle");  // the user toggles the box (Space)
+    QTest::addColumn<bool>("ok");      // OK, else Cancel
+    QTest::addColumn<bool>("entered");
+
+    QTest::newRow("off, kept") << false << false << true << false;
+    QTest::newRow("on, kept") << true << false << true << true;
+    QTest::newRow("off, ticked") << false << true << true << true;
+    QTest::newRow("on, cleared") << true << true << true << false;
+    QTest::newRow("ticked, then Cancel") << false << true << false << false;
+}
+
+void TestLoginDialog::typeAheadGoesInAndOut()
+{
+    QFETCH(bool, shown);
+    QFETCH(bool, toggle);
+    QFETCH(bool, ok);
+    QFETCH(bool, entered);
+
+    RouterLogin login = kShown;
+    login.typeAhead = shown;
+    CLoginDlg dialog(login);
+    QCOMPARE(TypeAheadBox(dialog)->isChecked(), shown);
+    QCOMPARE(TypeAheadBox(dialog)->text(), QStringLiteral("&Type ahead (faster)"));
+    const int result = ExecWith(dialog, [toggle, ok](CLoginDlg& d) {
+        if (toggle) {
+            TypeAheadBox(d)->setFocus();
+            QTest::keyClick(TypeAheadBox(d), Qt::Key_Space);
+        }
+        Button(d, ok ? "okButton" : "cancelButton")->click();
+    });
+    QCOMPARE(result, ok ? 1 : 2);
+    QCOMPARE(dialog.Entered().typeAhead, entered);
 }
 
 QTEST_MAIN(TestLoginDialog)

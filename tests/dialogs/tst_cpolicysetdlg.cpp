@@ -131,7 +131,7 @@ void TestPolicyEditor::newPolicyOpensEmpty()
     dialog.Edit(nullptr, 7);
     dialog.show();
     const Editor editor(dialog);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Policy 7"));
     QCOMPARE(dialog.findChild<QGroupBox*>()->title(), QStringLiteral("Policy 7."));
     QCOMPARE(editor.protocol->currentText(), QStringLiteral("TCP"));
     QCOMPARE(editor.wan->currentText(), QStringLiteral("WAN 1"));
@@ -140,7 +140,7 @@ void TestPolicyEditor::newPolicyOpensEmpty()
     QCOMPARE(editor.startPort->text(), QString());
     QVERIFY(editor.startPort->isEnabled());
     QVERIFY(editor.endPort->isEnabled());
-    QCOMPARE(editor.ok->text(), QStringLiteral("OK"));
+    QCOMPARE(editor.ok->text(), QStringLiteral("&OK"));
     QVERIFY(editor.ok->isDefault());
 }
 
