@@ -1,6 +1,7 @@
 #include "app/CMainDlg.h"
 #include "app/CPolicyApp.h"
 #include "app/Settings.h"
+#include "connection/CTelnetSocket.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
@@ -183,7 +184,11 @@ void TestStartUp::failedLoginEndsAfterMessage()
         Answer(dialog, {QStringLiteral("127.0.0.1"), user, password}, true);
     });
     QCOMPARE(window.exec(), int(QDialog::Rejected));
-    QCOMPARE(messages, QStringList{QStringLiteral("Login Error: Login Failed! Please retry later.")});
+    // Message boxes are captioned with the program's name; an unreachable
+    // router is named with its address and port.
+    const QString expected = routerRunning ? QStringLiteral("Brisel: Login Failed! Please retry later.")
+        : QStringLiteral("Brisel: Can't reach the router at 127.0.0.1 (TCP port %1).").arg(CTelnetSocket::TelnetPort());
+    QCOMPARE(messages, QStringList{expected});
     QVERIFY(Field(window, "ipField")->text().isEmpty());
 
     // Remembered anyway for the next start.
@@ -247,7 +252,8 @@ void TestStartUp::enterAppliesAndAFailedApplyKeepsTheChanges()
     Field(window, "modelField")->setFocus();
     QTest::keyClick(Field(window, "modelField"), Qt::Key_Return);
 
-    QCOMPARE(messages, QStringList{QStringLiteral("Login Error: Login Failed! Please retry later.")});
+    QCOMPARE(messages, QStringList{QStringLiteral("Brisel: Can't reach the router at 127.0.0.1 (TCP port %1).")
+                                       .arg(CTelnetSocket::TelnetPort())});
     std::vector<int32_t> pending = window.Config().deletedIndices;
     std::sort(pending.begin(), pending.end());
     QCOMPARE(pending, (std::vector<int32_t>{1, 2, 12}));
