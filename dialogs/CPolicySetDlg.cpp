@@ -99,7 +99,9 @@ std::unique_ptr<PolicyRecord> CPolicySetDlg::TakeNewRecord()
     return std::move(newRecord);
 }
 
-// Controls are created in tab order; the positions are dialog units.
+// Controls are created in tab order; the positions are dialog units. The
+// labels share one left edge and reach up to their fields, leaving room for
+// the "(&S)" a Chinese text gets for its Alt key.
 void CPolicySetDlg::CreateControls()
 {
     const DialogUnits units(font());
@@ -113,7 +115,7 @@ void CPolicySetDlg::CreateControls()
     protocolLabel = new QLabel(this);
 
     protocolLabel->setObjectName(QStringLiteral("protocolLabel"));
-    units.Place(protocolLabel, 23, 16, 49, 8);
+    units.Place(protocolLabel, 12, 16, 60, 8);
     protocolList = new QComboBox(this);
     protocolList->setObjectName(QStringLiteral("protocolList"));
     protocolList->addItems({QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("FTP"), QStringLiteral("TFTP"),
@@ -149,7 +151,7 @@ void CPolicySetDlg::CreateControls()
     portLabel = new QLabel(this);
 
     portLabel->setObjectName(QStringLiteral("portLabel"));
-    units.Place(portLabel, 23, 78, 78, 8);
+    units.Place(portLabel, 12, 78, 89, 8);
     startPort = new QLineEdit(this);
     startPort->setObjectName(QStringLiteral("startPort"));
     units.Place(startPort, 105, 75, 33, 14);
@@ -161,7 +163,7 @@ void CPolicySetDlg::CreateControls()
     wanLabel = new QLabel(this);
 
     wanLabel->setObjectName(QStringLiteral("wanLabel"));
-    units.Place(wanLabel, 24, 97, 66, 8);
+    units.Place(wanLabel, 12, 97, 78, 8);
     wanList = new QComboBox(this);
     wanList->setObjectName(QStringLiteral("wanList"));
     wanList->addItems({QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")});
