@@ -99,8 +99,12 @@ void CLoginDlg::ShowLogin()
     typeAheadBox->setChecked(entered.typeAhead);
 }
 
+// A just-refused address part holds OK back once, so the 255 that replaced
+// it is seen before it is used.
 void CLoginDlg::accept()
 {
+    if (addressEdit->ShowNewRefusal())
+        return;
     entered.userName = userNameEdit->text();
     entered.password = passwordEdit->text();
     entered.routerAddress = addressEdit->Text();

@@ -275,9 +275,15 @@ void CPolicySetDlg::OnClear()
 
 // Every field is read and checked before anything is stored: a refused OK
 // leaves the record as it was, and creates none for a new policy, so a
-// Cancel after it keeps the table exactly as before the dialog opened.
+// Cancel after it keeps the table exactly as before the dialog opened. An
+// address part just refused holds OK back once, so the 255 that replaced it
+// is seen before it is stored.
 void CPolicySetDlg::accept()
 {
+    for (IpAddressEdit* field : {sourceAddress, sourceMask, destinationAddress, destinationMask}) {
+        if (field->ShowNewRefusal())
+            return;
+    }
     uint16_t start = 0;
     uint16_t end = 0;
     if (!ReadPorts(start, end))

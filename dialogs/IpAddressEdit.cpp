@@ -186,6 +186,22 @@ bool IpAddressEdit::IsPartRefused(int position) const
     return position >= 0 && position < kPartCount && refused[position];
 }
 
+bool IpAddressEdit::ShowNewRefusal()
+{
+    for (int i = 0; i < kPartCount; ++i) {
+        if (!refusalUnseen[i])
+            continue;
+        refusalUnseen[i] = false;
+        QLineEdit* part = parts[i];
+        part->setFocus(Qt::OtherFocusReason);
+        part->selectAll();
+        if (part->isVisible())
+            QToolTip::showText(part->mapToGlobal(QPoint(0, part->height())), part->toolTip(), part);
+        return true;
+    }
+    return false;
+}
+
 void IpAddressEdit::OnPartEdited(int position, const QString& text)
 {
     ClearRefusedMark(position);
@@ -212,6 +228,7 @@ void IpAddressEdit::MarkRefused(int position, const QString& typed)
 {
     QLineEdit* part = parts[position];
     refused[position] = true;
+    refusalUnseen[position] = true;
     QPalette marked = part->palette();
     marked.setColor(QPalette::Base, QColor(255, 214, 214));
     marked.setColor(QPalette::Text, QColor(160, 0, 0));
@@ -225,6 +242,7 @@ void IpAddressEdit::MarkRefused(int position, const QString& typed)
 
 void IpAddressEdit::ClearRefusedMark(int position)
 {
+    refusalUnseen[position] = false;
     if (!refused[position])
         return;
     refused[position] = false;

@@ -34,6 +34,10 @@ public:
     // True while part 0-3 shows 255 in place of a larger number the user typed;
     // the part is marked and its tooltip says why until it is edited again.
     bool IsPartRefused(int position) const;
+    // For a dialog's OK: true when a part was refused since the last call,
+    // and then focuses that part and shows again why. A dialog stays open
+    // once for it, so the user sees the 255 before it is stored.
+    bool ShowNewRefusal();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,4 +57,5 @@ private:
     QLineEdit* parts[4] = {};
     QLabel* dots[3] = {};
     bool refused[4] = {};
+    bool refusalUnseen[4] = {};
 };

@@ -61,6 +61,7 @@ private slots:
     void chineseTextsKeepTheCaption();
     void typeAheadGoesInAndOut_data();
     void typeAheadGoesInAndOut();
+    void refusedAddressPartHoldsOkOnce();
 };
 
 void TestLoginDialog::init()
@@ -184,6 +185,30 @@ void TestLoginDialog::typeAheadGoesInAndOut()
     });
     QCOMPARE(result, ok ? 1 : 2);
     QCOMPARE(dialog.Entered().typeAhead, entered);
+}
+
+// Enter straight after "300" shows the 255 that replaced it before logging in.
+void TestLoginDialog::refusedAddressPartHoldsOkOnce()
+{
+    CLoginDlg dialog(kShown);
+    int enters = 0;
+    bool openAfterFirst = false;
+    const int result = ExecWith(dialog, [&enters, &openAfterFirst](CLoginDlg& d) {
+        QLineEdit* part = AddressEdit(d)->Part(0);
+        part->setFocus();
+        part->selectAll();
+        QTest::keyClicks(part, QStringLiteral("300"));
+        // The third digit moved on to the second part.
+        QTest::keyClick(AddressEdit(d)->Part(1), Qt::Key_Return);
+        ++enters;
+        openAfterFirst = d.isVisible() && AddressEdit(d)->IsPartRefused(0);
+        QTest::keyClick(part, Qt::Key_Return);
+        ++enters;
+    });
+    QCOMPARE(enters, 2);
+    QVERIFY(openAfterFirst);
+    QCOMPARE(result, 1);
+    QCOMPARE(dialog.Entered().routerAddress, QStringLiteral("255.168.1.1"));
 }
 
 QTEST_MAIN(TestLoginDialog)
