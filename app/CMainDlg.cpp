@@ -15,6 +15,7 @@
 #include "jobs/CLoadCfgDlg.h"
 #include "jobs/JobRunner.h"
 #include "lang/LanguageTable.h"
+#include "lang/QtTranslation.h"
 #include "lang/UiText.h"
 #include "model/ApplyPlan.h"
 #include "model/PolicyFileCheck.h"
@@ -170,6 +171,7 @@ void CMainDlg::ChooseLanguage()
     language.DetectLanguage();
     if (!language.LoadLanguage(language.language()))
         MessageDialog::Show(nullptr, QStringLiteral("Can't find language resource!"), MessageDialog::Warning);
+    QtTranslation::Install(language.language());
 }
 
 // Names the new control (tests and screenshots find controls by name), places

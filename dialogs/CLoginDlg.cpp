@@ -2,8 +2,10 @@
 
 #include "dialogs/DialogUnits.h"
 #include "dialogs/IpAddressEdit.h"
+#include "dialogs/MnemonicText.h"
 #include "lang/UiText.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,7 +14,7 @@ CLoginDlg::CLoginDlg(const RouterLogin& shown, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , entered(shown)
 {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(UiText::Get("Title_Login"));
     setFont(DialogUnits::DialogFont());
     CreateControls();
     SetTexts();
@@ -23,7 +25,7 @@ CLoginDlg::CLoginDlg(const RouterLogin& shown, QWidget* parent)
 void CLoginDlg::CreateControls()
 {
     const DialogUnits units(font());
-    setFixedSize(units.ToPixels(186, 113));
+    setFixedSize(units.ToPixels(186, 126));
 
     prompt = new QLabel(this);
     prompt->setObjectName(QStringLiteral("prompt"));
@@ -52,13 +54,23 @@ void CLoginDlg::CreateControls()
     passwordEdit->setEchoMode(QLineEdit::Password);
     units.Place(passwordEdit, 61, 66, 100, 15);
 
+    typeAheadBox = new QCheckBox(this);
+    typeAheadBox->setObjectName(QStringLiteral("typeAheadBox"));
+    units.Place(typeAheadBox, 61, 85, 118, 10);
+
     okButton = new QPushButton(this);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
-    units.Place(okButton, 34, 92, 50, 14);
+    units.Place(okButton, 34, 105, 50, 14);
     cancelButton = new QPushButton(this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    units.Place(cancelButton, 104, 92, 50, 14);
+    units.Place(cancelButton, 104, 105, 50, 14);
+
+    // Each label names its field for screen readers, and its mnemonic moves
+    // the focus there.
+    addressLabel->setBuddy(addressEdit);
+    userNameLabel->setBuddy(userNameEdit);
+    passwordLabel->setBuddy(passwordEdit);
 
     connect(okButton, &QPushButton::clicked, this, &CLoginDlg::accept);
     connect(cancelButton, &QPushButton::clicked, this, &CLoginDlg::reject);
@@ -67,11 +79,16 @@ void CLoginDlg::CreateControls()
 void CLoginDlg::SetTexts()
 {
     prompt->setText(UiText::Get("Login_Info"));
-    addressLabel->setText(UiText::Get("Select_IP"));
-    userNameLabel->setText(UiText::Get("UserName"));
-    passwordLabel->setText(UiText::Get("Password"));
-    okButton->setText(UiText::Get("Btn_OK"));
-    cancelButton->setText(UiText::Get("Btn_Cancel"));
+    addressLabel->setText(MnemonicText::Add(UiText::Get("Select_IP"), QLatin1Char('I')));
+    userNameLabel->setText(MnemonicText::Add(UiText::Get("UserName"), QLatin1Char('U')));
+    passwordLabel->setText(MnemonicText::Add(UiText::Get("Password"), QLatin1Char('P')));
+    typeAheadBox->setText(MnemonicText::Add(UiText::Get("Opt_TypeAhead"), QLatin1Char('T')));
+    okButton->setText(MnemonicText::Add(UiText::Get("Btn_OK"), QLatin1Char('O')));
+    cancelButton->setText(MnemonicText::Add(UiText::Get("Btn_Cancel"), QLatin1Char('C')));
+
+    addressEdit->SetAccessibleName(MnemonicText::PlainName(addressLabel->text()));
+    userNameEdit->setAccessibleName(MnemonicText::PlainName(userNameLabel->text()));
+    passwordEdit->setAccessibleName(MnemonicText::PlainName(passwordLabel->text()));
 }
 
 void CLoginDlg::ShowLogin()
@@ -79,13 +96,19 @@ void CLoginDlg::ShowLogin()
     addressEdit->SetText(entered.routerAddress);
     userNameEdit->setText(entered.userName);
     passwordEdit->setText(entered.password);
+    typeAheadBox->setChecked(entered.typeAhead);
 }
 
+// A just-refused address part holds OK back once, so the 255 that replaced
+// it is seen before it is used.
 void CLoginDlg::accept()
 {
+    if (addressEdit->ShowNewRefusal())
+        return;
     entered.userName = userNameEdit->text();
     entered.password = passwordEdit->text();
     entered.routerAddress = addressEdit->Text();
+    entered.typeAhead = typeAheadBox->isChecked();
     done(ResultOK);
 }
 

@@ -5,13 +5,14 @@
 #include <QDialog>
 
 class IpAddressEdit;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Asks for the router's address, the user name and the password. The caller
-// gives the values to show and reads what the user entered; remembering them
-// between runs is the caller's business. exec() returns 1 for OK and 2 for
+// Asks for the router's address, the user name, the password and whether to
+// type ahead. The caller gives the values to show and reads what the user
+// entered; remembering them between runs is the caller's business. exec() returns 1 for OK and 2 for
 // Cancel (also Escape and the close box).
 class CLoginDlg : public QDialog
 {
@@ -19,13 +20,14 @@ class CLoginDlg : public QDialog
 public:
     enum Result { ResultOK = 1, ResultCancel = 2 };
 
-    // Opens with the address, user name and password of `shown` in its fields.
+    // Opens with the address, user name, password and type-ahead choice of
+    // `shown` in its controls.
     explicit CLoginDlg(const RouterLogin& shown, QWidget* parent = nullptr);
 
     // The values taken when the user pressed OK; before that, the ones shown.
     RouterLogin Entered() const { return entered; }
 
-    // OK: takes the three values as they are, ends with 1.
+    // OK: takes the values as they are, ends with 1.
     void accept() override;
     // Cancel: ends with 2; nothing is read.
     void reject() override;
@@ -44,6 +46,7 @@ private:
     QLineEdit* userNameEdit = nullptr;
     QLabel* passwordLabel = nullptr;
     QLineEdit* passwordEdit = nullptr;
+    QCheckBox* typeAheadBox = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 };

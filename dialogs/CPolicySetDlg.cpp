@@ -3,6 +3,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/MnemonicText.h"
 #include "lang/UiText.h"
 #include "model/TextConvert.h"
 
@@ -79,7 +80,7 @@ QLabel* MakeLabel(const QString& text, const char* name, QWidget* parent)
 CPolicySetDlg::CPolicySetDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(UiText::Format("Title_Policy", index));
     setFont(DialogUnits::DialogFont());
     CreateControls();
 }
@@ -90,6 +91,7 @@ void CPolicySetDlg::Edit(PolicyRecord* policy, int32_t policyIndex)
 {
     record = policy;
     index = policyIndex;
+    setWindowTitle(UiText::Format("Title_Policy", index));
 }
 
 std::unique_ptr<PolicyRecord> CPolicySetDlg::TakeNewRecord()
@@ -97,7 +99,9 @@ std::unique_ptr<PolicyRecord> CPolicySetDlg::TakeNewRecord()
     return std::move(newRecord);
 }
 
-// Controls are created in tab order; the positions are dialog units.
+// Controls are created in tab order; the positions are dialog units. The
+// labels share one left edge and reach up to their fields, leaving room for
+// the "(&S)" a Chinese text gets for its Alt key.
 void CPolicySetDlg::CreateControls()
 {
     const DialogUnits units(font());
@@ -111,7 +115,7 @@ void CPolicySetDlg::CreateControls()
     protocolLabel = new QLabel(this);
 
     protocolLabel->setObjectName(QStringLiteral("protocolLabel"));
-    units.Place(protocolLabel, 23, 16, 49, 8);
+    units.Place(protocolLabel, 12, 16, 60, 8);
     protocolList = new QComboBox(this);
     protocolList->setObjectName(QStringLiteral("protocolList"));
     protocolList->addItems({QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("FTP"), QStringLiteral("TFTP"),
@@ -123,7 +127,7 @@ void CPolicySetDlg::CreateControls()
     sourceLabel = new QLabel(this);
 
     sourceLabel->setObjectName(QStringLiteral("sourceLabel"));
-    units.Place(sourceLabel, 24, 36, 50, 8);
+    units.Place(sourceLabel, 12, 36, 62, 8);
     sourceAddress = new IpAddressEdit(this);
     sourceAddress->setObjectName(QStringLiteral("sourceAddress"));
     units.Place(sourceAddress, 75, 34, 100, 15);
@@ -135,7 +139,7 @@ void CPolicySetDlg::CreateControls()
     destinationLabel = new QLabel(this);
 
     destinationLabel->setObjectName(QStringLiteral("destinationLabel"));
-    units.Place(destinationLabel, 23, 57, 51, 8);
+    units.Place(destinationLabel, 12, 57, 62, 8);
     destinationAddress = new IpAddressEdit(this);
     destinationAddress->setObjectName(QStringLiteral("destinationAddress"));
     units.Place(destinationAddress, 75, 54, 100, 15);
@@ -147,7 +151,7 @@ void CPolicySetDlg::CreateControls()
     portLabel = new QLabel(this);
 
     portLabel->setObjectName(QStringLiteral("portLabel"));
-    units.Place(portLabel, 23, 78, 78, 8);
+    units.Place(portLabel, 12, 78, 89, 8);
     startPort = new QLineEdit(this);
     startPort->setObjectName(QStringLiteral("startPort"));
     units.Place(startPort, 105, 75, 33, 14);
@@ -159,7 +163,7 @@ void CPolicySetDlg::CreateControls()
     wanLabel = new QLabel(this);
 
     wanLabel->setObjectName(QStringLiteral("wanLabel"));
-    units.Place(wanLabel, 24, 97, 66, 8);
+    units.Place(wanLabel, 12, 97, 78, 8);
     wanList = new QComboBox(this);
     wanList->setObjectName(QStringLiteral("wanList"));
     wanList->addItems({QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")});
@@ -176,6 +180,14 @@ void CPolicySetDlg::CreateControls()
     cancelButton = new QPushButton(this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     units.Place(cancelButton, 248, 127, 50, 14);
+
+    // Each label names its field for screen readers, and its mnemonic moves
+    // the focus there.
+    protocolLabel->setBuddy(protocolList);
+    sourceLabel->setBuddy(sourceAddress);
+    destinationLabel->setBuddy(destinationAddress);
+    portLabel->setBuddy(startPort);
+    wanLabel->setBuddy(wanList);
 
     connect(clearButton, &QPushButton::clicked, this, &CPolicySetDlg::OnClear);
     connect(okButton, &QPushButton::clicked, this, &CPolicySetDlg::accept);
@@ -196,14 +208,15 @@ void CPolicySetDlg::showEvent(QShowEvent* event)
 void CPolicySetDlg::InitDialog()
 {
     group->setTitle(QString::asprintf("Policy %d.", index));
-    protocolLabel->setText(UiText::Get("Protocol"));
-    sourceLabel->setText(UiText::Get("Src_IPAddr"));
-    destinationLabel->setText(UiText::Get("Dst_IPAddr"));
-    portLabel->setText(UiText::Get("Port_Range"));
-    wanLabel->setText(UiText::Get("WAN_Ports"));
-    clearButton->setText(UiText::Get("Btn_Clear"));
-    okButton->setText(UiText::Get("Btn_OK"));
-    cancelButton->setText(UiText::Get("Btn_Cancel"));
+    protocolLabel->setText(MnemonicText::Add(UiText::Get("Protocol"), QLatin1Char('P')));
+    sourceLabel->setText(MnemonicText::Add(UiText::Get("Src_IPAddr"), QLatin1Char('S')));
+    destinationLabel->setText(MnemonicText::Add(UiText::Get("Dst_IPAddr"), QLatin1Char('D')));
+    portLabel->setText(MnemonicText::Add(UiText::Get("Port_Range"), QLatin1Char('R')));
+    wanLabel->setText(MnemonicText::Add(UiText::Get("WAN_Ports"), QLatin1Char('N')));
+    clearButton->setText(MnemonicText::Add(UiText::Get("Btn_Clear"), QLatin1Char('L')));
+    okButton->setText(MnemonicText::Add(UiText::Get("Btn_OK"), QLatin1Char('O')));
+    cancelButton->setText(MnemonicText::Add(UiText::Get("Btn_Cancel"), QLatin1Char('C')));
+    NameFields();
 
     protocolList->setCurrentIndex(0);
     wanList->setCurrentIndex(0);
@@ -211,6 +224,20 @@ void CPolicySetDlg::InitDialog()
         ShowRecord();
     ApplyProtocolRule();
     connect(protocolList, &QComboBox::currentIndexChanged, this, &CPolicySetDlg::ApplyProtocolRule);
+}
+
+// Fields without a label of their own (the masks and the end port) take the
+// list's column names.
+void CPolicySetDlg::NameFields()
+{
+    protocolList->setAccessibleName(MnemonicText::PlainName(protocolLabel->text()));
+    sourceAddress->SetAccessibleName(MnemonicText::PlainName(sourceLabel->text()));
+    sourceMask->SetAccessibleName(UiText::Get("Src_Mask"));
+    destinationAddress->SetAccessibleName(MnemonicText::PlainName(destinationLabel->text()));
+    destinationMask->SetAccessibleName(UiText::Get("Dst_Mask"));
+    startPort->setAccessibleName(UiText::Get("Port_Start"));
+    endPort->setAccessibleName(UiText::Get("Port_End"));
+    wanList->setAccessibleName(MnemonicText::PlainName(wanLabel->text()));
 }
 
 void CPolicySetDlg::ShowRecord()
@@ -248,9 +275,15 @@ void CPolicySetDlg::OnClear()
 
 // Every field is read and checked before anything is stored: a refused OK
 // leaves the record as it was, and creates none for a new policy, so a
-// Cancel after it keeps the table exactly as before the dialog opened.
+// Cancel after it keeps the table exactly as before the dialog opened. An
+// address part just refused holds OK back once, so the 255 that replaced it
+// is seen before it is stored.
 void CPolicySetDlg::accept()
 {
+    for (IpAddressEdit* field : {sourceAddress, sourceMask, destinationAddress, destinationMask}) {
+        if (field->ShowNewRefusal())
+            return;
+    }
     uint16_t start = 0;
     uint16_t end = 0;
     if (!ReadPorts(start, end))
@@ -288,11 +321,11 @@ bool CPolicySetDlg::ReadPorts(uint16_t& start, uint16_t& end)
     const int32_t first = ParsePort(startPort);
     const int32_t last = ParsePort(endPort);
     if (!IsPortInRange(first) || !IsPortInRange(last)) {
-        MessageDialog::Show(this, rangeMessage);
+        MessageDialog::Show(this, rangeMessage, MessageDialog::Warning);
         return false;
     }
     if (last < first) {
-        MessageDialog::Show(this, QStringLiteral("Please input Dest Port (Start =< End)!"));
+        MessageDialog::Show(this, QStringLiteral("Please input Dest Port (Start =< End)!"), MessageDialog::Warning);
         return false;
     }
     start = static_cast<uint16_t>(first);

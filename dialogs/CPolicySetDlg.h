@@ -42,7 +42,8 @@ public:
     std::unique_ptr<PolicyRecord> TakeNewRecord();
 
     // OK: checks the ports, then stores every value into the record; stays
-    // open with a message, storing nothing, when a port is refused.
+    // open with a message, storing nothing, when a port is refused, and once,
+    // storing nothing, after an address part above 255 was replaced by 255.
     void accept() override;
     // Cancel: ends with 2; the record is as it was when the dialog opened.
     void reject() override;
@@ -53,6 +54,7 @@ protected:
 private:
     void CreateControls();
     void InitDialog();
+    void NameFields();
     void ShowRecord();
     void ApplyProtocolRule();
     void OnClear();

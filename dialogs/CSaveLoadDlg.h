@@ -20,7 +20,7 @@ class CSaveLoadDlg : public QDialog
 public:
     explicit CSaveLoadDlg(QWidget* parent = nullptr);
 
-    // Full path of the picked file; empty until one is picked.
+    // Full path of the picked or typed file; empty until there is one.
     QString filePath() const { return path; }
     // 0 = load all, 1 = insert at index().
     int32_t mode() const { return loadMode; }
@@ -37,6 +37,7 @@ private:
     void SetTexts();
     void OnBrowse();
     void SetMode(int32_t newMode);
+    void KeepOneRadioTabStop();
 
     QString path;
     int32_t loadMode = 0;

@@ -17,21 +17,12 @@ QStringList NameFilters()
     return {QString::fromLatin1(kFilters[0]), QString::fromLatin1(kFilters[1])};
 }
 
-// Runs one picker. The name field starts empty: the CSV filter already limits
-// the listing to *.csv, and a literal "*.csv" in the name field would only be
-// taken as a file name on this platform.
 QString RunPicker(QWidget* owner, QFileDialog::AcceptMode acceptMode)
 {
-    QFileDialog picker(owner);
-    picker.setAcceptMode(acceptMode);
-    picker.setFileMode(acceptMode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    picker.setNameFilters(NameFilters());
-    picker.setDefaultSuffix(QStringLiteral("csv"));
-    // Saving replaces an existing file without a question.
-    picker.setOption(QFileDialog::DontConfirmOverwrite, acceptMode == QFileDialog::AcceptSave);
-    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+    const std::unique_ptr<QFileDialog> picker = FileDialog::CreatePicker(owner, acceptMode == QFileDialog::AcceptSave);
+    if (picker->exec() != QDialog::Accepted || picker->selectedFiles().isEmpty())
         return QString();
-    return picker.selectedFiles().constFirst();
+    return picker->selectedFiles().constFirst();
 }
 
 QString TakeQueuedOr(QWidget* owner, QFileDialog::AcceptMode acceptMode)
@@ -42,6 +33,21 @@ QString TakeQueuedOr(QWidget* owner, QFileDialog::AcceptMode acceptMode)
 }
 
 } // namespace
+
+// The name field starts empty: the CSV filter already limits the listing to
+// *.csv, and a literal "*.csv" in the name field would only be taken as a file
+// name on this platform. Saving over an existing file asks first (the
+// picker's default), so a slip of the mouse cannot replace another table.
+std::unique_ptr<QFileDialog> FileDialog::CreatePicker(QWidget* owner, bool save)
+{
+    auto picker = std::make_unique<QFileDialog>(owner);
+    picker->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    picker->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    picker->setNameFilters(NameFilters());
+    picker->setDefaultSuffix(QStringLiteral("csv"));
+    picker->setOption(QFileDialog::DontConfirmOverwrite, false);
+    return picker;
+}
 
 QString FileDialog::GetOpenFileName(QWidget* owner)
 {

@@ -1,5 +1,7 @@
 #include "dialogs/IpAddressEdit.h"
 
+#include "lang/UiText.h"
+
 #include <QEvent>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -23,6 +26,18 @@ uint32_t PartValue(const QLineEdit* part)
     if (!ok || value < 0)
         return 0;
     return static_cast<uint32_t>(std::min(value, kMaxPart));
+}
+
+// A language text with its "%s" and then its "%d" filled in.
+QString FillNameAndNumber(QString text, const QString& name, int number)
+{
+    const qsizetype nameAt = text.indexOf(QLatin1String("%s"));
+    if (nameAt >= 0)
+        text.replace(nameAt, 2, name);
+    const qsizetype numberAt = text.indexOf(QLatin1String("%d"));
+    if (numberAt >= 0)
+        text.replace(numberAt, 2, QString::number(number));
+    return text;
 }
 
 } // namespace
@@ -77,6 +92,7 @@ void IpAddressEdit::SetAddress(uint32_t hostOrder)
 {
     for (int i = 0; i < kPartCount; ++i) {
         const uint32_t byte = (hostOrder >> (8 * (kPartCount - 1 - i))) & 0xFFu;
+        ClearRefusedMark(i);
         parts[i]->setText(QString::number(byte));
     }
 }
@@ -88,8 +104,10 @@ bool IpAddressEdit::IsBlank() const
 
 void IpAddressEdit::Clear()
 {
-    for (QLineEdit* part : parts)
-        part->clear();
+    for (int i = 0; i < kPartCount; ++i) {
+        ClearRefusedMark(i);
+        parts[i]->clear();
+    }
 }
 
 QString IpAddressEdit::Text() const
@@ -156,8 +174,37 @@ bool IpAddressEdit::HandlePartKey(int position, QKeyEvent* event)
     return false;
 }
 
+void IpAddressEdit::SetAccessibleName(const QString& fieldName)
+{
+    setAccessibleName(fieldName);
+    for (int i = 0; i < kPartCount; ++i)
+        parts[i]->setAccessibleName(FillNameAndNumber(UiText::Get("Acc_IpPart"), fieldName, i + 1));
+}
+
+bool IpAddressEdit::IsPartRefused(int position) const
+{
+    return position >= 0 && position < kPartCount && refused[position];
+}
+
+bool IpAddressEdit::ShowNewRefusal()
+{
+    for (int i = 0; i < kPartCount; ++i) {
+        if (!refusalUnseen[i])
+            continue;
+        refusalUnseen[i] = false;
+        QLineEdit* part = parts[i];
+        part->setFocus(Qt::OtherFocusReason);
+        part->selectAll();
+        if (part->isVisible())
+            QToolTip::showText(part->mapToGlobal(QPoint(0, part->height())), part->toolTip(), part);
+        return true;
+    }
+    return false;
+}
+
 void IpAddressEdit::OnPartEdited(int position, const QString& text)
 {
+    ClearRefusedMark(position);
     // Three digits fill a part: go on to the next one.
     if (text.size() == 3 && parts[position]->cursorPosition() == 3) {
         ClampPart(position);
@@ -165,11 +212,43 @@ void IpAddressEdit::OnPartEdited(int position, const QString& text)
     }
 }
 
+// A number above 255 becomes 255, as the platform's address fields do, but
+// not silently: the part is marked and says what it refused.
 void IpAddressEdit::ClampPart(int position)
 {
     QLineEdit* part = parts[position];
-    if (!part->text().isEmpty() && part->text().toInt() > kMaxPart)
+    if (!part->text().isEmpty() && part->text().toInt() > kMaxPart) {
+        const QString typed = part->text();
         part->setText(QString::number(kMaxPart));
+        MarkRefused(position, typed);
+    }
+}
+
+void IpAddressEdit::MarkRefused(int position, const QString& typed)
+{
+    QLineEdit* part = parts[position];
+    refused[position] = true;
+    refusalUnseen[position] = true;
+    QPalette marked = part->palette();
+    marked.setColor(QPalette::Base, QColor(255, 214, 214));
+    marked.setColor(QPalette::Text, QColor(160, 0, 0));
+    part->setPalette(marked);
+    part->setAutoFillBackground(true);
+    const QString why = FillNameAndNumber(UiText::Get("Ip_PartRefused"), QString(), typed.toInt());
+    part->setToolTip(why);
+    if (part->isVisible())
+        QToolTip::showText(part->mapToGlobal(QPoint(0, part->height())), why, part);
+}
+
+void IpAddressEdit::ClearRefusedMark(int position)
+{
+    refusalUnseen[position] = false;
+    if (!refused[position])
+        return;
+    refused[position] = false;
+    parts[position]->setPalette(QPalette());
+    parts[position]->setAutoFillBackground(false);
+    parts[position]->setToolTip(QString());
 }
 
 void IpAddressEdit::FocusPart(int position, bool selectAll)

@@ -28,6 +28,16 @@ public:
     void SetText(const QString& dotted);
     // The edit of part 0-3 (tests type into it); null for other positions.
     QLineEdit* Part(int position) const;
+    // Names the field for screen readers, and each part by the field's name
+    // and its position ("Source IP, part 1").
+    void SetAccessibleName(const QString& fieldName);
+    // True while part 0-3 shows 255 in place of a larger number the user typed;
+    // the part is marked and its tooltip says why until it is edited again.
+    bool IsPartRefused(int position) const;
+    // For a dialog's OK: true when a part was refused since the last call,
+    // and then focuses that part and shows again why. A dialog stays open
+    // once for it, so the user sees the 255 before it is stored.
+    bool ShowNewRefusal();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,9 +49,13 @@ private:
     bool HandlePartKey(int position, QKeyEvent* event);
     void OnPartEdited(int position, const QString& text);
     void ClampPart(int position);
+    void MarkRefused(int position, const QString& typed);
+    void ClearRefusedMark(int position);
     void FocusPart(int position, bool selectAll);
     void LayOutParts();
 
     QLineEdit* parts[4] = {};
     QLabel* dots[3] = {};
+    bool refused[4] = {};
+    bool refusalUnseen[4] = {};
 };

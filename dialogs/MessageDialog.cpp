@@ -17,6 +17,12 @@ MessageDialog::QuestionHandler& QuestionTestHandler()
     return handler;
 }
 
+MessageDialog::Icon& LastShownIcon()
+{
+    static MessageDialog::Icon icon = MessageDialog::NoIcon;
+    return icon;
+}
+
 QMessageBox::Icon ToBoxIcon(MessageDialog::Icon icon)
 {
     switch (icon) {
@@ -34,6 +40,7 @@ QMessageBox::Icon ToBoxIcon(MessageDialog::Icon icon)
 
 void MessageDialog::Show(QWidget* owner, const QString& text, const QString& caption, Icon icon)
 {
+    LastShownIcon() = icon;
     if (TestHandler()) {
         TestHandler()(caption, text);
         return;
@@ -50,6 +57,11 @@ std::unique_ptr<QMessageBox> MessageDialog::Create(QWidget* owner, const QString
 void MessageDialog::Show(QWidget* owner, const QString& text, Icon icon)
 {
     Show(owner, text, QCoreApplication::applicationName(), icon);
+}
+
+MessageDialog::Icon MessageDialog::LastIcon()
+{
+    return LastShownIcon();
 }
 
 void MessageDialog::SetTestHandler(Handler handler)

@@ -24,6 +24,8 @@ public:
     static void Show(QWidget* owner, const QString& text, Icon icon = NoIcon);
     // Null handler restores the real boxes.
     static void SetTestHandler(Handler handler);
+    // The icon of the latest Show() call (tests check failures are warnings).
+    static Icon LastIcon();
 
     // A Yes / No question captioned with the application name; No is the
     // default button, so a stray Enter or Escape never confirms. True for Yes.

@@ -1,18 +1,56 @@
 #include "jobs/CLoadCfgDlg.h"
 
+#include "connection/CTelnetSocket.h"
 #include "dialogs/DialogUnits.h"
-#include "dialogs/MessageDialog.h"
+#include "dialogs/MnemonicText.h"
 #include "lang/LanguageTable.h"
 #include "model/RouterConfig.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QShowEvent>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <limits>
+
+namespace {
+
+// Fills the "%s" and "%d" placeholders of a language text in order. Only
+// these two occur in the files; any other "%" stays as it is.
+QString FillPlaceholders(QString text, const QStringList& values)
+{
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        qsizetype at = from;
+        while ((at = text.indexOf(QLatin1Char('%'), at)) >= 0 && at + 1 < text.size()) {
+            const QChar kind = text[at + 1];
+            if (kind == QLatin1Char('s') || kind == QLatin1Char('d'))
+                break;
+            ++at;
+        }
+        if (at < 0 || at + 1 >= text.size())
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+// Whole numbers with the locale's digit grouping, also where the locale
+// would leave it out ("C" and POSIX): "8,058".
+QString GroupedNumber(int64_t number)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(qlonglong(number));
+}
+
+} // namespace
 
 CLoadCfgDlg::CLoadCfgDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -31,22 +69,43 @@ void CLoadCfgDlg::BuildLayout()
 {
     setFont(DialogUnits::DialogFont());
     const DialogUnits units(font());
-    setFixedSize(units.ToPixels(252, 49));
 
     statusLabel = new QLabel(QStringLiteral("Static"), this);
-
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setAlignment(Qt::AlignCenter);
-    units.Place(statusLabel, 7, 10, 238, 8);
+    units.Place(statusLabel, 7, 7, 238, 10);
 
-    // Hidden until the job has logged in and makes it visible.
+    // Drawn empty from the start, so the window shows it is at work during
+    // the login too.
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setTextVisible(false);
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
-    progressBar->hide();
-    units.Place(progressBar, 7, 25, 238, 8);
+    units.Place(progressBar, 7, 20, 238, 8);
+
+    countLabel = new QLabel(this);
+    countLabel->setObjectName(QStringLiteral("countLabel"));
+    countLabel->setAlignment(Qt::AlignCenter);
+    units.Place(countLabel, 7, 31, 238, 10);
+
+    cancelButton = new QPushButton(MnemonicText::Add(LanguageTable::Global().GetUiText("Btn_Cancel"), QLatin1Char('C')),
+                                   this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
+    units.Place(cancelButton, 101, 44, 50, 14);
+    connect(cancelButton, &QPushButton::clicked, this, &CLoadCfgDlg::RequestCancel);
+    FitToJob();
+}
+
+// A load has no Cancel and no command count; an apply shows both.
+void CLoadCfgDlg::FitToJob()
+{
+    const DialogUnits units(font());
+    const bool apply = loadMode == 0;
+    cancelButton->setVisible(apply);
+    countLabel->setVisible(apply);
+    setFixedSize(units.ToPixels(252, apply ? 64 : 36));
 }
 
 void CLoadCfgDlg::SetJob(int mode, const RouterLogin& jobLogin, RouterConfig* model)
@@ -57,6 +116,7 @@ void CLoadCfgDlg::SetJob(int mode, const RouterLogin& jobLogin, RouterConfig* mo
     userName = jobLogin.userName;
     typeAhead = jobLogin.typeAhead;
     config = model;
+    FitToJob();
 }
 
 int CLoadCfgDlg::EndCodeFor(JobResult result, bool load)
@@ -88,6 +148,21 @@ void CLoadCfgDlg::reject()
 {
     if (jobEnded)
         QDialog::reject();
+    else
+        RequestCancel();
+}
+
+// The job checks the request between commands and ends by itself; the window
+// stays until it has, so the user sees what was confirmed.
+void CLoadCfgDlg::RequestCancel()
+{
+    if (jobEnded || loadMode != 0 || cancelAsked)
+        return;
+    cancelAsked = true;
+    cancelButton->setEnabled(false);
+    statusLabel->setText(LanguageTable::Global().GetUiText("Prog_Stopping"));
+    if (runner)
+        runner->RequestCancel();
 }
 
 // Runs inside the start timer. The job's waits run nested event loops, so the
@@ -102,46 +177,59 @@ void CLoadCfgDlg::RunJobOnce()
         return;
     }
     config->progress = this;
-    JobRunner runner(*config, LanguageTable::Global());
-    runner.SetTypeAhead(typeAhead);
-    const JobResult result = runner.RunJob(load ? JobLoad : JobApply, routerAddress, password, userName);
+    runner = std::make_unique<JobRunner>(*config, LanguageTable::Global());
+    runner->SetTypeAhead(typeAhead);
+    if (cancelAsked)
+        runner->RequestCancel();
+    const JobResult result = runner->RunJob(load ? JobLoad : JobApply, routerAddress, password, userName);
     config->progress = nullptr;
     lastResult = result;
-    lastSummary = runner.LastApplySummary();
+    lastSummary = runner->LastApplySummary();
+    runner.reset();
+    cancelButton->setEnabled(false);
 
     ReportResult(result, load);
     jobEnded = true;
     done(EndCodeFor(result, load));
 }
 
-void CLoadCfgDlg::ReportResult(JobResult result, bool load)
+CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& address, quint16 port)
 {
     const LanguageTable& language = LanguageTable::Global();
-    const char* warning = nullptr;
+    const auto warning = [&language](const char* key) { return Report{language.GetUiText(key), MessageDialog::Warning}; };
     switch (result) {
-    case JobOk:
-        if (!load)
-            ShowSucceed();
-        break;
     case JobConnectFailed:
+        return {FillPlaceholders(language.GetUiText("Job_NoConnect"), {address, QString::number(port)}),
+                MessageDialog::Warning};
     case JobLoginFailed:
+        return warning("Login_Fail");
     case JobLoginRefused:
-        MessageDialog::Show(this, language.GetUiText("Login_Fail"), language.GetUiText("Login_Err"));
-        break;
+        return warning("Job_LoginRefused");
     case JobApplyIncomplete:
-        warning = "Apply_Incomplete";
-        break;
+        return warning("Apply_Incomplete");
     case JobLoadIncomplete:
-        warning = "Load_Incomplete";
-        break;
+        return warning("Load_Incomplete");
     case JobLoadReadFailed:
-        warning = "Load_ReadFail";
-        break;
+        return warning("Load_ReadFail");
+    case JobStaleTable:
+        return warning("Job_StaleTable");
+    case JobCancelled:
+        // What the user asked for: a result, not a failure.
+        return {language.GetUiText("Job_Cancelled"), MessageDialog::Information};
     default:
-        break;
+        return {};
     }
-    if (warning)
-        MessageDialog::Show(this, language.GetUiText(warning), language.GetUiText("MainTitle"), MessageDialog::Warning);
+}
+
+void CLoadCfgDlg::ReportResult(JobResult result, bool load)
+{
+    if (result == JobOk && !load) {
+        ShowSucceed();
+        return;
+    }
+    const Report report = ReportFor(result, routerAddress, CTelnetSocket::TelnetPort());
+    if (!report.text.isEmpty())
+        MessageDialog::Show(this, report.text, report.icon);
 }
 
 // "Succeed." must reach the screen before the pause, and the pause must not
@@ -185,4 +273,39 @@ void CLoadCfgDlg::SetPosition(int32_t position)
 void CLoadCfgDlg::SetStatusText(const std::string& text)
 {
     statusLabel->setText(QString::fromStdString(text));
+}
+
+void CLoadCfgDlg::SetCommandCount(int64_t done, int64_t total)
+{
+    if (!countClock.isValid()) {
+        countClock.start();
+        countStartDone = done;
+    }
+    countLabel->setText(CountText(done, total, countStartDone, countClock.elapsed()));
+}
+
+QString CLoadCfgDlg::CountText(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs)
+{
+    const LanguageTable& language = LanguageTable::Global();
+    QString text = FillPlaceholders(language.GetUiText("Prog_Count"), {GroupedNumber(done), GroupedNumber(total)});
+    const int64_t measured = done - doneAtStart;
+    if (measured > 0 && total > done && elapsedMs >= 0) {
+        // Each command left is taken to cost what the ones sent so far cost
+        // on average; the long-double product cannot overflow.
+        const long double left = static_cast<long double>(elapsedMs) * (total - done) / measured;
+        const int64_t leftMs = left > 1e15L ? int64_t(1e15) : static_cast<int64_t>(left);
+        text += QStringLiteral("   ") + FillPlaceholders(language.GetUiText("Prog_Left"), {DurationText(leftMs)});
+    }
+    return text;
+}
+
+QString CLoadCfgDlg::DurationText(int64_t milliseconds)
+{
+    const int64_t seconds = (std::max<int64_t>(milliseconds, 0) + 999) / 1000;
+    const int64_t hours = seconds / 3600;
+    const int64_t minutes = seconds / 60 % 60;
+    const QString secondsText = QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (hours == 0)
+        return QStringLiteral("%1:%2").arg(minutes).arg(secondsText);
+    return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secondsText);
 }

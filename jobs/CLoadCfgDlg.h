@@ -1,23 +1,32 @@
 #pragma once
 
+#include "dialogs/MessageDialog.h"
 #include "dialogs/RouterLogin.h"
 #include "jobs/JobRunner.h"
 #include "model/JobProgress.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
+
+#include <cstdint>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class RouterConfig;
 
-// The small modal window under which one router job runs: a status line and a
-// progress bar. It starts the job by itself 100 ms after it opens, tells the
-// user about failures and ends with a code for its creator:
+// The small modal window under which one router job runs: a status line, a
+// progress bar and, during an apply, the command count with the time left and
+// a Cancel button. It starts the job by itself 100 ms after it opens, tells
+// the user about failures and ends with a code for its creator:
 // 1 the job ran (or an apply could not create its socket), 2 a load could not
 // create its socket, 100 the connection failed, 101 the login failed,
 // 102 the router refused the user name or password.
-// The job cannot be cancelled midway, so Escape and the close box are ignored.
+// A load cannot be stopped midway: Escape and the close box are ignored until
+// it ends. During an apply, Cancel, Escape and the close box ask the job to
+// stop after the command being typed; the window stays until the job ends.
 class CLoadCfgDlg : public QDialog, public JobProgress
 {
     Q_OBJECT
@@ -45,13 +54,31 @@ public:
     bool typeAhead = false;
     RouterConfig* config = nullptr;
 
-    // The end code for a job's result (see the class comment; the two
-    // incomplete results end with 1 after their message).
+    // The end code for a job's result (see the class comment; the incomplete,
+    // cancelled and stale results end with 1 after their message).
     static int EndCodeFor(JobResult result, bool load);
+
+    // The message the window shows for a job's result; an empty text for none.
+    // `address` and `port` name the router the job tried to reach.
+    struct Report
+    {
+        QString text;
+        MessageDialog::Icon icon = MessageDialog::NoIcon;
+    };
+    static Report ReportFor(JobResult result, const QString& address, quint16 port);
+
+    // The count line: "412 of 8,058 commands", numbers grouped by the locale,
+    // and the time left once some commands were sent, estimated from the
+    // `elapsedMs` the `done - doneAtStart` commands took.
+    static QString CountText(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs);
+    // "m:ss" below an hour, "h:mm:ss" from there, rounded up to whole seconds.
+    static QString DurationText(int64_t milliseconds);
 
     // The job's result and, after an apply, what it sent (once exec() returned).
     JobResult jobResult() const { return lastResult; }
     const JobRunner::ApplySummary& applySummary() const { return lastSummary; }
+    // True once the user asked a running apply to stop.
+    bool cancelRequested() const { return cancelAsked; }
 
     // JobProgress: the job drives the bar and the status line through these.
     void SetVisible(bool visible) override;
@@ -59,9 +86,10 @@ public:
     void SetRange16(uint16_t lower, uint16_t upper) override;
     void SetPosition(int32_t position) override;
     void SetStatusText(const std::string& text) override;
+    void SetCommandCount(int64_t done, int64_t total) override;
 
 public slots:
-    // Ignored until the job has ended: the job cannot stop halfway.
+    // Before the job ends: asks a running apply to stop, ignored for a load.
     void reject() override;
 
 protected:
@@ -69,14 +97,23 @@ protected:
 
 private:
     void BuildLayout();
+    void FitToJob();
     void RunJobOnce();
+    void RequestCancel();
     void ReportResult(JobResult result, bool load);
     void ShowSucceed();
 
     QLabel* statusLabel = nullptr;
     QProgressBar* progressBar = nullptr;
+    QLabel* countLabel = nullptr;
+    QPushButton* cancelButton = nullptr;
+    // Lives while the job runs, so Cancel can reach it.
+    std::unique_ptr<JobRunner> runner;
     bool startScheduled = false;
     bool jobEnded = false;
+    bool cancelAsked = false;
+    QElapsedTimer countClock;
+    int64_t countStartDone = 0;
     JobResult lastResult = JobOk;
     JobRunner::ApplySummary lastSummary;
 };

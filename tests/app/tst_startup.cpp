@@ -1,6 +1,7 @@
 #include "app/CMainDlg.h"
 #include "app/CPolicyApp.h"
 #include "app/Settings.h"
+#include "connection/CTelnetSocket.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
@@ -173,9 +174,13 @@ void TestStartUp::failedLoginAsksAgain_data()
     QTest::addColumn<QStringList>("simOptions");
     QTest::addColumn<bool>("routerRunning");
     QTest::addColumn<bool>("passwordKept");
-    QTest::newRow("password refused") << "wrong" << QStringList{} << true << false;
-    QTest::newRow("no login prompt") << "r5500" << QStringList{"--no-login"} << true << false;
-    QTest::newRow("no router on the port") << "r5500" << QStringList{} << false << true;
+    QTest::addColumn<QString>("message");
+    const QString refused = QStringLiteral("The router refused the user name or password.");
+    const QString failed = QStringLiteral("Login Failed! Please retry later.");
+    const QString unreachable = QStringLiteral("Can't reach the router at 127.0.0.1 (TCP port %1).");
+    QTest::newRow("password refused") << "wrong" << QStringList{} << true << false << refused;
+    QTest::newRow("no login prompt") << "r5500" << QStringList{"--no-login"} << true << false << failed;
+    QTest::newRow("no router on the port") << "r5500" << QStringList{} << false << true << unreachable;
 }
 
 // Every failed login brings the dialog back with the address and user name
@@ -187,6 +192,7 @@ void TestStartUp::failedLoginAsksAgain()
     QFETCH(QStringList, simOptions);
     QFETCH(bool, routerRunning);
     QFETCH(bool, passwordKept);
+    QFETCH(QString, message);
     auto sim = StartRouter(simOptions);
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     if (!routerRunning)
@@ -217,7 +223,9 @@ void TestStartUp::failedLoginAsksAgain()
     QCOMPARE(second.address, QStringLiteral("127.0.0.1"));
     QCOMPARE(second.user, user);
     QCOMPARE(second.password, passwordKept ? password : QString());
-    QCOMPARE(messages.size(), 1);
+    // Message boxes are captioned with the program's name; an unreachable
+    // router is named with its address and port.
+    QCOMPARE(messages, QStringList{QStringLiteral("Brisel: ") + message.arg(CTelnetSocket::TelnetPort())});
     QVERIFY(Field(window, "ipField")->text().isEmpty());
 
     // Remembered for the next start, never the password.
@@ -282,7 +290,12 @@ void TestStartUp::failedApplyKeepsTheChanges()
     sim->stop();
     Button(window, "applyButton")->click();
 
-    QCOMPARE(messages.size(), 1);
+    window.activateWindow();
+    Field(window, "modelField")->setFocus();
+    QTest::keyClick(Field(window, "modelField"), Qt::Key_Return);
+
+    QCOMPARE(messages, QStringList{QStringLiteral("Brisel: Can't reach the router at 127.0.0.1 (TCP port %1).")
+                                       .arg(CTelnetSocket::TelnetPort())});
     std::vector<int32_t> pending = window.Config().deletedIndices;
     std::sort(pending.begin(), pending.end());
     QCOMPARE(pending, (std::vector<int32_t>{1, 2, 12}));

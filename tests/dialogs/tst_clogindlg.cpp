@@ -3,6 +3,7 @@
 #include "lang/LanguageTable.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,11 @@ QLineEdit* PasswordEdit(CLoginDlg& dialog)
 IpAddressEdit* AddressEdit(CLoginDlg& dialog)
 {
     return dialog.findChild<IpAddressEdit*>(QStringLiteral("addressEdit"));
+}
+
+QCheckBox* TypeAheadBox(CLoginDlg& dialog)
+{
+    return dialog.findChild<QCheckBox*>(QStringLiteral("typeAheadBox"));
 }
 
 QPushButton* Button(CLoginDlg& dialog, const char* name)
@@ -53,6 +59,9 @@ private slots:
     void cancelEndsWithTwoAndReadsNothing_data();
     void cancelEndsWithTwoAndReadsNothing();
     void chineseTextsKeepTheCaption();
+    void typeAheadGoesInAndOut_data();
+    void typeAheadGoesInAndOut();
+    void refusedAddressPartHoldsOkOnce();
 };
 
 void TestLoginDialog::init()
@@ -134,11 +143,72 @@ void TestLoginDialog::chineseTextsKeepTheCaption()
     for (int language : {LanguageTable::SimplifiedChinese, LanguageTable::TraditionalChinese}) {
         LanguageTable::Global().LoadLanguage(language);
         CLoginDlg dialog(kShown);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
-        QCOMPARE(Button(dialog, "cancelButton")->text(), QString::fromUtf8("取消"));
+        QCOMPARE(dialog.windowTitle(), LanguageTable::Global().GetUiText("Title_Login"));
+        QCOMPARE(Button(dialog, "cancelButton")->text(), QString::fromUtf8("取消(&C)"));
         for (const QLabel* label : dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             QVERIFY2(!label->text().contains(QStringLiteral("####")), qPrintable(label->text()));
     }
+}
+
+void TestLoginDialog::typeAheadGoesInAndOut_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("toggle");  // the user toggles the box (Space)
+    QTest::addColumn<bool>("ok");      // OK, else Cancel
+    QTest::addColumn<bool>("entered");
+
+    QTest::newRow("off, kept") << false << false << true << false;
+    QTest::newRow("on, kept") << true << false << true << true;
+    QTest::newRow("off, ticked") << false << true << true << true;
+    QTest::newRow("on, cleared") << true << true << true << false;
+    QTest::newRow("ticked, then Cancel") << false << true << false << false;
+}
+
+void TestLoginDialog::typeAheadGoesInAndOut()
+{
+    QFETCH(bool, shown);
+    QFETCH(bool, toggle);
+    QFETCH(bool, ok);
+    QFETCH(bool, entered);
+
+    RouterLogin login = kShown;
+    login.typeAhead = shown;
+    CLoginDlg dialog(login);
+    QCOMPARE(TypeAheadBox(dialog)->isChecked(), shown);
+    QCOMPARE(TypeAheadBox(dialog)->text(), QStringLiteral("&Type ahead (faster)"));
+    const int result = ExecWith(dialog, [toggle, ok](CLoginDlg& d) {
+        if (toggle) {
+            TypeAheadBox(d)->setFocus();
+            QTest::keyClick(TypeAheadBox(d), Qt::Key_Space);
+        }
+        Button(d, ok ? "okButton" : "cancelButton")->click();
+    });
+    QCOMPARE(result, ok ? 1 : 2);
+    QCOMPARE(dialog.Entered().typeAhead, entered);
+}
+
+// Enter straight after "300" shows the 255 that replaced it before logging in.
+void TestLoginDialog::refusedAddressPartHoldsOkOnce()
+{
+    CLoginDlg dialog(kShown);
+    int enters = 0;
+    bool openAfterFirst = false;
+    const int result = ExecWith(dialog, [&enters, &openAfterFirst](CLoginDlg& d) {
+        QLineEdit* part = AddressEdit(d)->Part(0);
+        part->setFocus();
+        part->selectAll();
+        QTest::keyClicks(part, QStringLiteral("300"));
+        // The third digit moved on to the second part.
+        QTest::keyClick(AddressEdit(d)->Part(1), Qt::Key_Return);
+        ++enters;
+        openAfterFirst = d.isVisible() && AddressEdit(d)->IsPartRefused(0);
+        QTest::keyClick(part, Qt::Key_Return);
+        ++enters;
+    });
+    QCOMPARE(enters, 2);
+    QVERIFY(openAfterFirst);
+    QCOMPARE(result, 1);
+    QCOMPARE(dialog.Entered().routerAddress, QStringLiteral("255.168.1.1"));
 }
 
 QTEST_MAIN(TestLoginDialog)

@@ -101,6 +101,8 @@ private slots:
     void refusedOkStoresNothing_data();
     void refusedOkStoresNothing();
     void refusedOkCreatesNoRecord();
+    void refusedAddressPartHoldsOkOnce_data();
+    void refusedAddressPartHoldsOkOnce();
 
 private:
     QStringList messages;
@@ -131,7 +133,7 @@ void TestPolicyEditor::newPolicyOpensEmpty()
     dialog.Edit(nullptr, 7);
     dialog.show();
     const Editor editor(dialog);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Policy 7"));
     QCOMPARE(dialog.findChild<QGroupBox*>()->title(), QStringLiteral("Policy 7."));
     QCOMPARE(editor.protocol->currentText(), QStringLiteral("TCP"));
     QCOMPARE(editor.wan->currentText(), QStringLiteral("WAN 1"));
@@ -140,7 +142,7 @@ void TestPolicyEditor::newPolicyOpensEmpty()
     QCOMPARE(editor.startPort->text(), QString());
     QVERIFY(editor.startPort->isEnabled());
     QVERIFY(editor.endPort->isEnabled());
-    QCOMPARE(editor.ok->text(), QStringLiteral("OK"));
+    QCOMPARE(editor.ok->text(), QStringLiteral("&OK"));
     QVERIFY(editor.ok->isDefault());
 }
 
@@ -484,6 +486,51 @@ void TestPolicyEditor::refusedOkCreatesNoRecord()
             QVERIFY(!dialog.TakeNewRecord());
         }
     }
+}
+
+void TestPolicyEditor::refusedAddressPartHoldsOkOnce_data()
+{
+    QTest::addColumn<int>("field");     // position in Editor::ip
+    QTest::addColumn<bool>("byEnter");  // Enter in the part, else a click on OK
+
+    QTest::newRow("source, Enter") << 0 << true;
+    QTest::newRow("destination mask, OK clicked") << 3 << false;
+}
+
+// Enter right after "300" must not store the 255 unseen: the first OK stays
+// on the marked part and stores nothing; the next one takes 255.
+void TestPolicyEditor::refusedAddressPartHoldsOkOnce()
+{
+    QFETCH(int, field);
+    QFETCH(bool, byEnter);
+
+    CPolicySetDlg dialog;
+    dialog.Edit(nullptr, 4);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const Editor editor(dialog);
+    QLineEdit* part = editor.ip[field]->Part(1);
+    part->setFocus();
+    QTest::keyClicks(part, QStringLiteral("30"));
+    QTest::keyClick(part, Qt::Key_0);
+    // The third digit refuses the number and moves on to the next part.
+    const auto pressOk = [&] {
+        if (byEnter)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else
+            QTest::mouseClick(editor.ok, Qt::LeftButton);
+    };
+    pressOk();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.Record(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), part);
+    QVERIFY(editor.ip[field]->IsPartRefused(1));
+
+    pressOk();
+    QCOMPARE(dialog.result(), 1);
+    QVERIFY(dialog.Record());
+    QCOMPARE(editor.ip[field]->Text(), QStringLiteral("0.255.0.0"));
+    QVERIFY(messages.isEmpty());
 }
 
 QTEST_MAIN(TestPolicyEditor)

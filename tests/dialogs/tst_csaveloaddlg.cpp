@@ -4,6 +4,7 @@
 #include "lang/LanguageTable.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,7 +57,9 @@ private slots:
     void okChecks();
     void radioButtonsKeepTheIndexText();
     void cancelledPickerKeepsThePath();
-    void fileFieldIsReadOnly();
+    void fileFieldTakesATypedPath_data();
+    void fileFieldTakesATypedPath();
+    void failuresShowTheWarningIcon();
     void spinStepsTheTypedNumber_data();
     void spinStepsTheTypedNumber();
     void execResults_data();
@@ -94,10 +97,10 @@ void TestLoadDialog::opensWithLoadAllAndIndexOne()
     CSaveLoadDlg dialog;
     dialog.show();
     const LoadDialog controls(dialog);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Load a policy file"));
     QCOMPARE(controls.fileEdit->text(), QString());
     QVERIFY(controls.loadAll->isChecked());
-    QCOMPARE(controls.loadAll->text(), QStringLiteral("Load all"));
+    QCOMPARE(controls.loadAll->text(), QStringLiteral("Load &all"));
     QCOMPARE(controls.indexEdit->text(), QStringLiteral("1"));
     QVERIFY(!controls.indexEdit->isEnabled());
     QVERIFY(!controls.spinUp->isEnabled());
@@ -192,16 +195,52 @@ void TestLoadDialog::cancelledPickerKeepsThePath()
     QCOMPARE(controls.fileEdit->text(), QStringLiteral("/data/first.csv"));
 }
 
-void TestLoadDialog::fileFieldIsReadOnly()
+void TestLoadDialog::fileFieldTakesATypedPath_data()
 {
+    QTest::addColumn<QString>("picked");  // the picker's answer first; "" = not used
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("path");    // "" = refused with kNoFile
+
+    QTest::newRow("typed path") << "" << "/tmp/typed.csv" << "/tmp/typed.csv";
+    QTest::newRow("blanks around it are dropped") << "" << "  /tmp/typed.csv \t" << "/tmp/typed.csv";
+    QTest::newRow("relative to the working folder") << "" << "rel.csv" << QDir::current().absoluteFilePath("rel.csv");
+    QTest::newRow("only blanks is no file") << "" << "   " << "";
+    QTest::newRow("typing replaces the picked path") << "/data/picked.csv" << "/tmp/typed.csv" << "/tmp/typed.csv";
+}
+
+// The field is a real input: what is typed there is the file OK loads.
+void TestLoadDialog::fileFieldTakesATypedPath()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, typed);
+    QFETCH(QString, path);
+
     CSaveLoadDlg dialog;
     dialog.show();
     const LoadDialog controls(dialog);
-    QVERIFY(controls.fileEdit->isReadOnly());
-    QTest::keyClicks(controls.fileEdit, QStringLiteral("/tmp/typed.csv"));
-    QCOMPARE(controls.fileEdit->text(), QString());
+    QVERIFY(!controls.fileEdit->isReadOnly());
+    if (!picked.isEmpty()) {
+        FileDialog::SetNextFileName(picked);
+        controls.browse->click();
+        QCOMPARE(dialog.filePath(), picked);
+        controls.fileEdit->selectAll();
+    }
+    QTest::keyClicks(controls.fileEdit, typed);
+    int result = 0;
+    connect(&dialog, &QDialog::finished, &dialog, [&result](int code) { result = code; });
     controls.ok->click();
+    QCOMPARE(dialog.filePath(), path);
+    QCOMPARE(result, path.isEmpty() ? 0 : 1);
+    QCOMPARE(messages, path.isEmpty() ? QStringList{kNoFile} : QStringList());
+}
+
+void TestLoadDialog::failuresShowTheWarningIcon()
+{
+    CSaveLoadDlg dialog;
+    dialog.show();
+    LoadDialog(dialog).ok->click();
     QCOMPARE(messages, QStringList{kNoFile});
+    QCOMPARE(MessageDialog::LastIcon(), MessageDialog::Warning);
 }
 
 void TestLoadDialog::spinStepsTheTypedNumber_data()
@@ -277,7 +316,7 @@ void TestLoadDialog::chineseMessages()
     CSaveLoadDlg dialog;
     dialog.show();
     const LoadDialog controls(dialog);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("读取 Policy 文件"));
     controls.ok->click();
     QCOMPARE(messages, QStringList{QString::fromUtf8("请设置要读取文件名.")});
 }

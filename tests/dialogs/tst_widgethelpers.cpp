@@ -2,15 +2,22 @@
 #include "dialogs/FileDialog.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/MnemonicText.h"
+#include "lang/LanguageTable.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestWidgetHelpers : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void dialogUnitsTouchingRectsStayTouching();
     void dialogUnitsFollowTheFont();
 
@@ -20,10 +27,22 @@ private slots:
     void ipTypingMovesThroughParts_data();
     void ipTypingMovesThroughParts();
     void ipIsOneTabStop();
+    void ipPartAbove255IsMarked_data();
+    void ipPartAbove255IsMarked();
+
+    void mnemonicText_data();
+    void mnemonicText();
 
     void messageHandlerReceivesCaptionAndText();
     void fileDialogAnswersInQueueOrder();
+    void saveAsksBeforeReplacing_data();
+    void saveAsksBeforeReplacing();
 };
+
+void TestWidgetHelpers::initTestCase()
+{
+    QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
+}
 
 // Controls laid side by side in dialog units must not overlap or leave gaps
 // after rounding, whatever the font.
@@ -136,6 +155,85 @@ void TestWidgetHelpers::ipIsOneTabStop()
     QTRY_VERIFY(next->hasFocus());
 }
 
+void TestWidgetHelpers::ipPartAbove255IsMarked_data()
+{
+    QTest::addColumn<QString>("typed");     // into part 2, then focus leaves
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");   // "" = not marked
+
+    QTest::newRow("255 is taken") << "255" << "1.255.0.0" << "";
+    QTest::newRow("256 is refused") << "256" << "1.255.0.0"
+                                    << "256 is not a valid entry. Please specify a value between 0 and 255.";
+    QTest::newRow("999 is refused") << "999" << "1.255.0.0"
+                                    << "999 is not a valid entry. Please specify a value between 0 and 255.";
+    QTest::newRow("two digits are taken") << "99" << "1.99.0.0" << "";
+}
+
+// A refused number still reads 255, but the part says so until it is edited.
+void TestWidgetHelpers::ipPartAbove255IsMarked()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+
+    QWidget window;
+    auto* edit = new IpAddressEdit(&window);
+    edit->setGeometry(0, 0, 150, 24);
+    auto* next = new QLineEdit(&window);
+    next->setGeometry(0, 30, 150, 24);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    edit->SetText(QStringLiteral("1"));
+    edit->Part(1)->setFocus();
+    QTRY_VERIFY(edit->Part(1)->hasFocus());
+    QTest::keyClicks(edit->Part(1), typed);
+    next->setFocus();
+    QTRY_VERIFY(next->hasFocus());
+
+    QCOMPARE(edit->Text(), text);
+    QCOMPARE(edit->IsPartRefused(1), !toolTip.isEmpty());
+    QCOMPARE(edit->Part(1)->toolTip(), toolTip);
+    QVERIFY(!edit->IsPartRefused(0));
+    if (!toolTip.isEmpty()) {
+        QVERIFY(edit->Part(1)->palette().color(QPalette::Base) != edit->Part(0)->palette().color(QPalette::Base));
+        edit->Part(1)->setFocus();
+        QTest::keyClick(edit->Part(1), Qt::Key_Backspace);
+        QVERIFY(!edit->IsPartRefused(1));
+        QCOMPARE(edit->Part(1)->toolTip(), QString());
+    }
+}
+
+void TestWidgetHelpers::mnemonicText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("plain");
+
+    QTest::newRow("first letter") << "Password:" << "P" << "&Password:" << "Password";
+    QTest::newRow("a later word's start") << "Dest Port Range:" << "R" << "Dest Port &Range:" << "Dest Port Range";
+    QTest::newRow("lower-case word start") << "Load all" << "A" << "Load &all" << "Load all";
+    QTest::newRow("inside a word when no word starts with it") << "Clear" << "L" << "C&lear" << "Clear";
+    QTest::newRow("Chinese, before the full-width colon") << QString::fromUtf8("密碼：") << "P"
+                                                           << QString::fromUtf8("密碼(&P)：") << QString::fromUtf8("密碼");
+    QTest::newRow("Chinese with Latin letters") << QString::fromUtf8("IP 地址：") << "I"
+                                                << QString::fromUtf8("&IP 地址：") << QString::fromUtf8("IP 地址");
+    QTest::newRow("Chinese without a colon") << QString::fromUtf8("取消") << "C" << QString::fromUtf8("取消(&C)")
+                                             << QString::fromUtf8("取消");
+    QTest::newRow("a literal ampersand stays one") << "Save & exit" << "X" << "Save && e&xit" << "Save & exit";
+}
+
+void TestWidgetHelpers::mnemonicText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, letter);
+    QFETCH(QString, marked);
+    QFETCH(QString, plain);
+    QCOMPARE(MnemonicText::Add(text, letter.at(0)), marked);
+    QCOMPARE(QKeySequence::mnemonic(marked), QKeySequence(Qt::ALT | Qt::Key(letter.at(0).unicode())));
+    QCOMPARE(MnemonicText::PlainName(marked), plain);
+}
+
 void TestWidgetHelpers::messageHandlerReceivesCaptionAndText()
 {
     QStringList seen;
@@ -162,6 +260,56 @@ void TestWidgetHelpers::fileDialogAnswersInQueueOrder()
             picker->close();
     });
     QCOMPARE(FileDialog::GetOpenFileName(nullptr), QString());
+}
+
+void TestWidgetHelpers::saveAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("existing file, Yes replaces") << true << int(QMessageBox::Yes) << true;
+    QTest::newRow("existing file, No keeps the picker open") << true << int(QMessageBox::No) << false;
+    QTest::newRow("new file: no question") << false << int(QMessageBox::NoButton) << true;
+}
+
+// The save picker asks once before it replaces a file; the open picker never.
+void TestWidgetHelpers::saveAsksBeforeReplacing()
+{
+    QFETCH(bool, exists);
+    QFETCH(int, answer);
+    QFETCH(bool, accepted);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("table.csv"));
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const std::unique_ptr<QFileDialog> picker = FileDialog::CreatePicker(nullptr, true);
+    QVERIFY(!FileDialog::CreatePicker(nullptr, false)->testOption(QFileDialog::DontConfirmOverwrite));
+    picker->setDirectory(folder.path());
+    picker->show();
+    picker->selectFile(path);
+
+    int questions = 0;
+    QTimer answerer;
+    answerer.setInterval(0);
+    connect(&answerer, &QTimer::timeout, this, [&questions, answer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++questions;
+            box->button(QMessageBox::StandardButton(answer))->click();
+        }
+    });
+    answerer.start();
+    // QFileDialog narrows accept() to protected; it is QDialog's public slot.
+    static_cast<QDialog*>(picker.get())->accept();
+    answerer.stop();
+
+    QCOMPARE(questions, exists ? 1 : 0);
+    QCOMPARE(picker->result() == QDialog::Accepted, accepted);
+    QCOMPARE(picker->isVisible(), !accepted);
 }
 
 QTEST_MAIN(TestWidgetHelpers)

@@ -1,8 +1,10 @@
-// The progress window: its end codes, its messages, "Succeed." after an
-// apply, and that the user cannot close it under a running job.
+// The progress window: its end codes, its messages, the command count and
+// time left, "Succeed." after an apply, that the user cannot close it under a
+// running load and that Cancel asks a running apply to stop.
 
 #include "jobs/CLoadCfgDlg.h"
 
+#include "connection/CTelnetSocket.h"
 #include "dialogs/MessageDialog.h"
 #include "lang/LanguageTable.h"
 #include "model/RouterConfig.h"
@@ -11,7 +13,9 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -67,13 +71,20 @@ private slots:
     void cleanup();
     void endCodeFollowsResult_data();
     void endCodeFollowsResult();
-    void startsWithStaticAndHiddenBar();
+    void reportFollowsResult_data();
+    void reportFollowsResult();
+    void countText_data();
+    void countText();
+    void startsWithStaticAndEmptyBar_data();
+    void startsWithStaticAndEmptyBar();
     void barRunsFromStartToFull_data();
     void barRunsFromStartToFull();
     void loginFailuresAreShownOnce_data();
     void loginFailuresAreShownOnce();
     void jobEndsTheWindow_data();
     void jobEndsTheWindow();
+    void cancelAsksTheApplyToStop_data();
+    void cancelAsksTheApplyToStop();
 
 private:
     int RunWindow(CLoadCfgDlg& dialog, RouterConfig& config, int loadMode);
@@ -84,6 +95,7 @@ private:
 void TestLoadCfgDlg::initTestCase()
 {
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 void TestLoadCfgDlg::cleanup()
@@ -94,7 +106,7 @@ void TestLoadCfgDlg::cleanup()
 
 int TestLoadCfgDlg::RunWindow(CLoadCfgDlg& dialog, RouterConfig& config, int loadMode)
 {
-    auto* label = dialog.findChild<QLabel*>();
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
     MessageDialog::SetTestHandler([this, label](const QString& caption, const QString& text) {
         messages << Message{caption, text, label->text()};
     });
@@ -114,6 +126,9 @@ void TestLoadCfgDlg::endCodeFollowsResult_data()
     QTest::newRow("apply without socket") << int(JobNoSocket) << false << 1;
     QTest::newRow("connection failed") << int(JobConnectFailed) << false << 100;
     QTest::newRow("login failed") << int(JobLoginFailed) << true << 101;
+    QTest::newRow("login refused") << int(JobLoginRefused) << false << 102;
+    QTest::newRow("apply cancelled") << int(JobCancelled) << false << 1;
+    QTest::newRow("stale table") << int(JobStaleTable) << false << 1;
     QTest::newRow("apply incomplete") << int(JobApplyIncomplete) << false << 1;
     QTest::newRow("load incomplete") << int(JobLoadIncomplete) << true << 1;
 }
@@ -126,14 +141,110 @@ void TestLoadCfgDlg::endCodeFollowsResult()
     QCOMPARE(CLoadCfgDlg::EndCodeFor(JobResult(result), load), expected);
 }
 
-void TestLoadCfgDlg::startsWithStaticAndHiddenBar()
+void TestLoadCfgDlg::reportFollowsResult_data()
 {
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+
+    const int en = LanguageTable::English;
+    const int warning = MessageDialog::Warning;
+    QTest::newRow("connection failed") << en << int(JobConnectFailed)
+                                       << "Can't reach the router at 192.168.1.1 (TCP port 2323)." << warning;
+    QTest::newRow("connection failed, zh_TW") << int(LanguageTable::TraditionalChinese) << int(JobConnectFailed)
+        << QString::fromUtf8("無法連線到位於 192.168.1.1 的路由器 (TCP 連接埠 2323)。") << warning;
+    QTest::newRow("login timed out") << en << int(JobLoginFailed) << "Login Failed! Please retry later." << warning;
+    QTest::newRow("login refused") << en << int(JobLoginRefused) << "The router refused the user name or password."
+                                   << warning;
+    QTest::newRow("stale table") << en << int(JobStaleTable)
+        << "The router's policy table has changed since it was read. Nothing was sent. Read the table again, then apply."
+        << warning;
+    QTest::newRow("cancelled") << en << int(JobCancelled)
+        << "Apply was cancelled. The changes the router did not confirm stay pending for the next Apply."
+        << int(MessageDialog::Information);
+    QTest::newRow("apply incomplete") << en << int(JobApplyIncomplete)
+        << LanguageTable::Global().GetUiText("Apply_Incomplete") << warning;
+    QTest::newRow("ok says nothing") << en << int(JobOk) << QString() << int(MessageDialog::NoIcon);
+}
+
+void TestLoadCfgDlg::reportFollowsResult()
+{
+    QFETCH(int, lang);
+    QFETCH(int, result);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+
+    QVERIFY(LanguageTable::Global().LoadLanguage(lang));
+    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(JobResult(result), QStringLiteral("192.168.1.1"), 2323);
+    QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
+    QCOMPARE(report.text, text);
+    QCOMPARE(int(report.icon), icon);
+}
+
+void TestLoadCfgDlg::countText_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("doneAtStart");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing sent yet: no estimate") << qint64(0) << qint64(8058) << qint64(0) << qint64(0)
+                                                   << "0 of 8,058 commands";
+    QTest::newRow("100 ms a command") << qint64(412) << qint64(8058) << qint64(0) << qint64(41200)
+                                      << "412 of 8,058 commands   about 12:45 left";
+    QTest::newRow("part of a second rounds up") << qint64(1) << qint64(3) << qint64(0) << qint64(10)
+                                                << "1 of 3 commands   about 0:01 left";
+    QTest::newRow("over an hour") << qint64(1) << qint64(40001) << qint64(0) << qint64(1000)
+                                  << "1 of 40,001 commands   about 11:06:40 left";
+    QTest::newRow("counted from the first count seen") << qint64(150) << qint64(250) << qint64(100)
+                                                       << qint64(5000) << "150 of 250 commands   about 0:10 left";
+    QTest::newRow("all sent") << qint64(8058) << qint64(8058) << qint64(0) << qint64(60000)
+                              << "8,058 of 8,058 commands";
+}
+
+void TestLoadCfgDlg::countText()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, doneAtStart);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, expected);
+    QCOMPARE(CLoadCfgDlg::CountText(done, total, doneAtStart, elapsedMs), expected);
+}
+
+void TestLoadCfgDlg::startsWithStaticAndEmptyBar_data()
+{
+    QTest::addColumn<int>("loadMode");
+    QTest::addColumn<bool>("cancellable");
+    QTest::newRow("load") << 1 << false;
+    QTest::newRow("apply") << 0 << true;
+}
+
+// The bar shows from the start, empty, so the login is not a blank window;
+// only an apply offers Cancel.
+void TestLoadCfgDlg::startsWithStaticAndEmptyBar()
+{
+    QFETCH(int, loadMode);
+    QFETCH(bool, cancellable);
+
     CLoadCfgDlg dialog;
+    dialog.SetJob(loadMode, {}, nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Ostrand Brisel Configurator 1.0.0"));
-    QCOMPARE(dialog.findChild<QLabel*>()->text(), QStringLiteral("Static"));
-    QVERIFY(dialog.findChild<QLabel*>()->alignment() & Qt::AlignHCenter);
-    QVERIFY(dialog.findChild<QProgressBar*>()->isHidden());
+    auto* status = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    QCOMPARE(status->text(), QStringLiteral("Static"));
+    QVERIFY(status->alignment() & Qt::AlignHCenter);
+    auto* bar = dialog.findChild<QProgressBar*>();
+    QVERIFY(!bar->isHidden());
+    QCOMPARE(bar->value(), bar->minimum());
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    QCOMPARE(!cancel->isHidden(), cancellable);
+    QCOMPARE(cancel->text(), QStringLiteral("&Cancel"));
+    QVERIFY(!cancel->isDefault() && !cancel->autoDefault());
+    if (cancellable)
+        QVERIFY(dialog.rect().contains(cancel->geometry()));
 }
 
 void TestLoadCfgDlg::barRunsFromStartToFull_data()
@@ -181,17 +292,18 @@ void TestLoadCfgDlg::loginFailuresAreShownOnce_data()
 {
     QTest::addColumn<bool>("listening");
     QTest::addColumn<int>("loadMode");
-    QTest::addColumn<int>("expected");
 
-    QTest::newRow("load, nothing listens") << false << 1 << 100;
-    QTest::newRow("apply, wrong password") << true << 0 << 101;
+    QTest::newRow("load, nothing listens") << false << 1;
+    QTest::newRow("apply, wrong password") << true << 0;
 }
 
+// Whatever the router's answer was taken to be, the window ends with the code
+// and says the message that belong to that one result, once, under the
+// program's name and with the warning icon.
 void TestLoadCfgDlg::loginFailuresAreShownOnce()
 {
     QFETCH(bool, listening);
     QFETCH(int, loadMode);
-    QFETCH(int, expected);
 
     std::optional<RouterSimProcess> sim;
     if (listening) {
@@ -204,13 +316,21 @@ void TestLoadCfgDlg::loginFailuresAreShownOnce()
     RouterConfig config{RouterConfig::NoDefaults{}};
     CLoadCfgDlg dialog;
 
-    QCOMPARE(RunWindow(dialog, config, loadMode), expected);
+    const int code = RunWindow(dialog, config, loadMode);
 
+    const JobResult result = dialog.jobResult();
+    if (listening)
+        QVERIFY2(result == JobLoginFailed || result == JobLoginRefused, qPrintable(QString::number(result)));
+    else
+        QCOMPARE(result, JobConnectFailed);
+    QCOMPARE(code, CLoadCfgDlg::EndCodeFor(result, loadMode != 0));
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].caption, QStringLiteral("Login Error"));
-    QCOMPARE(messages[0].text, QStringLiteral("Login Failed! Please retry later."));
+    QCOMPARE(messages[0].caption, QCoreApplication::applicationName());
+    QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(result, QStringLiteral("127.0.0.1"),
+                                                      CTelnetSocket::TelnetPort()).text);
+    if (!listening)
+        QVERIFY(messages[0].text.contains(QStringLiteral("(TCP port %1)").arg(CTelnetSocket::TelnetPort())));
     QCOMPARE(messages[0].statusLine, QStringLiteral("Auto login..."));
-    QVERIFY(dialog.findChild<QProgressBar*>()->isHidden());
     QVERIFY(config.progress == nullptr);
 }
 
@@ -231,8 +351,9 @@ void TestLoadCfgDlg::jobEndsTheWindow_data()
                                             << LanguageTable::Global().GetUiText("Apply_Incomplete") << false;
 }
 
-// Every run also tries Escape and the close box while the job runs: the
-// window must stay until the job has ended.
+// Every load also tries Escape and the close box while the job runs: the
+// window must stay until the job has ended. (In an apply they cancel; see
+// cancelAsksTheApplyToStop.)
 void TestLoadCfgDlg::jobEndsTheWindow()
 {
     QFETCH(QStringList, simArguments);
@@ -250,14 +371,16 @@ void TestLoadCfgDlg::jobEndsTheWindow()
     CLoadCfgDlg dialog;
     QElapsedTimer clock;
     clock.start();
-    PaintLog paints(dialog.findChild<QLabel*>(), clock);
+    PaintLog paints(dialog.findChild<QLabel*>(QStringLiteral("statusLabel")), clock);
     bool openBeforeClose = false;
     bool openAfterClose = false;
     // Fires inside the job's first pause, after the start timer.
-    QTimer::singleShot(600, &dialog, [&dialog, &openBeforeClose, &openAfterClose] {
+    QTimer::singleShot(600, &dialog, [&dialog, &openBeforeClose, &openAfterClose, loadMode] {
         openBeforeClose = dialog.isVisible();
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        dialog.close();
+        if (loadMode == 1) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            dialog.close();
+        }
         openAfterClose = dialog.isVisible();
     });
 
@@ -277,6 +400,60 @@ void TestLoadCfgDlg::jobEndsTheWindow()
     QCOMPARE(succeedPainted >= 0, showsSucceed);
     if (showsSucceed)
         QVERIFY2(ended - succeedPainted >= 790, "\"Succeed.\" was not on screen for 800 ms");
+}
+
+void TestLoadCfgDlg::cancelAsksTheApplyToStop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << "button";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+// The request reaches the running job and the window says so; the window
+// itself stays until the job has stopped and reports what it did.
+void TestLoadCfgDlg::cancelAsksTheApplyToStop()
+{
+    QFETCH(QString, how);
+
+    RouterSimProcess sim(QStringList{});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    sim.exportPort();
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
+    config.lastIndex = 1;
+
+    CLoadCfgDlg dialog;
+    bool openAfterCancel = false;
+    QString statusAfterCancel;
+    bool buttonEnabledAfterCancel = true;
+    QTimer::singleShot(600, &dialog, [&] {
+        auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        openAfterCancel = dialog.isVisible();
+        statusAfterCancel = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
+        buttonEnabledAfterCancel = cancel->isEnabled();
+    });
+
+    const int code = RunWindow(dialog, config, 0);
+
+    QVERIFY(dialog.cancelRequested());
+    QVERIFY(openAfterCancel);
+    QCOMPARE(statusAfterCancel, QStringLiteral("Stopping after the command being typed..."));
+    QVERIFY(!buttonEnabledAfterCancel);
+    QCOMPARE(code, 1);
+    // A job that stopped says so; one that had nothing left to stop ends as usual.
+    const JobResult result = dialog.jobResult();
+    QVERIFY2(result == JobCancelled || result == JobOk, qPrintable(QString::number(result)));
+    if (result == JobCancelled) {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobCancelled, {}, 0).text);
+    }
 }
 
 QTEST_MAIN(TestLoadCfgDlg)

@@ -116,6 +116,20 @@ const KeyTexts ExpectedTexts[] = {
     {"Main_LoadAnyway", "Load anyway?", "仍要讀取嗎？", "仍要读取吗？"},
     {"Main_Snapshot", "This file is a snapshot of a router's table (nine fields, index first), not a policy file. It was not loaded; Restore puts a snapshot back on the router.", "此檔案是路由器 Policy 表的快照（九個欄位，序號在前），不是 Policy 檔案，因此未讀取。要把快照放回路由器，請使用「還原」。", "此文件是路由器 Policy 表的快照（九个字段，序号在前），不是 Policy 文件，因此未读取。要把快照放回路由器，请使用“还原”。"},
     {"Main_ListName", "Policy table", "Policy 表", "Policy 表"},
+    {"Job_NoConnect", "Can't reach the router at %s (TCP port %d).", "無法連線到位於 %s 的路由器 (TCP 連接埠 %d)。", "无法连接到位于 %s 的路由器（TCP 端口 %d）。"},
+    {"Job_LoginRefused", "The router refused the user name or password.", "路由器拒絕了此用戶名或密碼。", "路由器拒绝了该用户名或密码。"},
+    {"Job_Cancelled", "Apply was cancelled. The changes the router did not confirm stay pending for the next Apply.", "應用已取消。路由器尚未確認的變更已保留，將在下次應用時送出。", "应用已取消。路由器尚未确认的更改已保留，将在下次应用时发送。"},
+    {"Job_StaleTable", "The router's policy table has changed since it was read. Nothing was sent. Read the table again, then apply.", "路由器的 Policy 表在讀取後已被變更，未送出任何內容。請重新讀取後再應用。", "路由器的 Policy 表在读取后已被更改，未发送任何内容。请重新读取后再应用。"},
+    {"Prog_Count", "%s of %s commands", "已送出 %s 條命令，共 %s 條", "已发送 %s 条命令，共 %s 条"},
+    {"Prog_Left", "about %s left", "約剩 %s", "约剩 %s"},
+    {"Prog_Stopping", "Stopping after the command being typed...", "正在停止，目前的命令送出後結束...", "正在停止，当前命令发送后结束..."},
+    {"Opt_TypeAhead", "Type ahead (faster)", "預先輸入 (較快)", "预先输入（较快）"},
+    {"Title_Login", "Log in to the router", "登錄到路由器", "登录到路由器"},
+    {"Title_Policy", "Policy %d", "編輯 Policy %d", "编辑 Policy %d"},
+    {"Title_LoadFile", "Load a policy file", "讀取 Policy 檔案", "读取 Policy 文件"},
+    {"Acc_IpPart", "%s, part %d", "%s，第 %d 段", "%s，第 %d 段"},
+    {"Acc_Browse", "Browse for the file", "瀏覽檔案", "浏览文件"},
+    {"Ip_PartRefused", "%d is not a valid entry. Please specify a value between 0 and 255.", "%d 不是有效的值。請輸入 0 到 255 之間的數值。", "%d 不是有效的值。请输入 0 到 255 之间的数值。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
