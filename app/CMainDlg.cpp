@@ -463,7 +463,8 @@ void CMainDlg::ShowRouterInfo()
 int CMainDlg::RunLoadJob()
 {
     const int code = RunRouterJob(1);
-    if (code == CLoadCfgDlg::EndConnectFailed || code == CLoadCfgDlg::EndLoginFailed) {
+    if (code == CLoadCfgDlg::EndConnectFailed || code == CLoadCfgDlg::EndLoginFailed
+        || code == CLoadCfgDlg::EndLoginRefused) {
         reject();
         return -1;
     }

@@ -184,7 +184,7 @@ void TestLoadCfgDlg::loginFailuresAreShownOnce_data()
     QTest::addColumn<int>("expected");
 
     QTest::newRow("load, nothing listens") << false << 1 << 100;
-    QTest::newRow("apply, wrong password") << true << 0 << 101;
+    QTest::newRow("apply, wrong password") << true << 0 << 102;
 }
 
 void TestLoadCfgDlg::loginFailuresAreShownOnce()
@@ -246,6 +246,8 @@ void TestLoadCfgDlg::jobEndsTheWindow()
     RouterConfig config{RouterConfig::NoDefaults{}};
     config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
     config.lastIndex = 1;
+    // The simulator starts with policies 1, 2 and 5.
+    KnowRouterHolds(config, {PolicyRecord{0, 1}, PolicyRecord{0, 2}, PolicyRecord{0, 5}});
 
     CLoadCfgDlg dialog;
     QElapsedTimer clock;
