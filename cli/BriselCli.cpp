@@ -77,6 +77,7 @@ QString LoadFailure(JobResult result, const QString& router, quint16 port)
     case JobConnectFailed:
         return QStringLiteral("cannot reach %1 on port %2").arg(router).arg(port);
     case JobLoginFailed:
+    case JobLoginRefused:
         return QStringLiteral("the router refused the login, or did not answer it in time");
     case JobLoadIncomplete:
         return QStringLiteral("the connection was lost while the table was read; nothing was sent");
@@ -296,8 +297,7 @@ int BriselCli::ObtainPassword()
         return output.Finish(ExitUsage, {}, password.error);
     }
     jobs.SetLogin({options.router, Port(), options.user, password.password});
-    if (options.typeAhead)
-        CliOutput::Warning(QStringLiteral("--type-ahead: this version types one character at a time"));
+    jobs.SetTypeAhead(options.typeAhead);
     return ExitDone;
 }
 
@@ -364,22 +364,32 @@ int BriselCli::ApplyPlanned(RouterConfig& config, const ApplyPlan& plan)
         return Cancelled();
     const JobResult result = jobs.Apply(config);
     const ApplyPlan left = ApplyPlan::Build(config);
-    const auto done = [&](ApplyPlan::Kind kind) {
-        return qint64(plan.Count(kind)) - std::min(qint64(left.Count(kind)), qint64(plan.Count(kind)));
-    };
-    QJsonObject report{{"deleted", done(ApplyPlan::Delete)},
-                       {"written", done(ApplyPlan::Write)},
+    const JobRunner::ApplySummary& summary = jobs.LastApplySummary();
+    QJsonObject report{{"deleted", qint64(summary.deleted)},
+                       {"written", qint64(summary.written)},
+                       {"unchanged", qint64(summary.unchanged)},
+                       {"notSendable", CliReport::NotSendable(config, left)},
                        {"unconfirmed", CliReport::Steps(left, false)}};
     if (result == JobOk) {
         report.insert("result", "applied");
-        output.Lines({QStringLiteral("Applied: %1 deleted, %2 written, committed.")
-                          .arg(done(ApplyPlan::Delete))
-                          .arg(done(ApplyPlan::Write))});
+        output.Lines({QStringLiteral("Applied: %1 deleted, %2 written, %3 unchanged, committed.")
+                          .arg(summary.deleted)
+                          .arg(summary.written)
+                          .arg(summary.unchanged)});
         return output.Finish(ExitDone, report);
     }
-    const bool cancelled = jobs.Stopped();
-    report.insert("result", cancelled ? "cancelled" : "incomplete");
-    output.Lines(QStringList{QStringLiteral("Not confirmed by the router:")} + CliReport::StepLines(left, false));
+    const bool cancelled = result == JobCancelled || jobs.Stopped();
+    report.insert("result", cancelled ? "cancelled" : result == JobStaleTable ? "stale" : "incomplete");
+    if (result == JobStaleTable)
+        return output.Finish(CliJobs::ExitFor(result), report,
+                             QStringLiteral("the router's table changed since it was read; nothing was sent"));
+    QStringList lines{QStringLiteral("Not confirmed by the router:")};
+    lines += CliReport::StepLines(left, false);
+    if (!left.notSendable.empty()) {
+        lines << QStringLiteral("Not sent, fields the router cannot take:");
+        lines += CliReport::NotSendableLines(config, left);
+    }
+    output.Lines(lines);
     const int code = cancelled ? int(ExitApplyIncomplete) : CliJobs::ExitFor(result);
     QString error = cancelled ? QStringLiteral("the apply was cancelled before the router confirmed it")
                               : QStringLiteral("the apply did not complete");

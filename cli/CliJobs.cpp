@@ -39,9 +39,25 @@ JobResult CliJobs::Run(RouterConfig& config, JobKind kind)
         return std::make_unique<CliConnection>(std::make_unique<CTelnetSocket>(), login.port, control);
     };
     JobRunner runner(config, language, connect, Timing());
+    runner.SetTypeAhead(typeAhead);
+    if (kind == JobApply)
+        runningApply = &runner;
     const JobResult result = runner.RunJob(kind, login.router, login.password, login.user);
+    runningApply = nullptr;
+    if (kind == JobApply)
+        summary = runner.LastApplySummary();
     config.progress = nullptr;
     return result;
+}
+
+void CliJobs::Stop()
+{
+    if (runningApply) {
+        runningApply->RequestCancel();
+        applyCancelled = true;
+        return;
+    }
+    control.stopped = true;
 }
 
 int CliJobs::ExitFor(JobResult result)

@@ -29,6 +29,8 @@ public:
     CliJobs();
 
     void SetLogin(const Login& login);
+    // Type each command in one write, checking its echo (--type-ahead).
+    void SetTypeAhead(bool on) { typeAhead = on; }
     // Progress on standard error (only worth it on a terminal).
     void ShowProgress(bool show) { progressWanted = show; }
 
@@ -38,9 +40,13 @@ public:
     // True while one of the jobs' connections is up: stopping it then ends
     // the job on its lost-connection path.
     bool Connected() const { return control.connected; }
-    // Stops the running job after what it is waiting for; later jobs do not start.
-    void Stop() { control.stopped = true; }
-    bool Stopped() const { return control.stopped; }
+    // A running apply stops after the command being typed, without its
+    // commit; any other job stops after what it is waiting for. Later jobs
+    // do not start.
+    void Stop();
+    bool Stopped() const { return control.stopped || applyCancelled; }
+    // What the last apply wrote, deleted and left alone.
+    const JobRunner::ApplySummary& LastApplySummary() const { return summary; }
 
     // The exit code for a job's result (not for JobOk).
     static int ExitFor(JobResult result);
@@ -56,4 +62,8 @@ private:
     Login login;
     CliConnection::Control control;
     bool progressWanted = false;
+    bool typeAhead = false;
+    bool applyCancelled = false;
+    JobRunner* runningApply = nullptr;
+    JobRunner::ApplySummary summary;
 };

@@ -133,6 +133,22 @@ QStringList CliReport::StepLines(const ApplyPlan& plan, bool withCommit)
     return lines;
 }
 
+QJsonArray CliReport::NotSendable(const RouterConfig& config, const ApplyPlan& plan)
+{
+    QJsonArray policies;
+    for (const size_t position : plan.notSendable)
+        policies.append(Policy(*config.policies.at(position)));
+    return policies;
+}
+
+QStringList CliReport::NotSendableLines(const RouterConfig& config, const ApplyPlan& plan)
+{
+    QStringList lines;
+    for (const size_t position : plan.notSendable)
+        lines << Text(ApplyPlan::WriteCommand(*config.policies.at(position)));
+    return lines;
+}
+
 size_t CliReport::Changes(const ApplyPlan& plan)
 {
     return plan.Count(ApplyPlan::Delete) + plan.Count(ApplyPlan::Write);

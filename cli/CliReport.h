@@ -32,6 +32,11 @@ public:
     // typed, and the commit when `withCommit`.
     static QStringList StepLines(const ApplyPlan& plan, bool withCommit);
 
+    // The table's policies the plan cannot send (fields the router cannot
+    // take), as JSON policies and as text lines.
+    static QJsonArray NotSendable(const RouterConfig& config, const ApplyPlan& plan);
+    static QStringList NotSendableLines(const RouterConfig& config, const ApplyPlan& plan);
+
     // How many deletes and writes the plan holds.
     static size_t Changes(const ApplyPlan& plan);
 };

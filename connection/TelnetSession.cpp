@@ -147,12 +147,36 @@ bool TelnetSession::RunCommand(QByteArray& reply, const QByteArray& command)
 
 bool TelnetSession::RunCommandNoReply(const QByteArray& command)
 {
+    return AwaitPromptAfterChange(command, nullptr);
+}
+
+bool TelnetSession::RunChangeCommand(const QByteArray& command, bool& refused)
+{
+    refused = false;
+    return AwaitPromptAfterChange(command, &refused);
+}
+
+// Only the end of the output is kept between packets, enough for the error
+// text split across two of them.
+bool TelnetSession::AwaitPromptAfterChange(const QByteArray& command, bool* refused)
+{
+    static const QByteArray kErrorText = QByteArrayLiteral("Error:");
     if (!StartCommand() || !FreshPrompt() || !TypeCommand(command, CurrentEndsWithPrompt())
         || !EndLine(timing.noReplyMs))
         return false;
+    QByteArray tail;
+    const auto scan = [&] {
+        if (!refused || *refused)
+            return;
+        tail += current;
+        *refused = tail.contains(kErrorText);
+        tail = tail.right(kErrorText.size() - 1);
+    };
+    scan();
     while (!CurrentEndsWithPrompt()) {
         if (!WaitForData(timing.noReplyMs))
             return false;
+        scan();
     }
     lastResult = CommandResult::Ok;
     return true;

@@ -60,6 +60,9 @@ public:
     bool RunCommand(QByteArray& reply, const QByteArray& command);
     // Types `command` and waits for the next prompt; the reply is discarded.
     bool RunCommandNoReply(const QByteArray& command);
+    // RunCommandNoReply for a change: waits as long, and sets `refused` when
+    // the reply carries the router's "Error:" text.
+    bool RunChangeCommand(const QByteArray& command, bool& refused);
 
     // Per character unless set; an echo check that fails sets it back.
     void SetTyping(Typing mode) { typing = mode; }
@@ -96,6 +99,7 @@ private:
     bool FreshPrompt();
     bool EndLine(int timeoutMs);
     bool CurrentEndsWithPrompt() const;
+    bool AwaitPromptAfterChange(const QByteArray& command, bool* refused);
 
     PacketChannel& socket;
     RouterConnection* connection = nullptr;  // closed when a line cannot be shown erased

@@ -4,7 +4,9 @@
 #include "connection/TelnetSession.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
+#include "model/JobProgress.h"
 #include "model/PolicyCsv.h"
+#include "model/PolicyDifference.h"
 #include "model/PolicyListParser.h"
 #include "model/PolicyRecord.h"
 #include "model/QuickSetDefaults.h"
@@ -12,6 +14,7 @@
 #include "model/RouterInfoParser.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <filesystem>
 #include <memory>
@@ -41,6 +44,13 @@ std::filesystem::path FilePath(const QString& text)
 #else
     return std::filesystem::path(QFile::encodeName(text).toStdString());
 #endif
+}
+
+// The routers (by address) whose echo check failed in this process.
+QSet<QString>& EchoFailedRouters()
+{
+    static QSet<QString> routers;
+    return routers;
 }
 
 } // namespace
@@ -75,11 +85,30 @@ std::string JobRunner::UiText(const char* key) const
     return language.GetUiText(key).toStdString();
 }
 
-// Connects, logs in and hands over to the load or the apply. The connection
-// lives only for this call; its destructor closes it on every path.
+// Connects, logs in and runs the job. With type-ahead, a line the session
+// could not show erased closes the connection without a carriage return; the
+// job then runs once more on a new connection, typed per character. Nothing
+// was lost: the load starts again, and an apply checks the router's table
+// again and sends what is still needed.
 JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QString& password,
                                   const QString& userName)
 {
+    cancelRequested = false;
+    cancelled = false;
+    if (kind == JobApply)
+        applySummary = ApplySummary();
+    bool lineAbandoned = false;
+    const JobResult result = RunSession(kind, address, password, userName, lineAbandoned);
+    if (!lineAbandoned || cancelled)
+        return result;
+    return RunSession(kind, address, password, userName, lineAbandoned);
+}
+
+// One connection: its destructor closes it on every path.
+JobResult JobRunner::RunSession(JobKind kind, const QString& address, const QString& password,
+                                const QString& userName, bool& lineAbandoned)
+{
+    lineAbandoned = false;
     const std::unique_ptr<RouterConnection> connection = connect();
     if (!connection || !connection->Create())
         return JobNoSocket;
@@ -89,8 +118,13 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
     connection->PauseWithMessages(timing.afterConnectMs);
 
     TelnetSession session(*connection, timing);
-    if (session.Login(password.toLocal8Bit(), userName.toLocal8Bit(), timing.loginMs) != TelnetSession::LoginOk)
+    const int login = session.Login(password.toLocal8Bit(), userName.toLocal8Bit(), timing.loginMs);
+    if (login == TelnetSession::LoginRefused)
+        return JobLoginRefused;
+    if (login != TelnetSession::LoginOk)
         return JobLoginFailed;
+    if (typeAhead && !EchoFailedRouters().contains(address))
+        session.SetTyping(TelnetSession::Typing::TypeAhead);
 
     config.ShowProgress();
     config.progressPos = 0;
@@ -98,14 +132,23 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
 
     const JobResult result =
         kind == JobLoad ? LoadConfiguration(*connection, session) : ApplyChanges(*connection, session);
+    if (session.EchoCheckFailed())
+        EchoFailedRouters().insert(address);
+    lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased;
     connection->Close();
     return result;
+}
+
+void JobRunner::ForgetEchoFailures()
+{
+    EchoFailedRouters().clear();
 }
 
 // Reads identity, LAN settings, the used indices and every policy, then
 // matches the quick-set defaults. The router's table replaces the one in
 // memory, pending deletions included: they would otherwise delete policies the
-// reloaded table shows.
+// reloaded table shows. What was read also becomes the router's copy; an
+// index whose read failed or could not be parsed whole is unknown there.
 //
 // A read that fails on a live connection is skipped, and the user is told:
 // a policy left in its initial state looks real, and editing it would write
@@ -120,6 +163,7 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
     config.policies.clear();
     config.usedIndices.clear();
     config.deletedIndices.clear();
+    config.routerCopy.Clear();
     config.lastIndex = 0;
 
     QByteArray reply;
@@ -131,7 +175,8 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
             return false;
         if (session.RunCommand(reply, command))
             return true;
-        cutShort = connection.ConnectionLost();
+        cutShort = connection.ConnectionLost()
+            || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
         readFailed = true;
         return false;
     };
@@ -140,8 +185,12 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
         RouterInfoParser::ParseSystemStatus(config, ReplyText(reply));
     if (read("network lan ip_nat -s"))
         RouterInfoParser::ParseLanSettings(config, ReplyText(reply));
-    if (read("network policy -used"))
+    if (read("network policy -used")) {
         PolicyListParser::ParseUsedIndices(config, ReplyText(reply));
+        std::vector<int32_t> listed;
+        config.routerCopy.SetListKnown(PolicyListParser::ReadUsedList(ReplyText(reply), listed)
+                                       && listed == config.usedIndices);
+    }
 
     const int64_t defaults = static_cast<int64_t>(config.defaultEntries.size());
     const int64_t used = static_cast<int64_t>(config.usedIndices.size());
@@ -154,9 +203,12 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
         record->index = config.usedIndices[i];
         PolicyRecord& stored = *record;
         config.policies.push_back(std::move(record));
+        config.routerCopy.SetUnknown(stored.index);
         if (read(ReadPolicyCommand(stored.index))) {
             PolicyListParser::ParsePolicy(config, ReplyText(reply), stored);
             config.AdvanceProgress(3 * defaults);
+            if (PolicyListParser::ShowsWholePolicy(ReplyText(reply)))
+                config.routerCopy.SetHeld(stored);
         }
     }
 
@@ -168,81 +220,188 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
     return readFailed ? JobLoadReadFailed : JobOk;
 }
 
-// Types the apply plan: its deletions, then its writes while walking the
-// table (the bar moves one step per policy, written or not), then the commit.
-// The model is settled only at the end (SettleApply), from what the router
-// confirmed.
+// Before anything is changed: the router's used list must fit the copy Brisel
+// holds (someone else may have changed the router since the load), and every
+// index whose copy is unknown is read again. Nothing has been sent when this
+// fails, so every edit stays pending.
+JobResult JobRunner::CheckRouterTable(TelnetSession& session)
+{
+    QByteArray reply;
+    if (!session.RunCommand(reply, "network policy -used"))
+        return JobApplyIncomplete;
+    std::vector<int32_t> used;
+    RouterCopy& copy = config.routerCopy;
+    if (!PolicyListParser::ReadUsedList(ReplyText(reply), used) || !copy.FitsUsedList(used))
+        return JobStaleTable;
+    copy.SettleUnknownAbsent(used);
+    for (const int32_t index : copy.UnknownIndices()) {
+        if (cancelRequested)
+            return JobCancelled;
+        if (!RereadPolicy(session, index)) {
+            const bool lost = session.LastResult() != TelnetSession::CommandResult::Ok;
+            return lost ? JobApplyIncomplete : JobStaleTable;
+        }
+    }
+    return JobOk;
+}
+
+// Reads one policy into the router's copy. A table entry still blank from a
+// failed load read takes what the router shows: it was never edited, and
+// leaving it blank would keep it from ever being sent.
+bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
+{
+    QByteArray reply;
+    if (!session.RunCommand(reply, ReadPolicyCommand(index)))
+        return false;
+    if (!PolicyListParser::ShowsWholePolicy(ReplyText(reply)))
+        return false;
+    PolicyRecord read;
+    read.index = index;
+    PolicyListParser::ParsePolicy(config, ReplyText(reply), read);
+    config.routerCopy.SetHeld(read);
+    PolicyRecord* entry = config.PolicyAt(index);
+    if (entry && !entry->changed && !PolicyDifference::Sendable(*entry))
+        entry->CopyFrom(read);
+    return true;
+}
+
+// Checks the router's table, then types the apply plan: its deletions, then
+// its writes while walking the table (the bar moves one step per policy,
+// written or not), then the commit. A cancel stops it after the command being
+// typed, without the commit. The model is settled only at the end
+// (SettleApply), from what the router confirmed.
 JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& session)
 {
     config.SetStatus(UiText("Updating"));
+    if (const JobResult checked = CheckRouterTable(session); checked != JobOk) {
+        cancelled = checked == JobCancelled;
+        return checked;
+    }
     const ApplyPlan plan = ApplyPlan::Build(config);
+    applySummary.unchanged = plan.unchanged;
+    applySummary.notSendable = plan.notSendable.size();
     auto step = plan.steps.begin();
     const int64_t deletionCount = static_cast<int64_t>(plan.Count(ApplyPlan::Delete));
+    const int64_t total = static_cast<int64_t>(plan.steps.size());
+    int64_t done = 0;
     config.SetProgressRange(2 * deletionCount, RangeForm::Bits16);
+    CountCommand(done, total);
 
     // A lost connection ends the job at once: what was not sent stays pending,
     // without a time-out or a pause per command.
     ApplyOutcome outcome;
+    outcome.notSendable = plan.notSendable.size();
+    bool stopped = false;
+    const auto send = [&](const ApplyPlan::Step& planned) {
+        if (stopped || connection.ConnectionLost() || cancelRequested) {
+            stopped = true;
+            return false;
+        }
+        const Sent sent = RunApplyCommand(connection, session, planned.command);
+        CountCommand(++done, total);
+        if (sent == Sent::Confirmed)
+            return true;
+        if (planned.kind != ApplyPlan::Commit)
+            outcome.unconfirmed.push_back(planned.index);
+        stopped = sent == Sent::LineAbandoned;
+        return false;
+    };
+
     for (; step->kind == ApplyPlan::Delete; ++step) {
-        if (connection.ConnectionLost() || !RunApplyCommand(connection, session, step->command))
-            outcome.unconfirmedDeletions.push_back(step->index);
-        if (!connection.ConnectionLost())
+        if (send(*step))
+            outcome.deleted.push_back(step->index);
+        if (!stopped && !connection.ConnectionLost())
             config.AdvanceProgress();
     }
 
     const int64_t used = static_cast<int64_t>(config.usedIndices.size());
     config.SetProgressRange(deletionCount + used, RangeForm::Bits16);
-    for (size_t position = 0; position < plan.tablePositions && !connection.ConnectionLost(); ++position) {
+    for (size_t position = 0; position < plan.tablePositions && !stopped && !connection.ConnectionLost(); ++position) {
         config.AdvanceProgress();
         if (step->kind != ApplyPlan::Write || step->position != position)
             continue;
-        if (RunApplyCommand(connection, session, step->command))
-            outcome.confirmedWrites.push_back(config.policies[position].get());
-        else
-            outcome.writeFailed = true;
+        if (send(*step))
+            outcome.written.push_back(step->policy);
         ++step;
     }
 
-    if (!connection.ConnectionLost()) {
+    if (!stopped && !connection.ConnectionLost() && !cancelRequested) {
         config.SetStatus("Commit ...");
-        outcome.committed = RunApplyCommand(connection, session, step->command);
+        outcome.committed = send(*step);
     }
-    if (!connection.ConnectionLost())
+    if (!stopped && !connection.ConnectionLost() && !cancelRequested)
         config.MoveProgressTo(config.progressRange);
-    return SettleApply(config, outcome);
+    const JobResult settled = SettleApply(config, outcome);
+    if (outcome.committed) {
+        applySummary.written = outcome.written.size();
+        applySummary.deleted = outcome.deleted.size();
+    }
+    cancelled = cancelRequested && !outcome.committed;
+    return cancelled ? JobCancelled : settled;
 }
 
 // Types one command of the apply and waits for its prompt. A command the
 // router did not confirm is followed by a pause while the connection stays.
-bool JobRunner::RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command)
+// A typed-ahead line whose echo failed was erased; the session types per
+// character from then on and the command runs once more.
+JobRunner::Sent JobRunner::RunApplyCommand(RouterConnection& connection, TelnetSession& session,
+                                           const std::string& command)
 {
-    if (session.RunCommandNoReply(QByteArray::fromStdString(command)))
-        return true;
+    using Result = TelnetSession::CommandResult;
+    const QByteArray text = QByteArray::fromStdString(command);
+    bool refused = false;
+    bool answered = session.RunChangeCommand(text, refused);
+    if (!answered && session.LastResult() == Result::EchoFailedLineErased)
+        answered = session.RunChangeCommand(text, refused);
+    if (answered)
+        return refused ? Sent::Refused : Sent::Confirmed;
+    if (session.LastResult() == Result::LineNotErased)
+        return Sent::LineAbandoned;
     if (!connection.ConnectionLost())
         connection.PauseWithMessages(timing.afterFailedCommandMs);
-    return false;
+    return Sent::Unanswered;
+}
+
+void JobRunner::CountCommand(int64_t done, int64_t total) const
+{
+    if (config.progress)
+        config.progress->SetCommandCount(done, total);
 }
 
 // An edit leaves the model only once the router has it for good, and nothing
 // sent is permanent before the commit is confirmed. Without that confirmation
-// the model keeps every edit and the next apply sends them all again (a commit
-// whose prompt never came may still have taken effect; resending is harmless,
-// losing edits is not). After a confirmed commit, a confirmed deletion leaves
-// `deletedIndices` and a confirmed write clears `changed`; the rest stays. A
-// policy whose index still has a pending deletion is marked changed again:
-// the next apply sends that deletion first, so the policy must follow it.
+// every index sent becomes unknown in the router's copy, and the next apply
+// reads it again and sends what is still needed (a commit whose prompt never
+// came may still have taken effect; resending is harmless, losing edits is
+// not). After a confirmed commit the copy takes every confirmed deletion and
+// write; refused or unanswered ones are unknown. Policies the router now holds
+// as the table has them are no longer marked changed, and pending deletions
+// of indices the router does not hold are dropped.
 JobResult JobRunner::SettleApply(RouterConfig& config, const ApplyOutcome& outcome)
 {
-    if (!outcome.committed)
-        return JobApplyIncomplete;
-    for (PolicyRecord* record : outcome.confirmedWrites)
-        record->changed = 0;
-    config.deletedIndices = outcome.unconfirmedDeletions;
-    for (int32_t index : outcome.unconfirmedDeletions) {
-        if (PolicyRecord* record = config.PolicyAt(index))
-            record->changed = 1;
+    RouterCopy& copy = config.routerCopy;
+    if (outcome.committed) {
+        for (const int32_t index : outcome.deleted)
+            copy.SetNotHeld(index);
+        for (const PolicyRecord& record : outcome.written)
+            copy.SetHeld(record);
+    } else {
+        for (const int32_t index : outcome.deleted)
+            copy.SetUnknown(index);
+        for (const PolicyRecord& record : outcome.written)
+            copy.SetUnknown(record.index);
     }
-    const bool complete = outcome.unconfirmedDeletions.empty() && !outcome.writeFailed;
+    for (const int32_t index : outcome.unconfirmed)
+        copy.SetUnknown(index);
+
+    for (const auto& record : config.policies) {
+        const PolicyRecord* held = copy.HeldPolicy(record->index);
+        if (held && !PolicyDifference::Differs(*held, *record))
+            record->changed = 0;
+    }
+    std::erase_if(config.deletedIndices,
+                  [&copy](int32_t index) { return copy.StateOf(index) == RouterCopy::State::NotHeld; });
+    const bool complete = outcome.committed && outcome.unconfirmed.empty() && outcome.notSendable == 0;
     return complete ? JobOk : JobApplyIncomplete;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "connection/RouterTiming.h"
+#include "model/PolicyRecord.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -15,7 +17,6 @@ class RouterConfig;
 class LanguageTable;
 class RouterConnection;
 class TelnetSession;
-struct PolicyRecord;
 
 enum JobKind { JobLoad = 0, JobLoadFile = 1, JobSaveFile = 2, JobApply = 4 };
 
@@ -69,24 +70,40 @@ public:
     };
     const ApplySummary& LastApplySummary() const { return applySummary; }
 
-    // What the router confirmed during one apply.
+    // What the router confirmed during one apply. A change is confirmed when
+    // its own reply carried no error text; it holds for good only once the
+    // commit after it is confirmed too.
     struct ApplyOutcome
     {
-        std::vector<int32_t> unconfirmedDeletions;
-        std::vector<PolicyRecord*> confirmedWrites;
-        bool writeFailed = false;
+        std::vector<int32_t> deleted;       // deletions answered without error
+        std::vector<PolicyRecord> written;  // writes answered without error, as sent
+        std::vector<int32_t> unconfirmed;   // indices sent, or partly typed, without a clean answer
+        size_t notSendable = 0;
         bool committed = false;
     };
-    // Leaves pending in the model exactly what the router does not hold for
-    // good: JobOk when nothing is left, else JobApplyIncomplete.
+    // Brings the router's copy up to what the router holds for good and
+    // leaves pending in the table exactly what it does not: JobOk when
+    // nothing is left, else JobApplyIncomplete. Without a confirmed commit
+    // every index sent is unknown: the router may have taken it at once.
     static JobResult SettleApply(RouterConfig& config, const ApplyOutcome& outcome);
+    // Routers whose echo check failed are typed to per character for the rest
+    // of the process; this forgets them (a new run, a test).
+    static void ForgetEchoFailures();
 
 private:
+    // How one apply command ended.
+    enum class Sent { Confirmed, Refused, Unanswered, LineAbandoned };
+
     JobResult RunRouterJob(JobKind kind, const QString& address, const QString& password,
                            const QString& userName);
+    JobResult RunSession(JobKind kind, const QString& address, const QString& password, const QString& userName,
+                         bool& lineAbandoned);
     JobResult LoadConfiguration(RouterConnection& connection, TelnetSession& session);
+    JobResult CheckRouterTable(TelnetSession& session);
+    bool RereadPolicy(TelnetSession& session, int32_t index);
     JobResult ApplyChanges(RouterConnection& connection, TelnetSession& session);
-    bool RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
+    Sent RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
+    void CountCommand(int64_t done, int64_t total) const;
     JobResult LoadFile(const QString& path, const QString& indexText);
     JobResult SaveFile(const QString& path);
     std::string UiText(const char* key) const;
@@ -98,4 +115,5 @@ private:
     bool typeAhead = false;
     bool cancelRequested = false;
     ApplySummary applySummary;
+    bool cancelled = false;
 };

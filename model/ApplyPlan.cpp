@@ -1,9 +1,11 @@
 #include "model/ApplyPlan.h"
 
+#include "model/PolicyDifference.h"
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -18,16 +20,42 @@ ApplyPlan ApplyPlan::Build(const RouterConfig& config)
 {
     ApplyPlan plan;
     plan.tablePositions = std::min(config.usedIndices.size(), config.policies.size());
-    plan.steps.reserve(config.deletedIndices.size() + 1);
-    for (int32_t index : config.deletedIndices)
-        plan.steps.push_back({Delete, index, 0, PolicyRecord(), DeleteCommand(index)});
-    for (size_t position = 0; position < plan.tablePositions; ++position) {
-        const PolicyRecord& record = *config.policies[position];
-        if (record.changed)
-            plan.steps.push_back({Write, record.index, position, record, WriteCommand(record)});
-    }
+    plan.AddDeletions(config);
+    plan.AddWrites(config);
     plan.steps.push_back({Commit, 0, 0, PolicyRecord(), CommitCommand()});
     return plan;
+}
+
+void ApplyPlan::AddDeletions(const RouterConfig& config)
+{
+    std::unordered_set<int32_t> inTable;
+    for (size_t position = 0; position < tablePositions; ++position)
+        inTable.insert(config.policies[position]->index);
+    std::unordered_set<int32_t> planned;
+    const auto consider = [&](int32_t index) {
+        if (config.routerCopy.StateOf(index) != RouterCopy::State::NotHeld && !inTable.contains(index)
+            && planned.insert(index).second)
+            steps.push_back({Delete, index, 0, PolicyRecord(), DeleteCommand(index)});
+    };
+    for (const int32_t index : config.deletedIndices)
+        consider(index);
+    for (const int32_t index : config.routerCopy.Indices())
+        consider(index);
+}
+
+void ApplyPlan::AddWrites(const RouterConfig& config)
+{
+    for (size_t position = 0; position < tablePositions; ++position) {
+        const PolicyRecord& record = *config.policies[position];
+        const PolicyRecord* held = config.routerCopy.HeldPolicy(record.index);
+        if (held && !PolicyDifference::Differs(*held, record)) {
+            ++unchanged;
+        } else if (!PolicyDifference::Sendable(record)) {
+            notSendable.push_back(position);
+        } else {
+            steps.push_back({Write, record.index, position, record, WriteCommand(record)});
+        }
+    }
 }
 
 size_t ApplyPlan::Count(Kind kind) const

@@ -27,9 +27,13 @@ public:
         std::string command;  // the CLI line, without its carriage return
     };
 
-    // Every pending deletion in the order it was made, then every policy
-    // marked changed in table order, then the commit. The commit is always
-    // there, even when nothing else is.
+    // Only what the router needs, judged against its copy (RouterCopy):
+    // a deletion for every index the router holds (or may hold) that the
+    // table lacks, pending deletions first in the order they were made, the
+    // rest ascending; then, in table order, a write for every policy whose
+    // copy is missing, unknown or different (PolicyDifference); then the
+    // commit, which is always there. A policy the router cannot take is never
+    // written; it is listed in notSendable instead.
     static ApplyPlan Build(const RouterConfig& config);
 
     // How many steps are of `kind`.
@@ -44,4 +48,12 @@ public:
     // The table positions the apply walks through (the policies that have an
     // index); the job moves its bar one step for each, written or not.
     size_t tablePositions = 0;
+    // Table policies the router holds as they are: nothing is sent for them.
+    size_t unchanged = 0;
+    // Table positions of policies that need writing but cannot be sent.
+    std::vector<size_t> notSendable;
+
+private:
+    void AddDeletions(const RouterConfig& config);
+    void AddWrites(const RouterConfig& config);
 };

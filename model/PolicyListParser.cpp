@@ -31,7 +31,80 @@ uint16_t WanNumber(std::string_view value)
     return TextConvert::ParseDecimal16(value.substr(std::min<size_t>(3, value.size())));
 }
 
+bool IsIndexText(std::string_view piece)
+{
+    while (!piece.empty() && piece.front() == ' ')
+        piece.remove_prefix(1);
+    while (!piece.empty() && piece.back() == ' ')
+        piece.remove_suffix(1);
+    if (piece.empty() || piece.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    return TextConvert::ParseDecimal(piece) >= 1;
+}
+
+bool IsAddressText(std::string_view value)
+{
+    return TextConvert::DottedToAddr(value) != 0xFFFFFFFFu || value == "255.255.255.255";
+}
+
 } // namespace
+
+bool PolicyListParser::ReadUsedList(std::string_view reply, std::vector<int32_t>& indices)
+{
+    indices.clear();
+    ReplyScanner scanner(reply);
+    if (!scanner.FindLabel("Used Index:"))
+        return false;
+    std::string_view list = scanner.RestOfLine();
+    if (list.find_first_not_of(' ') == std::string_view::npos)
+        return true;
+    while (true) {
+        const size_t comma = list.find(',');
+        const std::string_view piece = list.substr(0, comma);
+        if (!IsIndexText(piece))
+            return false;
+        indices.push_back(TextConvert::ParseDecimal(piece));
+        if (comma == std::string_view::npos)
+            return true;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+bool PolicyListParser::ShowsWholePolicy(std::string_view reply)
+{
+    ReplyScanner scanner(reply);
+    if (!scanner.FindLabel("Protocol: "))
+        return false;
+    const auto protocol = scanner.TakeValue();
+    if (!protocol)
+        return false;
+    PolicyRecord probe;
+    SetProtocol(probe, *protocol);
+    if (probe.protocol < 0)
+        return false;
+    struct Label
+    {
+        std::string_view text;
+        bool address;
+    };
+    constexpr std::array<Label, 7> labels = {{
+        {"Source IP: ", true},
+        {"Source Subnet Mask: ", true},
+        {"Dest Port Start: ", false},
+        {"Dest Port End: ", false},
+        {"Network Interface: ", false},
+        {"Dest IP: ", true},
+        {"Dest Subnet Mask: ", true},
+    }};
+    for (const Label& label : labels) {
+        if (!scanner.FindLabel(label.text))
+            return false;
+        const auto value = scanner.TakeValue();
+        if (!value || (label.address && !IsAddressText(*value)))
+            return false;
+    }
+    return true;
+}
 
 int PolicyListParser::ParseUsedIndices(RouterConfig& config, std::string_view reply)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 class RouterConfig;
 struct PolicyRecord;
@@ -15,4 +17,13 @@ public:
     // Fills the labelled fields of `record`; 1 when "Protocol: " was found.
     // Advances the progress one step only when it returns 0.
     static int ParsePolicy(RouterConfig& config, std::string_view reply, PolicyRecord& record);
+
+    // The indices of a "network policy -used" reply. False when the label is
+    // missing or the list is cut short (a piece that is not an index from 1);
+    // "Used Index:" with nothing after it is the empty table.
+    static bool ReadUsedList(std::string_view reply, std::vector<int32_t>& indices);
+    // True when a "network policy -s N" reply shows every field readably: all
+    // eight labels with a value, a known protocol word, and addresses that are
+    // dotted addresses (an unreadable one would parse as 255.255.255.255).
+    static bool ShowsWholePolicy(std::string_view reply);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PolicyRecord.h"
+#include "model/RouterCopy.h"
 #include "model/RouterInfo.h"
 
 #include <cstdint>
@@ -31,6 +32,9 @@ public:
     std::vector<int32_t> usedIndices;
     std::vector<int32_t> deletedIndices;
     std::vector<std::unique_ptr<PolicyRecord>> policies;
+    // What the router holds per index, as far as Brisel knows: the apply plan
+    // sends only what differs from it.
+    RouterCopy routerCopy;
     std::vector<std::unique_ptr<PolicyRecord>> defaultEntries;
     int32_t matchedDefaults = 0;
     // Of the last defaults file read: lines skipped as invalid, and entries

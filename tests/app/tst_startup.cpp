@@ -265,7 +265,7 @@ void TestStartUp::clearAllThenApplyDeletesEveryFormerPolicy()
     Button(window, "applyButton")->click();
 
     const QStringList applied = sim->logLines().mid(loadCommands);
-    QCOMPARE(applied, (QStringList{"network policy -d 1", "network policy -d 2", "network policy -d 12",
+    QCOMPARE(applied, (QStringList{"network policy -used", "network policy -d 1", "network policy -d 2", "network policy -d 12",
                                    "network policy -commit"}));
     QCOMPARE(sim->committedTable(), QByteArray());
     QCOMPARE(Cell(window, 0, 2), QString());

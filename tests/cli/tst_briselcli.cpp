@@ -27,7 +27,7 @@ namespace {
 // Apply sends only the policies that differ from the router's: set this once
 // the apply plan follows that rule. The checks it guards fail under the rule
 // that writes every policy the table marks changed.
-constexpr bool kSendsOnlyDifferences = false;
+constexpr bool kSendsOnlyDifferences = true;
 #define SKIP_UNLESS_ONLY_DIFFERENCES()                                                                          \
     if (!kSendsOnlyDifferences)                                                                                 \
     QSKIP("needs only-real-differences apply")

@@ -148,10 +148,10 @@ void TestRouterFaults::applyUnderFaults_data()
 
     const QString incomplete = Text("Apply_Incomplete");
     QTest::newRow("connection closed during the apply")
-        << QStringList{"--close-after", "2"} << 1 << QCoreApplication::applicationName() << incomplete
-        << SampleRouter::EditCommands().mid(0, 2) << false << 10000;
+        << QStringList{"--close-after", "3"} << 1 << QCoreApplication::applicationName() << incomplete
+        << QStringList{"network policy -used"} + SampleRouter::EditCommands().mid(0, 2) << false << 10000;
     QTest::newRow("login refused")
-        << QStringList{"--refuse-login"} << 101 << QCoreApplication::applicationName() << Text("Login_Fail") << QStringList{}
+        << QStringList{"--refuse-login"} << 102 << QCoreApplication::applicationName() << Text("Job_LoginRefused") << QStringList{}
         << false << 15000;
 }
 

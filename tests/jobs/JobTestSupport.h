@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PolicyRecord.h"
+#include "model/RouterConfig.h"
 #include "tests/support/PolicyBuilder.h"
 #include "tests/support/RecordingProgress.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Every field in one call, in the order of the router's write command.
 inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol, const char* src, const char* srcMask,
@@ -25,6 +27,16 @@ inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol,
         .Destination(dst, dstMask)
         .Changed(changed)
         .Build();
+}
+
+// The router's copy as a load of a router holding `held` leaves it, for a
+// table a test fills by hand.
+inline void KnowRouterHolds(RouterConfig& config, const std::vector<PolicyRecord>& held)
+{
+    config.routerCopy.Clear();
+    for (const PolicyRecord& record : held)
+        config.routerCopy.SetHeld(record);
+    config.routerCopy.SetListKnown(true);
 }
 
 // Points the jobs (BRISEL_TELNET_PORT) at a loopback port where nothing listens.

@@ -320,7 +320,7 @@ void TestLoadCfgDlg::loginFailuresAreShownOnce()
 
     const JobResult result = dialog.jobResult();
     if (listening)
-        QVERIFY2(result == JobLoginFailed || result == JobLoginRefused, qPrintable(QString::number(result)));
+        QCOMPARE(result, JobLoginRefused);
     else
         QCOMPARE(result, JobConnectFailed);
     QCOMPARE(code, CLoadCfgDlg::EndCodeFor(result, loadMode != 0));
@@ -367,6 +367,8 @@ void TestLoadCfgDlg::jobEndsTheWindow()
     RouterConfig config{RouterConfig::NoDefaults{}};
     config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
     config.lastIndex = 1;
+    // The simulator starts with policies 1, 2 and 5.
+    KnowRouterHolds(config, {PolicyRecord{0, 1}, PolicyRecord{0, 2}, PolicyRecord{0, 5}});
 
     CLoadCfgDlg dialog;
     QElapsedTimer clock;
@@ -447,13 +449,10 @@ void TestLoadCfgDlg::cancelAsksTheApplyToStop()
     QCOMPARE(statusAfterCancel, QStringLiteral("Stopping after the command being typed..."));
     QVERIFY(!buttonEnabledAfterCancel);
     QCOMPARE(code, 1);
-    // A job that stopped says so; one that had nothing left to stop ends as usual.
-    const JobResult result = dialog.jobResult();
-    QVERIFY2(result == JobCancelled || result == JobOk, qPrintable(QString::number(result)));
-    if (result == JobCancelled) {
-        QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobCancelled, {}, 0).text);
-    }
+    // The stop came before the first change: nothing was sent, and the user is told.
+    QCOMPARE(dialog.jobResult(), JobCancelled);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobCancelled, {}, 0).text);
 }
 
 QTEST_MAIN(TestLoadCfgDlg)

@@ -174,7 +174,7 @@ void TestJobRunner::applySendsDeletionsWritesAndCommitInOrder()
     QCOMPARE(Run(config, JobApply), JobOk);
 
     QCOMPARE(sim.logLines(),
-             QStringList({"network policy -d 1", "network policy -d 5",
+             QStringList({"network policy -used", "network policy -d 1", "network policy -d 5",
                           "network policy -v 2 1 192.168.1.0 255.255.255.0 53 53 4 172.16.0.0 255.240.0.0",
                           "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0",
                           "network policy -commit"}));
@@ -198,7 +198,7 @@ void TestJobRunner::routerFailuresSendNoCommand_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("apply with a wrong password") << true << int(JobApply) << "wrong" << int(JobLoginFailed);
+    QTest::newRow("apply with a wrong password") << true << int(JobApply) << "wrong" << int(JobLoginRefused);
     QTest::newRow("load from a port with no listener") << false << int(JobLoad) << kPassword << int(JobConnectFailed);
 }
 
@@ -229,25 +229,27 @@ void TestJobRunner::routerFailuresSendNoCommand()
     QVERIFY(!progress.visible);
 }
 
-// The simulator closes the connection after the deletion: nothing is on the
-// router for good before the commit is confirmed, so every edit stays pending.
+// The simulator closes the connection after the check and the deletion:
+// nothing is on the router for good before the commit is confirmed, so every
+// edit stays pending.
 void TestJobRunner::applyClosedMidwayKeepsEditsPending()
 {
-    RouterSimProcess sim(QStringList{"--close-after", "1"});
+    RouterSimProcess sim(QStringList{"--close-after", "2"});
     QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
 
     QCOMPARE(Run(config, JobApply), JobApplyIncomplete);
 
-    QCOMPARE(sim.logLines(), QStringList{"network policy -d 5"});
+    QCOMPARE(sim.logLines(), (QStringList{"network policy -used", "network policy -d 5"}));
     QVERIFY(TableLines(sim.committedTable()).isEmpty());
     VerifyEditsPending(config);
 }
 
 // Every echo comes 200 ms late, half the echo wait, over a real connection:
 // late echoes are waited for, not taken for lost ones. Nothing is pending,
-// so the apply types only the commit (and the login a one-letter user name).
+// so the apply types only its check and the commit (and the login a one-letter
+// user name).
 void TestJobRunner::slowEchoesStillComplete()
 {
     RouterSimProcess sim({"--echo-delay-ms", "200", "--user", "k"});
@@ -260,7 +262,7 @@ void TestJobRunner::slowEchoesStillComplete()
 
     QCOMPARE(Run(config, JobApply, kPassword, QStringLiteral("k"), timing), JobOk);
 
-    QCOMPARE(sim.logLines(), QStringList{"network policy -commit"});
+    QCOMPARE(sim.logLines(), (QStringList{"network policy -used", "network policy -commit"}));
     QVERIFY(config.deletedIndices.empty());
 }
 

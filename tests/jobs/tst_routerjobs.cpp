@@ -8,6 +8,7 @@
 
 #include "connection/CTelnetSocket.h"
 #include "lang/LanguageTable.h"
+#include "model/ApplyPlan.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/PolicyBuilder.h"
@@ -57,6 +58,22 @@ QStringList Commands(std::initializer_list<int> which)
     return picked;
 }
 
+// An apply first reads the router's used list, then types its plan.
+const QString kCheck = QStringLiteral("network policy -used");
+
+QStringList Checked(const QStringList& commands)
+{
+    return QStringList{kCheck} + commands;
+}
+
+QStringList PlanCommands(const RouterConfig& config)
+{
+    QStringList commands;
+    for (const ApplyPlan::Step& step : ApplyPlan::Build(config).steps)
+        commands << QString::fromStdString(step.command);
+    return commands;
+}
+
 Indices Changed(const RouterConfig& config)
 {
     Indices changed;
@@ -79,6 +96,8 @@ private slots:
     void initTestCase();
     void load_data();
     void load();
+    void loadKeepsTheRouterCopy_data();
+    void loadKeepsTheRouterCopy();
     void apply_data();
     void apply();
     void applyMovesTheBarOncePerPolicy_data();
@@ -200,6 +219,57 @@ void TestRouterJobs::load()
     QCOMPARE(progress.positions.back(), progress.ranges.back().upper);
 }
 
+void TestRouterJobs::loadKeepsTheRouterCopy_data()
+{
+    QTest::addColumn<CliSetup>("setup");
+    QTest::addColumn<Indices>("held");
+    QTest::addColumn<Indices>("unknown");
+    QTest::addColumn<bool>("listKnown");
+
+    const QByteArray show2 = "network policy -s 2";
+    // Policy 5 has a host mask, 255.255.255.255: a real value, not a failed read.
+    QTest::newRow("sample router") << CliSetup([](ScriptedCli&) {}) << Indices{1, 2, 5} << Indices{} << true;
+    QTest::newRow("a label missing") << CliSetup([show2](ScriptedCli& cli) {
+        cli.replies[show2].replace("Dest Port End: ", "Dest Port Stop: ");
+    }) << Indices{1, 5} << Indices{2} << true;
+    QTest::newRow("an address that is no address") << CliSetup([show2](ScriptedCli& cli) {
+        cli.replies[show2].replace("Dest IP: 172.16.0.0", "Dest IP: 172.16.0.x");
+    }) << Indices{1, 5} << Indices{2} << true;
+    QTest::newRow("an unknown protocol word") << CliSetup([show2](ScriptedCli& cli) {
+        cli.replies[show2].replace("Protocol: UDP", "Protocol: GRE");
+    }) << Indices{1, 5} << Indices{2} << true;
+    QTest::newRow("a read without its prompt") << NoPromptAfter(5) << Indices{1, 2} << Indices{5} << true;
+    QTest::newRow("used list cut short") << CliSetup([](ScriptedCli& cli) {
+        cli.replies["network policy -used"] = "Used Index:1,2,0,5\r\n";
+    }) << Indices{1, 2} << Indices{} << false;
+}
+
+void TestRouterJobs::loadKeepsTheRouterCopy()
+{
+    QFETCH(CliSetup, setup);
+    QFETCH(Indices, held);
+    QFETCH(Indices, unknown);
+    QFETCH(bool, listKnown);
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    RunOnPendingEdits(cli, setup, config, JobLoad);
+
+    Indices heldNow;
+    for (const int32_t index : config.routerCopy.Indices()) {
+        if (const PolicyRecord* policy = config.routerCopy.HeldPolicy(index)) {
+            heldNow.push_back(index);
+            QCOMPARE(Describe(*policy), Describe(*config.PolicyAt(index)));
+        }
+    }
+    QCOMPARE(heldNow, held);
+    QCOMPARE(config.routerCopy.UnknownIndices(), unknown);
+    QCOMPARE(config.routerCopy.ListKnown(), listKnown);
+    // A fresh load leaves nothing to send.
+    if (unknown.empty() && listKnown)
+        QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+}
+
 void TestRouterJobs::apply_data()
 {
     QTest::addColumn<CliSetup>("setup");
@@ -213,8 +283,8 @@ void TestRouterJobs::apply_data()
     // The edits owe the router "-d 5", "-v 2", "-v 7" and the commit.
     const QStringList all = SampleRouter::EditCommands();
     const QList<int> login{1500, 500};
-    QTest::newRow("all confirmed") << CliSetup([](ScriptedCli&) {}) << int(JobOk) << all << Indices{} << Indices{}
-                                   << login << kLoginPausesMs;
+    QTest::newRow("all confirmed") << CliSetup([](ScriptedCli&) {}) << int(JobOk) << Checked(all) << Indices{}
+                                   << Indices{} << login << kLoginPausesMs;
 
     // Nothing is on the router for good before the commit is confirmed: every
     // edit stays pending. A lost connection costs no time-out and no pause.
@@ -223,28 +293,50 @@ void TestRouterJobs::apply_data()
     const Indices changed{2, 7};
     QTest::newRow("closed right after the login") << CloseAfter(0) << incomplete << QStringList() << deleted
                                                   << changed << login << kLoginPausesMs;
-    QTest::newRow("closed after the deletion") << CloseAfter(1) << incomplete << Commands({0}) << deleted << changed
-                                               << login << kLoginPausesMs;
-    QTest::newRow("closed before the commit") << CloseAfter(3) << incomplete << Commands({0, 1, 2}) << deleted
-                                              << changed << login << kLoginPausesMs;
+    QTest::newRow("closed after the check") << CloseAfter(1) << incomplete << QStringList{kCheck} << deleted
+                                            << changed << login << kLoginPausesMs;
+    QTest::newRow("closed after the deletion") << CloseAfter(2) << incomplete << Checked(Commands({0})) << deleted
+                                               << changed << login << kLoginPausesMs;
+    QTest::newRow("closed before the commit") << CloseAfter(4) << incomplete << Checked(Commands({0, 1, 2}))
+                                              << deleted << changed << login << kLoginPausesMs;
     // A commit whose prompt never came may have taken effect: resending is
     // harmless, losing the edits is not. Each unconfirmed command costs its
     // 5 s prompt wait and the 2 s pause.
-    QTest::newRow("commit never confirmed") << NoPromptAfter(3) << incomplete << all << deleted << changed
+    QTest::newRow("commit never confirmed") << NoPromptAfter(4) << incomplete << Checked(all) << deleted << changed
                                             << QList<int>{1500, 500, 2000} << kLoginPausesMs + 5000 + 2000;
     QTest::newRow("no prompt after the second command")
-        << NoPromptAfter(2) << incomplete << all << deleted << changed << QList<int>{1500, 500, 2000, 2000}
-        << kLoginPausesMs + 2 * (5000 + 2000);
+        << NoPromptAfter(3) << incomplete << Checked(all) << deleted << changed
+        << QList<int>{1500, 500, 2000, 2000} << kLoginPausesMs + 2 * (5000 + 2000);
 
     // An unconfirmed deletion or write stays pending after the commit; the
-    // broken command is erased from the router's line, never run. The
-    // deletion's text has 19 characters, so the 25th is inside "-v 2".
-    QTest::newRow("echo lost in the deletion") << LoseEchoOf(5) << incomplete << Commands({1, 2, 3}) << deleted
-                                               << Indices{} << QList<int>{1500, 500, 2000}
+    // broken command is erased from the router's line, never run. The check
+    // has 20 characters and the deletion 19, so the 45th is inside "-v 2".
+    QTest::newRow("echo lost in the deletion") << LoseEchoOf(25) << incomplete << Checked(Commands({1, 2, 3}))
+                                               << deleted << Indices{} << QList<int>{1500, 500, 2000}
                                                << kLoginPausesMs + 2000 + 2000;
-    QTest::newRow("echo lost in the first write") << LoseEchoOf(25) << incomplete << Commands({0, 2, 3})
+    QTest::newRow("echo lost in the first write") << LoseEchoOf(45) << incomplete << Checked(Commands({0, 2, 3}))
                                                   << Indices{} << Indices{2} << QList<int>{1500, 500, 2000}
                                                   << kLoginPausesMs + 2000 + 2000;
+
+    // A refused change is not confirmed, whatever its prompt says.
+    QTest::newRow("error reply to a write")
+        << CliSetup([all](ScriptedCli& cli) { cli.replies[all[2].toLatin1()] = "Error: invalid parameter\r\n"; })
+        << incomplete << Checked(all) << Indices{} << Indices{7} << login << kLoginPausesMs;
+
+    // Someone else changed the router: nothing is sent after the check.
+    QTest::newRow("router gained a policy")
+        << CliSetup([](ScriptedCli& cli) {
+               auto table = SampleRouter::Table();
+               table.push_back(PolicyBuilder(3).Record());
+               cli.ServeTable(table);
+           })
+        << int(JobStaleTable) << QStringList{kCheck} << deleted << changed << login << kLoginPausesMs;
+    QTest::newRow("router lost a policy")
+        << CliSetup([](ScriptedCli& cli) { cli.ServeTable({SampleRouter::Table()[0], SampleRouter::Table()[2]}); })
+        << int(JobStaleTable) << QStringList{kCheck} << deleted << changed << login << kLoginPausesMs;
+    QTest::newRow("used list cut short")
+        << CliSetup([](ScriptedCli& cli) { cli.replies["network policy -used"] = "Used Index:1,x,5\r\n"; })
+        << int(JobStaleTable) << QStringList{kCheck} << deleted << changed << login << kLoginPausesMs;
 }
 
 void TestRouterJobs::apply()
@@ -281,11 +373,11 @@ void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()
     const QStringList updating{"Auto login...", "Updating configuration..."};
     QTest::newRow("all confirmed") << CliSetup([](ScriptedCli&) {}) << std::vector<int32_t>{1, 2, 3, 4, 4}
                                    << updating + QStringList{"Commit ..."};
-    QTest::newRow("a write unconfirmed") << LoseEchoOf(25) << std::vector<int32_t>{1, 2, 3, 4, 4}
+    QTest::newRow("a write unconfirmed") << LoseEchoOf(45) << std::vector<int32_t>{1, 2, 3, 4, 4}
                                          << updating + QStringList{"Commit ..."};
     // The bar stops where the connection was lost.
-    QTest::newRow("closed after the deletion") << CloseAfter(1) << std::vector<int32_t>{} << updating;
-    QTest::newRow("closed after the first write") << CloseAfter(2) << std::vector<int32_t>{1, 2, 3} << updating;
+    QTest::newRow("closed after the deletion") << CloseAfter(2) << std::vector<int32_t>{} << updating;
+    QTest::newRow("closed after the first write") << CloseAfter(3) << std::vector<int32_t>{1, 2, 3} << updating;
 }
 
 void TestRouterJobs::applyMovesTheBarOncePerPolicy()
@@ -322,7 +414,7 @@ void TestRouterJobs::failuresBeforeTheLoginSendNoCommand_data()
                                                << int(JobApply) << int(JobConnectFailed) << login << qint64(0);
     // The router asks for the login again: the job ends at once, no wait runs out.
     QTest::newRow("apply with a wrong password")
-        << CliSetup([](ScriptedCli& cli) { cli.password = "other"; }) << int(JobApply) << int(JobLoginFailed) << login
+        << CliSetup([](ScriptedCli& cli) { cli.password = "other"; }) << int(JobApply) << int(JobLoginRefused) << login
         << kLoginPausesMs;
 }
 
@@ -371,8 +463,9 @@ void TestRouterJobs::everyPauseAndTimeOutComesFromTheTiming()
     RouterConfig config{RouterConfig::NoDefaults{}};
     QCOMPARE(Run(loadCli, config, JobLoad, timing), JobLoadReadFailed);
     ScriptedCli applyCli;
-    applyCli.noPromptAfterCommands = 0;
-    config.PolicyAt(1)->changed = 1;
+    // The check and the read of policy 5 are answered, the write and the commit are not.
+    applyCli.noPromptAfterCommands = 2;
+    config.PolicyAt(1)->wan = 3;
     QCOMPARE(Run(applyCli, config, JobApply, timing), JobApplyIncomplete);
 
     QCOMPARE(loadCli.pauses, (QList<int>{11, 12}));
@@ -388,48 +481,56 @@ void TestRouterJobs::everyPauseAndTimeOutComesFromTheTiming()
 void TestRouterJobs::settleKeepsWhatRouterDoesNotHold_data()
 {
     QTest::addColumn<bool>("committed");
-    QTest::addColumn<Indices>("unconfirmedDeletions");
-    QTest::addColumn<Indices>("failedWrites");
+    QTest::addColumn<Indices>("deletedOk");
+    QTest::addColumn<Indices>("writtenOk");
+    QTest::addColumn<Indices>("unconfirmed");
     QTest::addColumn<int>("expected");
     QTest::addColumn<Indices>("expectedDeleted");
     QTest::addColumn<Indices>("expectedChanged");
+    QTest::addColumn<QStringList>("nextApply");
 
     using V = Indices;
-    // Deletions 2 and 5; policies 2 and 7 changed (2 is deleted, then rewritten).
-    QTest::newRow("all confirmed") << true << V{} << V{} << int(JobOk) << V{} << V{};
-    QTest::newRow("commit not confirmed") << false << V{} << V{} << int(JobApplyIncomplete) << V{2, 5} << V{2, 7};
-    QTest::newRow("a write failed") << true << V{} << V{7} << int(JobApplyIncomplete) << V{} << V{7};
-    QTest::newRow("deletion of a rewritten index failed")
-        << true << V{2} << V{} << int(JobApplyIncomplete) << V{2} << V{2};
-    QTest::newRow("deletion of a free index failed") << true << V{5} << V{} << int(JobApplyIncomplete) << V{5} << V{};
+    // The edits owe the router "-d 5", "-v 2", "-v 7" and the commit.
+    const QStringList all = SampleRouter::EditCommands();
+    const QString commit = all.back();
+    QTest::newRow("all confirmed") << true << V{5} << V{2, 7} << V{} << int(JobOk) << V{} << V{}
+                                   << QStringList{commit};
+    // The router may have taken each change at once: all of them are unknown,
+    // and sent again.
+    QTest::newRow("cut before the commit") << false << V{5} << V{2, 7} << V{} << int(JobApplyIncomplete) << V{5}
+                                           << V{2, 7} << all;
+    QTest::newRow("nothing sent") << false << V{} << V{} << V{} << int(JobApplyIncomplete) << V{5} << V{2, 7} << all;
+    QTest::newRow("error reply to a write") << true << V{5} << V{2} << V{7} << int(JobApplyIncomplete) << V{}
+                                            << V{7} << QStringList{all[2], commit};
+    QTest::newRow("error reply to the deletion") << true << V{} << V{2, 7} << V{5} << int(JobApplyIncomplete)
+                                                 << V{5} << V{} << QStringList{all[0], commit};
 }
 
 void TestRouterJobs::settleKeepsWhatRouterDoesNotHold()
 {
     QFETCH(bool, committed);
-    QFETCH(Indices, unconfirmedDeletions);
-    QFETCH(Indices, failedWrites);
+    QFETCH(Indices, deletedOk);
+    QFETCH(Indices, writtenOk);
+    QFETCH(Indices, unconfirmed);
     QFETCH(int, expected);
     QFETCH(Indices, expectedDeleted);
     QFETCH(Indices, expectedChanged);
+    QFETCH(QStringList, nextApply);
 
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
-    config.deletedIndices = {2, 5};
     JobRunner::ApplyOutcome outcome;
     outcome.committed = committed;
-    outcome.unconfirmedDeletions = unconfirmedDeletions;
-    for (int32_t index : {2, 7}) {
-        if (std::find(failedWrites.begin(), failedWrites.end(), index) == failedWrites.end())
-            outcome.confirmedWrites.push_back(config.PolicyAt(index));
-        else
-            outcome.writeFailed = true;
-    }
+    outcome.deleted = deletedOk;
+    for (int32_t index : writtenOk)
+        outcome.written.push_back(*config.PolicyAt(index));
+    outcome.unconfirmed = unconfirmed;
 
     QCOMPARE(int(JobRunner::SettleApply(config, outcome)), expected);
 
     QCOMPARE(config.deletedIndices, expectedDeleted);
     QCOMPARE(Changed(config), expectedChanged);
+    QCOMPARE(PlanCommands(config), nextApply);
 }
 
 QTEST_GUILESS_MAIN(TestRouterJobs)

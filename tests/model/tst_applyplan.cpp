@@ -4,6 +4,7 @@
 #include "ModelFixtures.h"
 
 #include "model/ApplyPlan.h"
+#include "model/PolicyDifference.h"
 #include "model/RouterConfig.h"
 
 #include <QTest>
@@ -15,61 +16,119 @@ using namespace ModelFixtures;
 Q_DECLARE_METATYPE(PolicyRecord)
 Q_DECLARE_METATYPE(std::vector<PolicyRecord>)
 
+using IndexList = std::vector<int32_t>;
+using PolicyList = std::vector<PolicyRecord>;
+
 class TestApplyPlan : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void commandsInApplyOrder_data();
-    void commandsInApplyOrder();
+    void sendsOnlyWhatTheRouterLacks_data();
+    void sendsOnlyWhatTheRouterLacks();
+    void differenceRule_data();
+    void differenceRule();
     void writeCommandTexts_data();
     void writeCommandTexts();
 };
 
-void TestApplyPlan::commandsInApplyOrder_data()
+// Each row: what the router holds (its copy), the indices whose copy is
+// unknown, the pending deletions and the table; the plan must send exactly
+// the commands listed.
+void TestApplyPlan::sendsOnlyWhatTheRouterLacks_data()
 {
-    QTest::addColumn<std::vector<int32_t>>("deleted");
-    QTest::addColumn<std::vector<PolicyRecord>>("table");
+    QTest::addColumn<PolicyList>("router");
+    QTest::addColumn<IndexList>("unknown");
+    QTest::addColumn<IndexList>("deleted");
+    QTest::addColumn<PolicyList>("table");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("deletions");
-    QTest::addColumn<int>("writes");
+    QTest::addColumn<int>("unchanged");
+    QTest::addColumn<int>("notSendable");
 
-    const PolicyRecord unchanged1 = PolicyBuilder(1).Record();
-    const PolicyRecord changed2 = PolicyBuilder(2).Changed().Record();
-    const PolicyRecord unchanged4 = PolicyBuilder(4).Record();
-    const PolicyRecord changed9 = PolicyBuilder(9).Wan(3).Changed().Record();
-    const QString write2 = "network policy -v 2 0 0.0.0.0 0.0.0.0 0 0 1 0.0.0.0 0.0.0.0";
+    const PolicyRecord p1 = PolicyBuilder(1).Destination("10.0.0.0", "255.0.0.0").Record();
+    const PolicyRecord p2 = PolicyBuilder(2).Protocol(8).Wan(2).Record();
+    const PolicyRecord p4 = PolicyBuilder(4).Protocol(1).Ports(53, 53).Record();
+    const auto marked = [](PolicyRecord record) {
+        record.changed = 1;
+        return record;
+    };
+    const auto renumbered = [](PolicyRecord record, int32_t index) {
+        record.index = index;
+        record.changed = 1;
+        return record;
+    };
+    const PolicyRecord p2OtherWan = PolicyBuilder(2).Protocol(8).Wan(3).Changed().Record();
+    const PolicyRecord new9 = PolicyBuilder(9).Wan(3).Changed().Record();
+    const QString write1 = "network policy -v 1 0 0.0.0.0 0.0.0.0 0 0 1 10.0.0.0 255.0.0.0";
+    const QString write2 = "network policy -v 2 8 0.0.0.0 0.0.0.0 0 0 2 0.0.0.0 0.0.0.0";
+    const QString write2Wan3 = "network policy -v 2 8 0.0.0.0 0.0.0.0 0 0 3 0.0.0.0 0.0.0.0";
     const QString write9 = "network policy -v 9 0 0.0.0.0 0.0.0.0 0 0 3 0.0.0.0 0.0.0.0";
     const QString commit = "network policy -commit";
 
-    QTest::newRow("nothing pending: the commit alone")
-        << std::vector<int32_t>{} << std::vector<PolicyRecord>{unchanged1, unchanged4} << QStringList{commit} << 0
+    QTest::newRow("held unchanged: the commit alone")
+        << PolicyList{p1, p2} << IndexList{} << IndexList{} << PolicyList{p1, p2} << QStringList{commit} << 2 << 0;
+    QTest::newRow("empty router, empty table") << PolicyList{} << IndexList{} << IndexList{} << PolicyList{} << QStringList{commit}
+                                               << 0 << 0;
+    QTest::newRow("changed: written") << PolicyList{p1, p2} << IndexList{} << IndexList{} << PolicyList{p1, p2OtherWan}
+                                      << QStringList{write2Wan3, commit} << 1 << 0;
+    QTest::newRow("not held: written") << PolicyList{p1} << IndexList{} << IndexList{} << PolicyList{p1, new9}
+                                       << QStringList{write9, commit} << 1 << 0;
+    QTest::newRow("unknown: written") << PolicyList{p1} << IndexList{2} << IndexList{} << PolicyList{p1, p2}
+                                      << QStringList{write2, commit} << 1 << 0;
+    QTest::newRow("deletion of a held index, pending order first, then the rest ascending")
+        << PolicyList{p1, p2, p4} << IndexList{} << IndexList{4} << PolicyList{}
+        << QStringList{"network policy -d 4", "network policy -d 1", "network policy -d 2", commit} << 0 << 0;
+    QTest::newRow("deletion of an unknown index") << PolicyList{p1} << IndexList{6} << IndexList{} << PolicyList{p1}
+                                                  << QStringList{"network policy -d 6", commit} << 1 << 0;
+    QTest::newRow("pending deletions of indices never held send nothing")
+        << PolicyList{p1} << IndexList{} << IndexList{15, 16, 1000000} << PolicyList{p1} << QStringList{commit} << 1 << 0;
+    QTest::newRow("a deleted index written again: a write, no deletion")
+        << PolicyList{p1, p2} << IndexList{} << IndexList{2} << PolicyList{p1, p2OtherWan} << QStringList{write2Wan3, commit} << 1
         << 0;
-    QTest::newRow("empty table") << std::vector<int32_t>{} << std::vector<PolicyRecord>{} << QStringList{commit} << 0
-                                 << 0;
-    QTest::newRow("deletions in the order they were made, not sorted")
-        << std::vector<int32_t>{9, 3, 12} << std::vector<PolicyRecord>{unchanged1}
-        << QStringList{"network policy -d 9", "network policy -d 3", "network policy -d 12", commit} << 3 << 0;
-    QTest::newRow("changed policies in table order, unchanged ones skipped")
-        << std::vector<int32_t>{} << std::vector<PolicyRecord>{unchanged1, changed2, unchanged4, changed9}
-        << QStringList{write2, write9, commit} << 0 << 2;
-    QTest::newRow("a deleted index written again: deletion first")
-        << std::vector<int32_t>{2, 5} << std::vector<PolicyRecord>{changed2}
-        << QStringList{"network policy -d 2", "network policy -d 5", write2, commit} << 2 << 1;
-    QTest::newRow("every deletion before the first write")
-        << std::vector<int32_t>{7} << std::vector<PolicyRecord>{changed2, changed9}
-        << QStringList{"network policy -d 7", write2, write9, commit} << 1 << 2;
+    QTest::newRow("after Save or Load all of its own table: every policy marked, nothing sent")
+        << PolicyList{p1, p2, p4} << IndexList{} << IndexList{1, 2, 4} << PolicyList{marked(p1), marked(p2), marked(p4)}
+        << QStringList{commit} << 3 << 0;
+    // Inserting one policy at 1 moves 1 and 2 up: every index in use is kept
+    // and rewritten, none is deleted, and no index the router never had is.
+    QTest::newRow("after Load-insert at 1")
+        << PolicyList{p1, p2} << IndexList{} << IndexList{3, 15, 28} << PolicyList{renumbered(p2OtherWan, 1), renumbered(p1, 2), renumbered(p2, 3)}
+        << QStringList{"network policy -v 1 8 0.0.0.0 0.0.0.0 0 0 3 0.0.0.0 0.0.0.0",
+                       "network policy -v 2 0 0.0.0.0 0.0.0.0 0 0 1 10.0.0.0 255.0.0.0",
+                       "network policy -v 3 8 0.0.0.0 0.0.0.0 0 0 2 0.0.0.0 0.0.0.0", commit}
+        << 0 << 0;
+    QTest::newRow("after Quick Set: only the new policies")
+        << PolicyList{p1, p2} << IndexList{} << IndexList{} << PolicyList{marked(p1), marked(p2), new9}
+        << QStringList{write9, commit} << 2 << 0;
+    // Fields the router cannot take are never sent; the index stays, so it
+    // is not deleted either.
+    QTest::newRow("not sendable: blank record, protocol 10, WAN 0, WAN 5")
+        << PolicyList{p1} << IndexList{2} << IndexList{}
+        << PolicyList{p1, PolicyRecord{0, 2}, PolicyBuilder(3).Protocol(10).Changed().Record(),
+                 PolicyBuilder(4).Wan(0).Changed().Record(), PolicyBuilder(5).Wan(5).Changed().Record(), new9}
+        << QStringList{write9, commit} << 1 << 4;
+    QTest::newRow("held unchanged but not sendable as stored: left alone")
+        << PolicyList{PolicyBuilder(3).Wan(7).Record()} << IndexList{} << IndexList{} << PolicyList{PolicyBuilder(3).Wan(7).Record()}
+        << QStringList{commit} << 1 << 0;
+    QTest::newRow("written in table order, not index order of the router")
+        << PolicyList{} << IndexList{} << IndexList{} << PolicyList{marked(p1), new9} << QStringList{write1, write9, commit} << 0
+        << 0;
 }
 
-void TestApplyPlan::commandsInApplyOrder()
+void TestApplyPlan::sendsOnlyWhatTheRouterLacks()
 {
-    QFETCH(std::vector<int32_t>, deleted);
-    QFETCH(std::vector<PolicyRecord>, table);
+    QFETCH(PolicyList, router);
+    QFETCH(IndexList, unknown);
+    QFETCH(IndexList, deleted);
+    QFETCH(PolicyList, table);
     QFETCH(QStringList, expected);
-    QFETCH(int, deletions);
-    QFETCH(int, writes);
+    QFETCH(int, unchanged);
+    QFETCH(int, notSendable);
 
     RouterConfig config{RouterConfig::NoDefaults{}};
+    for (const PolicyRecord& record : router)
+        config.routerCopy.SetHeld(record);
+    for (const int32_t index : unknown)
+        config.routerCopy.SetUnknown(index);
     for (const PolicyRecord& record : table)
         config.AppendPolicy(std::make_unique<PolicyRecord>(record));
     config.deletedIndices = deleted;
@@ -80,9 +139,8 @@ void TestApplyPlan::commandsInApplyOrder()
     for (const ApplyPlan::Step& step : plan.steps)
         commands << QString::fromStdString(step.command);
     QCOMPARE(commands, expected);
-    QCOMPARE(int(plan.Count(ApplyPlan::Delete)), deletions);
-    QCOMPARE(int(plan.Count(ApplyPlan::Write)), writes);
-    QCOMPARE(int(plan.Count(ApplyPlan::Commit)), 1);
+    QCOMPARE(int(plan.unchanged), unchanged);
+    QCOMPARE(int(plan.notSendable.size()), notSendable);
     QCOMPARE(plan.steps.back().kind, ApplyPlan::Commit);
     QCOMPARE(plan.tablePositions, table.size());
     // A write step names its policy, where the table holds it, and carries it.
@@ -93,6 +151,47 @@ void TestApplyPlan::commandsInApplyOrder()
         QCOMPARE(step.policy.index, step.index);
         QCOMPARE(step.policy.wan, config.policies.at(step.position)->wan);
     }
+}
+
+void TestApplyPlan::differenceRule_data()
+{
+    QTest::addColumn<PolicyRecord>("a");
+    QTest::addColumn<PolicyRecord>("b");
+    QTest::addColumn<bool>("differs");
+
+    const auto tcp = [] { return PolicyBuilder(1).Source("192.168.1.0", "255.255.255.0").Ports(80, 80); };
+    QTest::newRow("same") << tcp().Record() << tcp().Record() << false;
+    QTest::newRow("host bits under the mask only") << tcp().Record()
+                                                   << tcp().Source("192.168.1.77", "255.255.255.0").Record() << false;
+    QTest::newRow("destination host bits only")
+        << tcp().Destination("10.0.0.0", "255.0.0.0").Record() << tcp().Destination("10.9.9.9", "255.0.0.0").Record()
+        << false;
+    QTest::newRow("network differs") << tcp().Record() << tcp().Source("192.168.2.0", "255.255.255.0").Record()
+                                     << true;
+    QTest::newRow("mask differs") << tcp().Record() << tcp().Source("192.168.1.0", "255.255.0.0").Record() << true;
+    QTest::newRow("protocol differs") << tcp().Record() << tcp().Protocol(7).Record() << true;
+    QTest::newRow("WAN differs") << tcp().Record() << tcp().Wan(2).Record() << true;
+    QTest::newRow("TCP port differs") << tcp().Record() << tcp().Ports(80, 81).Record() << true;
+    QTest::newRow("UDP port differs") << tcp().Protocol(1).Record() << tcp().Protocol(1).Ports(81, 80).Record()
+                                      << true;
+    QTest::newRow("TCP/UDP port differs") << tcp().Protocol(7).Record() << tcp().Protocol(7).Ports(1, 80).Record()
+                                          << true;
+    QTest::newRow("ALL ignores ports") << tcp().Protocol(8).Record() << tcp().Protocol(8).Ports(0, 65535).Record()
+                                       << false;
+    QTest::newRow("HTTP ignores ports") << tcp().Protocol(4).Record() << tcp().Protocol(4).Ports(1, 2).Record()
+                                        << false;
+    QTest::newRow("ICMP ignores ports") << tcp().Protocol(9).Record() << tcp().Protocol(9).Ports(5, 5).Record()
+                                        << false;
+    QTest::newRow("changed flag ignored") << tcp().Record() << tcp().Changed().Record() << false;
+}
+
+void TestApplyPlan::differenceRule()
+{
+    QFETCH(PolicyRecord, a);
+    QFETCH(PolicyRecord, b);
+    QFETCH(bool, differs);
+    QCOMPARE(PolicyDifference::Differs(a, b), differs);
+    QCOMPARE(PolicyDifference::Differs(b, a), differs);
 }
 
 void TestApplyPlan::writeCommandTexts_data()

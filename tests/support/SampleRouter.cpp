@@ -22,8 +22,12 @@ std::vector<PolicyRecord> Table()
 
 void FillTable(RouterConfig& config)
 {
-    for (const PolicyRecord& record : Table())
+    config.routerCopy.Clear();
+    for (const PolicyRecord& record : Table()) {
         config.AppendPolicy(std::make_unique<PolicyRecord>(record));
+        config.routerCopy.SetHeld(record);
+    }
+    config.routerCopy.SetListKnown(true);
     config.lastIndex = 5;
 }
 

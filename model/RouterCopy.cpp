@@ -1,0 +1,84 @@
+#include "model/RouterCopy.h"
+
+#include <unordered_set>
+
+void RouterCopy::Clear()
+{
+    entries.clear();
+    listKnown = false;
+}
+
+void RouterCopy::SetHeld(const PolicyRecord& record)
+{
+    Entry& entry = entries[record.index];
+    entry.state = State::Held;
+    entry.policy = record;
+    entry.policy.changed = 0;
+}
+
+void RouterCopy::SetUnknown(int32_t index)
+{
+    Entry& entry = entries[index];
+    entry.state = State::Unknown;
+    entry.policy = PolicyRecord();
+}
+
+void RouterCopy::SetNotHeld(int32_t index)
+{
+    entries.erase(index);
+}
+
+RouterCopy::State RouterCopy::StateOf(int32_t index) const
+{
+    const auto it = entries.find(index);
+    return it == entries.end() ? State::NotHeld : it->second.state;
+}
+
+const PolicyRecord* RouterCopy::HeldPolicy(int32_t index) const
+{
+    const auto it = entries.find(index);
+    return it != entries.end() && it->second.state == State::Held ? &it->second.policy : nullptr;
+}
+
+std::vector<int32_t> RouterCopy::Indices() const
+{
+    std::vector<int32_t> indices;
+    indices.reserve(entries.size());
+    for (const auto& [index, entry] : entries)
+        indices.push_back(index);
+    return indices;
+}
+
+std::vector<int32_t> RouterCopy::UnknownIndices() const
+{
+    std::vector<int32_t> indices;
+    for (const auto& [index, entry] : entries) {
+        if (entry.state == State::Unknown)
+            indices.push_back(index);
+    }
+    return indices;
+}
+
+bool RouterCopy::FitsUsedList(const std::vector<int32_t>& used) const
+{
+    if (!listKnown)
+        return false;
+    const std::unordered_set<int32_t> listed(used.begin(), used.end());
+    for (const int32_t index : listed) {
+        if (!entries.contains(index))
+            return false;
+    }
+    for (const auto& [index, entry] : entries) {
+        if (entry.state == State::Held && !listed.contains(index))
+            return false;
+    }
+    return true;
+}
+
+void RouterCopy::SettleUnknownAbsent(const std::vector<int32_t>& used)
+{
+    const std::unordered_set<int32_t> listed(used.begin(), used.end());
+    std::erase_if(entries, [&listed](const auto& item) {
+        return item.second.state == State::Unknown && !listed.contains(item.first);
+    });
+}
