@@ -273,6 +273,11 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& session)
 {
     config.SetStatus(UiText("Updating"));
+    // A stop asked for during the login ends the job before anything is sent.
+    if (cancelRequested) {
+        cancelled = true;
+        return JobCancelled;
+    }
     if (const JobResult checked = CheckRouterTable(session); checked != JobOk) {
         cancelled = checked == JobCancelled;
         return checked;

@@ -43,10 +43,24 @@ PolicyBuilder Policy(int32_t index)
     return PolicyBuilder(index).Destination("10.0.0.0", "255.0.0.0");
 }
 
+// An edit Apply must send: the policy now leaves through WAN 3.
+void Edit(PolicyRecord* policy)
+{
+    policy->wan = 3;
+    policy->changed = 1;
+}
+
+// A table as a load of a router holding these policies leaves it: the
+// router's copy holds each one, so nothing is pending.
 void Fill(CMainDlg& window, const IndexList& indices)
 {
-    for (int32_t index : indices)
-        window.Config().InsertPolicy(Policy(index).Build());
+    RouterConfig& config = window.Config();
+    for (int32_t index : indices) {
+        auto policy = Policy(index).Build();
+        config.routerCopy.SetHeld(*policy);
+        config.InsertPolicy(std::move(policy));
+    }
+    config.routerCopy.SetListKnown(true);
 }
 
 IndexList UsedIndices(CMainDlg& window)
@@ -845,7 +859,7 @@ void TestCMainDlg::closingAsksWhileChangesArePending()
     Fill(window, {1, 2});
     window.ShowPage(0);
     if (pending) {
-        window.Config().PolicyAt(1)->changed = 1;
+        Edit(window.Config().PolicyAt(1));
         window.Config().RemovePolicy(2);
         window.ShowPage(0);
     }
@@ -870,7 +884,7 @@ void TestCMainDlg::enterSendsNothing()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {1, 25});
-    window.Config().PolicyAt(1)->changed = 1;
+    Edit(window.Config().PolicyAt(1));
     window.ShowPage(0);
     QVERIFY(Control<QCheckBox>(window, "quickSetBox")->isChecked());
     window.show();
@@ -983,8 +997,8 @@ void TestCMainDlg::pendingChangesInView()
     QCOMPARE(Control<QLabel>(window, "statusLine")->text(), QString());
     QVERIFY(!window.isWindowModified());
 
-    window.Config().PolicyAt(2)->changed = 1;
-    window.Config().PolicyAt(14)->changed = 1;
+    Edit(window.Config().PolicyAt(2));
+    Edit(window.Config().PolicyAt(14));
     window.Config().RemovePolicy(3);
     window.ShowPage(0);
     QCOMPARE((QStringList{Cell(window, 0, 0), Cell(window, 1, 0), Cell(window, 2, 0), Cell(window, 3, 0)}),
