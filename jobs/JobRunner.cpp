@@ -32,6 +32,16 @@ std::string_view ReplyText(const QByteArray& reply)
     return std::string_view(reply.constData(), qstrnlen(reply.constData(), reply.size()));
 }
 
+// Runs a read. A typed-ahead line whose echo failed was erased, and the
+// session now types per character: the read runs once more.
+bool RunRead(TelnetSession& session, QByteArray& reply, const QByteArray& command)
+{
+    if (session.RunCommand(reply, command))
+        return true;
+    return session.LastResult() == TelnetSession::CommandResult::EchoFailedLineErased
+        && session.RunCommand(reply, command);
+}
+
 QByteArray ReadPolicyCommand(int32_t index)
 {
     return QByteArrayLiteral("network policy -s ") + QByteArray::number(index);
@@ -173,7 +183,7 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
         reply.clear();
         if (cutShort)
             return false;
-        if (session.RunCommand(reply, command))
+        if (RunRead(session, reply, command))
             return true;
         cutShort = connection.ConnectionLost()
             || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
@@ -227,7 +237,7 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
 JobResult JobRunner::CheckRouterTable(TelnetSession& session)
 {
     QByteArray reply;
-    if (!session.RunCommand(reply, "network policy -used"))
+    if (!RunRead(session, reply, "network policy -used"))
         return JobApplyIncomplete;
     std::vector<int32_t> used;
     RouterCopy& copy = config.routerCopy;
@@ -251,7 +261,7 @@ JobResult JobRunner::CheckRouterTable(TelnetSession& session)
 bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 {
     QByteArray reply;
-    if (!session.RunCommand(reply, ReadPolicyCommand(index)))
+    if (!RunRead(session, reply, ReadPolicyCommand(index)))
         return false;
     if (!PolicyListParser::ShowsWholePolicy(ReplyText(reply)))
         return false;
