@@ -133,6 +133,8 @@ private slots:
     void exportTableWithGaps();
     void applyMakesTheTableEqualToTheFile_data();
     void applyMakesTheTableEqualToTheFile();
+    void typeAheadApplies_data();
+    void typeAheadApplies();
     void diffAndDryRunSendNothing_data();
     void diffAndDryRunSendNothing();
     void exitCodes_data();
@@ -404,6 +406,34 @@ void TestBriselCli::applyMakesTheTableEqualToTheFile()
     const CliResult diff = Run(*sim, QStringList{"diff"} + apply.mid(1));
     QCOMPARE(diff.exitCode, 0);
     QCOMPARE(diff.out, QByteArray());
+}
+
+void TestBriselCli::typeAheadApplies_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+
+    QTest::newRow("echo as typed") << QStringList{};
+    QTest::newRow("type-ahead dropped") << QStringList{"--drop-type-ahead"};
+    QTest::newRow("type-ahead dropped, backspace ignored") << QStringList{"--drop-type-ahead", "--ignore-backspace"};
+}
+
+// --type-ahead reaches the same table whatever the echo does, runs only whole
+// commands, and reports what it wrote, deleted and left alone.
+void TestBriselCli::typeAheadApplies()
+{
+    QFETCH(QStringList, simulator);
+
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)}, simulator);
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const QString path = WriteTemp("wanted.csv", WithLineEnds({kA, kC, kD}));
+
+    const CliResult result = Run(*sim, {"--type-ahead", "apply", path});
+
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.contains("Applied: 1 deleted, 2 written, 1 unchanged, committed."), result.out.constData());
+    QCOMPARE(RouterTable(*sim), (QList<QByteArray>{Indexed(1, kA), Indexed(2, kC), Indexed(3, kD)}));
+    QCOMPARE(Changes(sim->logLines()),
+             (QStringList{DeleteCommand(5), WriteCommand(Indexed(2, kC)), WriteCommand(Indexed(3, kD)), kCommit}));
 }
 
 void TestBriselCli::diffAndDryRunSendNothing_data()
