@@ -2,6 +2,7 @@
 
 #include "connection/CTelnetSocket.h"
 #include "connection/TelnetSession.h"
+#include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
 #include "model/JobProgress.h"
@@ -13,6 +14,7 @@
 #include "model/RouterConfig.h"
 #include "model/RouterInfoParser.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSet>
 
@@ -105,8 +107,12 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
 {
     cancelRequested = false;
     cancelled = false;
-    if (kind == JobApply)
+    routerAddress = address;
+    if (kind == JobApply) {
         applySummary = ApplySummary();
+        snapshotPath.clear();
+        snapshotProblem.clear();
+    }
     bool lineAbandoned = false;
     const JobResult result = RunSession(kind, address, password, userName, lineAbandoned);
     if (!lineAbandoned || cancelled)
@@ -287,6 +293,8 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
         cancelled = checked == JobCancelled;
         return checked;
     }
+    if (!WriteSnapshot())
+        return JobSnapshotFailed;
     const ApplyPlan plan = ApplyPlan::Build(config);
     applySummary.unchanged = plan.unchanged;
     applySummary.notSendable = plan.notSendable.size();
@@ -348,6 +356,27 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
     }
     cancelled = cancelRequested && !outcome.committed;
     return cancelled ? JobCancelled : settled;
+}
+
+// The check has read every unknown copy again, so the router's table is
+// known whole; a copy still unknown would make the snapshot incomplete.
+bool JobRunner::WriteSnapshot()
+{
+    if (!snapshots)
+        return true;
+    if (!config.routerCopy.UnknownIndices().empty()) {
+        snapshotProblem = QStringLiteral("The router's table is not known whole, so no snapshot can be kept.");
+        return false;
+    }
+    const SnapshotStore::WriteResult written =
+        snapshots->Write(QString::fromStdString(config.routerInfo.macAddress), routerAddress,
+                         config.routerCopy.HeldPolicies(), QDateTime::currentDateTimeUtc());
+    if (!written.Ok()) {
+        snapshotProblem = written.reason;
+        return false;
+    }
+    snapshotPath = written.path;
+    return true;
 }
 
 // Types one command of the apply and waits for its prompt. A command the

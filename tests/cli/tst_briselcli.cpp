@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -534,6 +535,8 @@ void TestBriselCli::exitCodes_data()
     QTest::newRow("connection lost while applying")
         << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--empty", "--close-after", "4"} << none << "" << 5
         << "did not complete";
+    QTest::newRow("snapshot cannot be written") << QStringList{"apply", "%DIR/good.csv"} << none << none
+                                                << "snapshot blocked" << 7 << "no snapshot of the router's table";
 }
 
 void TestBriselCli::exitCodes()
@@ -571,11 +574,25 @@ void TestBriselCli::exitCodes()
         QVERIFY(held->tryLock(0));
     }
 
+    QFile snapshotBlocker(home.filePath("data/Korvex/Brisel/snapshots"));
+    if (situation == "snapshot blocked") {
+        // Earlier applies of this run made the folder; a file takes its place.
+        QDir(snapshotBlocker.fileName()).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(snapshotBlocker).absolutePath()));
+        QVERIFY(snapshotBlocker.open(QIODevice::WriteOnly));
+    }
+    const auto removeBlocker = qScopeGuard([&snapshotBlocker, &situation] {
+        if (situation == "snapshot blocked")
+            snapshotBlocker.remove();
+    });
+
     const CliResult result = Run(RouterArguments(port) + command, env, situation == "no terminal");
     QVERIFY2(result.finished, "brisel-cli did not end");
     QCOMPARE(result.exitCode, code);
     QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
     QVERIFY(sim->committedTable().isEmpty());
+    if (situation == "snapshot blocked")
+        QCOMPARE(Changes(sim->logLines()), QStringList{});
     if (code == 5) {
         QVERIFY(!Changes(sim->logLines()).contains(kCommit));
         QCOMPARE(Lines(result.out).size(), 1 + 6);  // the heading and the six unconfirmed writes

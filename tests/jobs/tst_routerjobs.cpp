@@ -8,6 +8,7 @@
 
 #include "connection/CTelnetSocket.h"
 #include "lang/LanguageTable.h"
+#include "jobs/SnapshotStore.h"
 #include "model/ApplyPlan.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
@@ -16,6 +17,8 @@
 #include "tests/support/SampleRouter.h"
 #include "tests/support/ScriptedCli.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -103,6 +106,8 @@ private slots:
     void cancelStopsAfterTheCommandBeingTyped_data();
     void cancelStopsAfterTheCommandBeingTyped();
     void failedEchoCheckIsRememberedForTheRouter();
+    void snapshotComesBeforeTheFirstChange_data();
+    void snapshotComesBeforeTheFirstChange();
     void applyMovesTheBarOncePerPolicy_data();
     void applyMovesTheBarOncePerPolicy();
     void failuresBeforeTheLoginSendNoCommand_data();
@@ -435,6 +440,55 @@ void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
     QVERIFY(std::none_of(healthy.sends.begin(), healthy.sends.end(),
                          [](const QByteArray& send) { return send.contains("ne"); }));
     JobRunner::ForgetEchoFailures();
+}
+
+void TestRouterJobs::snapshotComesBeforeTheFirstChange_data()
+{
+    QTest::addColumn<bool>("folderBlocked");
+    QTest::newRow("written") << false;
+    QTest::newRow("folder blocked by a file") << true;
+}
+
+// The snapshot holds the router's table as it was before the apply; when it
+// cannot be written, nothing is sent after the check.
+void TestRouterJobs::snapshotComesBeforeTheFirstChange()
+{
+    QFETCH(bool, folderBlocked);
+
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("snapshots"));
+    if (folderBlocked) {
+        QFile blocker(root);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const SnapshotStore store(root);
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    config.routerInfo.macAddress = "00:1A:2B:3C:4D:5E";
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    runner.SetSnapshotStore(&store);
+
+    const JobResult result = runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
+
+    if (folderBlocked) {
+        QCOMPARE(result, JobSnapshotFailed);
+        QCOMPARE(cli.commands, QStringList{kCheck});
+        QVERIFY(!runner.LastSnapshotProblem().isEmpty());
+        QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
+        return;
+    }
+    QCOMPARE(result, JobOk);
+    const QList<SnapshotStore::Entry> kept = store.List(QStringLiteral("001A2B3C4D5E"), kAddress);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].path, runner.LastSnapshotPath());
+    const auto read = SnapshotStore::Read(kept[0].path);
+    QVERIFY(read.has_value());
+    QVERIFY(read->flagged.empty());
+    std::vector<PolicyRecord> policies = read->policies;
+    for (PolicyRecord& policy : policies)
+        policy.changed = 0;
+    QCOMPARE(Describe(policies), Describe(SampleRouter::Table()));
 }
 
 void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()
