@@ -240,7 +240,7 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
 // holds (someone else may have changed the router since the load), and every
 // index whose copy is unknown is read again. Nothing has been sent when this
 // fails, so every edit stays pending.
-JobResult JobRunner::CheckRouterTable(TelnetSession& session)
+JobResult JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSession& session)
 {
     QByteArray reply;
     if (!RunRead(session, reply, "network policy -used"))
@@ -254,7 +254,8 @@ JobResult JobRunner::CheckRouterTable(TelnetSession& session)
         if (cancelRequested)
             return JobCancelled;
         if (!RereadPolicy(session, index)) {
-            const bool lost = session.LastResult() != TelnetSession::CommandResult::Ok;
+            const bool lost = connection.ConnectionLost()
+                || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
             return lost ? JobApplyIncomplete : JobStaleTable;
         }
     }
@@ -289,7 +290,7 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& session)
 {
     config.SetStatus(UiText("Updating"));
-    if (const JobResult checked = CheckRouterTable(session); checked != JobOk) {
+    if (const JobResult checked = CheckRouterTable(connection, session); checked != JobOk) {
         cancelled = checked == JobCancelled;
         return checked;
     }

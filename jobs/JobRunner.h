@@ -111,7 +111,7 @@ private:
     JobResult RunSession(JobKind kind, const QString& address, const QString& password, const QString& userName,
                          bool& lineAbandoned);
     JobResult LoadConfiguration(RouterConnection& connection, TelnetSession& session);
-    JobResult CheckRouterTable(TelnetSession& session);
+    JobResult CheckRouterTable(RouterConnection& connection, TelnetSession& session);
     bool RereadPolicy(TelnetSession& session, int32_t index);
     JobResult ApplyChanges(RouterConnection& connection, TelnetSession& session);
     bool WriteSnapshot();

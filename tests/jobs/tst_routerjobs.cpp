@@ -103,6 +103,8 @@ private slots:
     void loadKeepsTheRouterCopy();
     void apply_data();
     void apply();
+    void unknownCopiesAreReadAgain_data();
+    void unknownCopiesAreReadAgain();
     void cancelStopsAfterTheCommandBeingTyped_data();
     void cancelStopsAfterTheCommandBeingTyped();
     void failedEchoCheckIsRememberedForTheRouter();
@@ -489,6 +491,52 @@ void TestRouterJobs::snapshotComesBeforeTheFirstChange()
     for (PolicyRecord& policy : policies)
         policy.changed = 0;
     QCOMPARE(Describe(policies), Describe(SampleRouter::Table()));
+}
+
+void TestRouterJobs::unknownCopiesAreReadAgain_data()
+{
+    QTest::addColumn<CliSetup>("setup");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("commands");
+
+    // An earlier apply sent "-v 2" and "-v 7" and was cut before its commit:
+    // the router may hold either. Both are read before anything is sent.
+    const QStringList all = SampleRouter::EditCommands();
+    const QString read2 = QStringLiteral("network policy -s 2");
+    const QString read7 = QStringLiteral("network policy -s 7");
+    QTest::newRow("the router took both writes")
+        << CliSetup([](ScriptedCli& cli) {
+               RouterConfig edited{RouterConfig::NoDefaults{}};
+               SampleRouter::FillPendingEdits(edited);
+               cli.ServeTable({*edited.PolicyAt(1), *edited.PolicyAt(2), SampleRouter::Table()[2],
+                               *edited.PolicyAt(7)});
+           })
+        << int(JobOk) << QStringList{kCheck, read2, read7, all[0], all[3]};
+    QTest::newRow("the router took neither") << CliSetup([](ScriptedCli&) {}) << int(JobOk)
+                                             << QStringList{kCheck, read2} + all;
+    QTest::newRow("a copy still cannot be read")
+        << CliSetup([](ScriptedCli& cli) { cli.replies["network policy -s 2"] = "Policy 2\r\nProtocol: UDP\r\n"; })
+        << int(JobStaleTable) << QStringList{kCheck, read2};
+}
+
+void TestRouterJobs::unknownCopiesAreReadAgain()
+{
+    QFETCH(CliSetup, setup);
+    QFETCH(int, expected);
+    QFETCH(QStringList, commands);
+
+    ScriptedCli cli;
+    setup(cli);
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    config.routerCopy.SetUnknown(2);
+    config.routerCopy.SetUnknown(7);
+
+    QCOMPARE(int(Run(cli, config, JobApply)), expected);
+
+    QCOMPARE(cli.commands, commands);
+    if (expected == JobOk)
+        QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
 }
 
 void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()
