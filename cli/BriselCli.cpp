@@ -353,12 +353,12 @@ int BriselCli::UsePlan(RouterConfig& config, PlanUse use)
         return output.Finish(ExitDone, {{"result", "unchanged"}, {"deleted", 0}, {"written", 0},
                                         {"unconfirmed", QJsonArray()}});
     }
-    return ApplyPlanned(config, plan);
+    return ApplyPlanned(config);
 }
 
 // The apply job settles the table: what the router did not confirm stays
 // pending, so the plan built again afterwards is exactly what is unconfirmed.
-int BriselCli::ApplyPlanned(RouterConfig& config, const ApplyPlan& plan)
+int BriselCli::ApplyPlanned(RouterConfig& config)
 {
     if (jobs.Stopped() || InterruptNotifier::Interrupted())
         return Cancelled();
