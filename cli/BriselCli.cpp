@@ -353,12 +353,12 @@ int BriselCli::UsePlan(RouterConfig& config, PlanUse use)
         return output.Finish(ExitDone, {{"result", "unchanged"}, {"deleted", 0}, {"written", 0},
                                         {"unconfirmed", QJsonArray()}});
     }
-    return ApplyPlanned(config, plan);
+    return ApplyPlanned(config);
 }
 
 // The apply job settles the table: what the router did not confirm stays
 // pending, so the plan built again afterwards is exactly what is unconfirmed.
-int BriselCli::ApplyPlanned(RouterConfig& config, const ApplyPlan& plan)
+int BriselCli::ApplyPlanned(RouterConfig& config)
 {
     if (jobs.Stopped() || InterruptNotifier::Interrupted())
         return Cancelled();
@@ -383,6 +383,12 @@ int BriselCli::ApplyPlanned(RouterConfig& config, const ApplyPlan& plan)
     if (result == JobStaleTable)
         return output.Finish(CliJobs::ExitFor(result), report,
                              QStringLiteral("the router's table changed since it was read; nothing was sent"));
+    if (result == JobSnapshotFailed) {
+        report.insert("result", "refused");
+        return output.Finish(CliJobs::ExitFor(result), report,
+                             QStringLiteral("no snapshot of the router's table could be kept: %1 Nothing was sent")
+                                 .arg(jobs.SnapshotProblem()));
+    }
     QStringList lines{QStringLiteral("Not confirmed by the router:")};
     lines += CliReport::StepLines(left, false);
     if (!left.notSendable.empty()) {

@@ -48,7 +48,7 @@ private:
     int LoadRouter(RouterConfig& config);
     // Prints the plan for the table `config` now holds, or applies it.
     int UsePlan(RouterConfig& config, PlanUse use);
-    int ApplyPlanned(RouterConfig& config, const ApplyPlan& plan);
+    int ApplyPlanned(RouterConfig& config);
     // --port, else BRISEL_TELNET_PORT, else 23.
     quint16 Port() const;
     int Cancelled() const;

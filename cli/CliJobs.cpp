@@ -40,12 +40,15 @@ JobResult CliJobs::Run(RouterConfig& config, JobKind kind)
     };
     JobRunner runner(config, language, connect, Timing());
     runner.SetTypeAhead(typeAhead);
+    runner.SetSnapshotStore(&snapshots);
     if (kind == JobApply)
         runningApply = &runner;
     const JobResult result = runner.RunJob(kind, login.router, login.password, login.user);
     runningApply = nullptr;
-    if (kind == JobApply)
+    if (kind == JobApply) {
         summary = runner.LastApplySummary();
+        snapshotProblem = runner.LastSnapshotProblem();
+    }
     config.progress = nullptr;
     return result;
 }
@@ -78,6 +81,7 @@ int CliJobs::ExitFor(JobResult result)
     case JobCancelled:
         return ExitApplyIncomplete;
     case JobStaleTable:
+    case JobSnapshotFailed:
         return ExitRefused;
     case JobFileOpenFailed:
     case JobIndexOverflow:

@@ -4,6 +4,7 @@
 #include "cli/TerminalProgress.h"
 #include "connection/RouterTiming.h"
 #include "jobs/JobRunner.h"
+#include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ public:
     // do not start.
     void Stop();
     bool Stopped() const { return control.stopped || applyCancelled; }
+    // Why the last apply's snapshot could not be written.
+    const QString& SnapshotProblem() const { return snapshotProblem; }
     // What the last apply wrote, deleted and left alone.
     const JobRunner::ApplySummary& LastApplySummary() const { return summary; }
 
@@ -66,4 +69,6 @@ private:
     bool applyCancelled = false;
     JobRunner* runningApply = nullptr;
     JobRunner::ApplySummary summary;
+    SnapshotStore snapshots;  // the user's data folder, as the window's
+    QString snapshotProblem;
 };

@@ -2,6 +2,7 @@
 
 #include "connection/CTelnetSocket.h"
 #include "connection/TelnetSession.h"
+#include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
 #include "model/JobProgress.h"
@@ -13,6 +14,7 @@
 #include "model/RouterConfig.h"
 #include "model/RouterInfoParser.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSet>
 
@@ -30,6 +32,16 @@ using RangeForm = RouterConfig::RangeForm;
 std::string_view ReplyText(const QByteArray& reply)
 {
     return std::string_view(reply.constData(), qstrnlen(reply.constData(), reply.size()));
+}
+
+// Runs a read. A typed-ahead line whose echo failed was erased, and the
+// session now types per character: the read runs once more.
+bool RunRead(TelnetSession& session, QByteArray& reply, const QByteArray& command)
+{
+    if (session.RunCommand(reply, command))
+        return true;
+    return session.LastResult() == TelnetSession::CommandResult::EchoFailedLineErased
+        && session.RunCommand(reply, command);
 }
 
 QByteArray ReadPolicyCommand(int32_t index)
@@ -95,8 +107,12 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
 {
     cancelRequested = false;
     cancelled = false;
-    if (kind == JobApply)
+    routerAddress = address;
+    if (kind == JobApply) {
         applySummary = ApplySummary();
+        snapshotPath.clear();
+        snapshotProblem.clear();
+    }
     bool lineAbandoned = false;
     const JobResult result = RunSession(kind, address, password, userName, lineAbandoned);
     if (!lineAbandoned || cancelled)
@@ -173,7 +189,7 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
         reply.clear();
         if (cutShort)
             return false;
-        if (session.RunCommand(reply, command))
+        if (RunRead(session, reply, command))
             return true;
         cutShort = connection.ConnectionLost()
             || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
@@ -224,10 +240,10 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
 // holds (someone else may have changed the router since the load), and every
 // index whose copy is unknown is read again. Nothing has been sent when this
 // fails, so every edit stays pending.
-JobResult JobRunner::CheckRouterTable(TelnetSession& session)
+JobResult JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSession& session)
 {
     QByteArray reply;
-    if (!session.RunCommand(reply, "network policy -used"))
+    if (!RunRead(session, reply, "network policy -used"))
         return JobApplyIncomplete;
     std::vector<int32_t> used;
     RouterCopy& copy = config.routerCopy;
@@ -238,7 +254,8 @@ JobResult JobRunner::CheckRouterTable(TelnetSession& session)
         if (cancelRequested)
             return JobCancelled;
         if (!RereadPolicy(session, index)) {
-            const bool lost = session.LastResult() != TelnetSession::CommandResult::Ok;
+            const bool lost = connection.ConnectionLost()
+                || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
             return lost ? JobApplyIncomplete : JobStaleTable;
         }
     }
@@ -251,7 +268,7 @@ JobResult JobRunner::CheckRouterTable(TelnetSession& session)
 bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 {
     QByteArray reply;
-    if (!session.RunCommand(reply, ReadPolicyCommand(index)))
+    if (!RunRead(session, reply, ReadPolicyCommand(index)))
         return false;
     if (!PolicyListParser::ShowsWholePolicy(ReplyText(reply)))
         return false;
@@ -278,10 +295,12 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
         cancelled = true;
         return JobCancelled;
     }
-    if (const JobResult checked = CheckRouterTable(session); checked != JobOk) {
+    if (const JobResult checked = CheckRouterTable(connection, session); checked != JobOk) {
         cancelled = checked == JobCancelled;
         return checked;
     }
+    if (!WriteSnapshot())
+        return JobSnapshotFailed;
     const ApplyPlan plan = ApplyPlan::Build(config);
     applySummary.unchanged = plan.unchanged;
     applySummary.notSendable = plan.notSendable.size();
@@ -343,6 +362,27 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
     }
     cancelled = cancelRequested && !outcome.committed;
     return cancelled ? JobCancelled : settled;
+}
+
+// The check has read every unknown copy again, so the router's table is
+// known whole; a copy still unknown would make the snapshot incomplete.
+bool JobRunner::WriteSnapshot()
+{
+    if (!snapshots)
+        return true;
+    if (!config.routerCopy.UnknownIndices().empty()) {
+        snapshotProblem = QStringLiteral("The router's table is not known whole, so no snapshot can be kept.");
+        return false;
+    }
+    const SnapshotStore::WriteResult written =
+        snapshots->Write(QString::fromStdString(config.routerInfo.macAddress), routerAddress,
+                         config.routerCopy.HeldPolicies(), QDateTime::currentDateTimeUtc());
+    if (!written.Ok()) {
+        snapshotProblem = written.reason;
+        return false;
+    }
+    snapshotPath = written.path;
+    return true;
 }
 
 // Types one command of the apply and waits for its prompt. A command the

@@ -16,6 +16,7 @@
 class RouterConfig;
 class LanguageTable;
 class RouterConnection;
+class SnapshotStore;
 class TelnetSession;
 
 enum JobKind { JobLoad = 0, JobLoadFile = 1, JobSaveFile = 2, JobApply = 4 };
@@ -34,6 +35,7 @@ enum JobResult {
     JobLoginRefused = 12,    // the router asked for the login again after the password
     JobCancelled = 13,       // the user stopped an apply; what was not confirmed stays pending
     JobStaleTable = 14,      // the router's table is not the one Brisel knows; nothing was sent
+    JobSnapshotFailed = 15,  // the snapshot before an apply could not be written; nothing was sent
 };
 
 // Runs one job against the router or a policy file, on the model it is given.
@@ -59,6 +61,16 @@ public:
     // Stops a running apply after the command being typed; callable from the
     // event loop the job's waits run in (a Cancel button).
     void RequestCancel() { cancelRequested = true; }
+
+    // An apply writes the router's table as it knows it to `store` after its
+    // check and before its first change, and sends nothing when that fails
+    // (JobSnapshotFailed). Without a store no snapshot is kept.
+    void SetSnapshotStore(const SnapshotStore* store) { snapshots = store; }
+    // The last apply's snapshot: the file (written, or the equal newest one),
+    // or why none could be written (English, with the path and the system's
+    // message).
+    const QString& LastSnapshotPath() const { return snapshotPath; }
+    const QString& LastSnapshotProblem() const { return snapshotProblem; }
 
     // What the last apply did, for the main window's status line.
     struct ApplySummary
@@ -99,9 +111,10 @@ private:
     JobResult RunSession(JobKind kind, const QString& address, const QString& password, const QString& userName,
                          bool& lineAbandoned);
     JobResult LoadConfiguration(RouterConnection& connection, TelnetSession& session);
-    JobResult CheckRouterTable(TelnetSession& session);
+    JobResult CheckRouterTable(RouterConnection& connection, TelnetSession& session);
     bool RereadPolicy(TelnetSession& session, int32_t index);
     JobResult ApplyChanges(RouterConnection& connection, TelnetSession& session);
+    bool WriteSnapshot();
     Sent RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
     void CountCommand(int64_t done, int64_t total) const;
     JobResult LoadFile(const QString& path, const QString& indexText);
@@ -116,4 +129,8 @@ private:
     bool cancelRequested = false;
     ApplySummary applySummary;
     bool cancelled = false;
+    const SnapshotStore* snapshots = nullptr;
+    QString routerAddress;
+    QString snapshotPath;
+    QString snapshotProblem;
 };

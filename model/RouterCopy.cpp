@@ -59,6 +59,16 @@ std::vector<int32_t> RouterCopy::UnknownIndices() const
     return indices;
 }
 
+std::vector<PolicyRecord> RouterCopy::HeldPolicies() const
+{
+    std::vector<PolicyRecord> held;
+    for (const auto& [index, entry] : entries) {
+        if (entry.state == State::Held)
+            held.push_back(entry.policy);
+    }
+    return held;
+}
+
 bool RouterCopy::FitsUsedList(const std::vector<int32_t>& used) const
 {
     if (!listKnown)

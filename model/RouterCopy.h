@@ -32,6 +32,8 @@ public:
     // Held or unknown indices, ascending.
     std::vector<int32_t> Indices() const;
     std::vector<int32_t> UnknownIndices() const;
+    // The known policies of the held indices, ascending.
+    std::vector<PolicyRecord> HeldPolicies() const;
 
     // True when the router's list `used` (ascending or not) fits what is known:
     // the list is known, every held index is in it and every index in it is

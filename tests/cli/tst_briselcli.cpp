@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +134,8 @@ private slots:
     void exportTableWithGaps();
     void applyMakesTheTableEqualToTheFile_data();
     void applyMakesTheTableEqualToTheFile();
+    void typeAheadApplies_data();
+    void typeAheadApplies();
     void diffAndDryRunSendNothing_data();
     void diffAndDryRunSendNothing();
     void exitCodes_data();
@@ -406,6 +409,34 @@ void TestBriselCli::applyMakesTheTableEqualToTheFile()
     QCOMPARE(diff.out, QByteArray());
 }
 
+void TestBriselCli::typeAheadApplies_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+
+    QTest::newRow("echo as typed") << QStringList{};
+    QTest::newRow("type-ahead dropped") << QStringList{"--drop-type-ahead"};
+    QTest::newRow("type-ahead dropped, backspace ignored") << QStringList{"--drop-type-ahead", "--ignore-backspace"};
+}
+
+// --type-ahead reaches the same table whatever the echo does, runs only whole
+// commands, and reports what it wrote, deleted and left alone.
+void TestBriselCli::typeAheadApplies()
+{
+    QFETCH(QStringList, simulator);
+
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)}, simulator);
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const QString path = WriteTemp("wanted.csv", WithLineEnds({kA, kC, kD}));
+
+    const CliResult result = Run(*sim, {"--type-ahead", "apply", path});
+
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.contains("Applied: 1 deleted, 2 written, 1 unchanged, committed."), result.out.constData());
+    QCOMPARE(RouterTable(*sim), (QList<QByteArray>{Indexed(1, kA), Indexed(2, kC), Indexed(3, kD)}));
+    QCOMPARE(Changes(sim->logLines()),
+             (QStringList{DeleteCommand(5), WriteCommand(Indexed(2, kC)), WriteCommand(Indexed(3, kD)), kCommit}));
+}
+
 void TestBriselCli::diffAndDryRunSendNothing_data()
 {
     QTest::addColumn<QStringList>("command");  // "%FILE" stands for the file
@@ -504,6 +535,8 @@ void TestBriselCli::exitCodes_data()
     QTest::newRow("connection lost while applying")
         << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--empty", "--close-after", "4"} << none << "" << 5
         << "did not complete";
+    QTest::newRow("snapshot cannot be written") << QStringList{"apply", "%DIR/good.csv"} << none << none
+                                                << "snapshot blocked" << 7 << "no snapshot of the router's table";
 }
 
 void TestBriselCli::exitCodes()
@@ -541,11 +574,25 @@ void TestBriselCli::exitCodes()
         QVERIFY(held->tryLock(0));
     }
 
+    QFile snapshotBlocker(home.filePath("data/Korvex/Brisel/snapshots"));
+    if (situation == "snapshot blocked") {
+        // Earlier applies of this run made the folder; a file takes its place.
+        QDir(snapshotBlocker.fileName()).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(snapshotBlocker).absolutePath()));
+        QVERIFY(snapshotBlocker.open(QIODevice::WriteOnly));
+    }
+    const auto removeBlocker = qScopeGuard([&snapshotBlocker, &situation] {
+        if (situation == "snapshot blocked")
+            snapshotBlocker.remove();
+    });
+
     const CliResult result = Run(RouterArguments(port) + command, env, situation == "no terminal");
     QVERIFY2(result.finished, "brisel-cli did not end");
     QCOMPARE(result.exitCode, code);
     QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
     QVERIFY(sim->committedTable().isEmpty());
+    if (situation == "snapshot blocked")
+        QCOMPARE(Changes(sim->logLines()), QStringList{});
     if (code == 5) {
         QVERIFY(!Changes(sim->logLines()).contains(kCommit));
         QCOMPARE(Lines(result.out).size(), 1 + 6);  // the heading and the six unconfirmed writes

@@ -62,6 +62,8 @@ private slots:
     void replyLimit();
     void runCommandNoReply_data();
     void runCommandNoReply();
+    void changeCommandSeesErrorReply_data();
+    void changeCommandSeesErrorReply();
 };
 
 void TestTelnetSession::endsWithPrompt_data()
@@ -317,6 +319,34 @@ void TestTelnetSession::runCommandNoReply()
     ScriptedCli router({}, script);
     TelnetSession session(router);
     QCOMPARE(session.RunCommandNoReply("ab"), expected);
+}
+
+void TestTelnetSession::changeCommandSeesErrorReply_data()
+{
+    QTest::addColumn<Packets>("reply");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("plain prompt") << Packets{"\r\n", kPrompt} << false;
+    QTest::newRow("reply without error") << Packets{"\r\n", "Policy table committed.\r\n", kPrompt} << false;
+    QTest::newRow("error with its prompt") << Packets{"\r\n", "Error: invalid parameter\r\n" + kPrompt} << true;
+    QTest::newRow("error text split across packets")
+        << Packets{"\r\nErr", "or: invalid parameter\r\n", kPrompt} << true;
+    QTest::newRow("error text in the first packet") << Packets{"\r\nError: x\r\n", kPrompt} << true;
+    QTest::newRow("another word") << Packets{"\r\n", "Errors: 0\r\n", kPrompt} << false;
+}
+
+// A change answered with the router's error text is not confirmed, even
+// though its prompt came.
+void TestTelnetSession::changeCommandSeesErrorReply()
+{
+    QFETCH(Packets, reply);
+    QFETCH(bool, refused);
+
+    ScriptedCli router({}, CommandScript(reply));
+    TelnetSession session(router);
+    bool sawError = !refused;
+    QVERIFY(session.RunChangeCommand("ab", sawError));
+    QCOMPARE(sawError, refused);
 }
 
 QTEST_GUILESS_MAIN(TestTelnetSession)

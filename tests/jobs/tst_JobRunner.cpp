@@ -77,12 +77,15 @@ private slots:
     void routerFailuresSendNoCommand();
     void applyClosedMidwayKeepsEditsPending();
     void slowEchoesStillComplete();
+    void typeAheadNeverEndsAGarbledLine_data();
+    void typeAheadNeverEndsAGarbledLine();
     void fileJobsReportTheirResult_data();
     void fileJobsReportTheirResult();
 
 private:
     JobResult Run(RouterConfig& config, JobKind kind, const QString& password = kPassword,
-                  const QString& userName = kUser, const RouterTiming& timing = LocalTiming());
+                  const QString& userName = kUser, const RouterTiming& timing = LocalTiming(),
+                  bool typeAhead = false);
 
     LanguageTable language;
     RecordingProgress progress;
@@ -94,11 +97,12 @@ void TestJobRunner::initTestCase()
 }
 
 JobResult TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString& password, const QString& userName,
-                             const RouterTiming& timing)
+                             const RouterTiming& timing, bool typeAhead)
 {
     progress = RecordingProgress();
     config.progress = &progress;
     JobRunner runner(config, language, [] { return std::make_unique<CTelnetSocket>(); }, timing);
+    runner.SetTypeAhead(typeAhead);
     const JobResult result = runner.RunJob(kind, kAddress, password, userName);
     config.progress = nullptr;
     return result;
@@ -264,6 +268,46 @@ void TestJobRunner::slowEchoesStillComplete()
 
     QCOMPARE(sim.logLines(), (QStringList{"network policy -used", "network policy -commit"}));
     QVERIFY(config.deletedIndices.empty());
+}
+
+void TestJobRunner::typeAheadNeverEndsAGarbledLine_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<int>("connections");
+
+    QTest::newRow("echo as typed") << QStringList{} << 1;
+    QTest::newRow("echo wrapped at 80 columns") << QStringList{"--wrap-echo"} << 1;
+    // The first line's echo fails and is erased; the rest is typed per character.
+    QTest::newRow("type-ahead dropped") << QStringList{"--drop-type-ahead"} << 1;
+    // The line cannot be shown empty: the connection closes without a
+    // carriage return and the apply starts again per character.
+    QTest::newRow("type-ahead dropped, backspace ignored") << QStringList{"--drop-type-ahead", "--ignore-backspace"}
+                                                         << 2;
+}
+
+// Whatever the echo does, the router runs only whole commands, and the
+// apply ends with the router holding the table.
+void TestJobRunner::typeAheadNeverEndsAGarbledLine()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(int, connections);
+
+    JobRunner::ForgetEchoFailures();
+    RouterSimProcess sim(simArguments);
+    QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+
+    QCOMPARE(Run(config, JobApply, kPassword, kUser, LocalTiming(), true), JobOk);
+
+    QCOMPARE(sim.logLines(), QStringList{"network policy -used"} + SampleRouter::EditCommands());
+    QCOMPARE(TableLines(sim.committedTable()),
+             (QList<QByteArray>{"1,0,192.168.1.0,255.255.255.0,1,65535,1,10.0.0.0,255.0.0.0",
+                                "2,1,192.168.1.0,255.255.255.0,53,53,4,172.16.0.0,255.240.0.0",
+                                "7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0"}));
+    QCOMPARE(progress.statuses.count("Auto login..."), connections);
+    QVERIFY(config.deletedIndices.empty());
+    JobRunner::ForgetEchoFailures();
 }
 
 void TestJobRunner::fileJobsReportTheirResult_data()

@@ -8,6 +8,7 @@
 
 #include "connection/CTelnetSocket.h"
 #include "lang/LanguageTable.h"
+#include "jobs/SnapshotStore.h"
 #include "model/ApplyPlan.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
@@ -16,6 +17,8 @@
 #include "tests/support/SampleRouter.h"
 #include "tests/support/ScriptedCli.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -100,6 +103,13 @@ private slots:
     void loadKeepsTheRouterCopy();
     void apply_data();
     void apply();
+    void unknownCopiesAreReadAgain_data();
+    void unknownCopiesAreReadAgain();
+    void cancelStopsAfterTheCommandBeingTyped_data();
+    void cancelStopsAfterTheCommandBeingTyped();
+    void failedEchoCheckIsRememberedForTheRouter();
+    void snapshotComesBeforeTheFirstChange_data();
+    void snapshotComesBeforeTheFirstChange();
     void applyMovesTheBarOncePerPolicy_data();
     void applyMovesTheBarOncePerPolicy();
     void failuresBeforeTheLoginSendNoCommand_data();
@@ -362,22 +372,195 @@ void TestRouterJobs::apply()
     QVERIFY(cli.closed);
 }
 
+void TestRouterJobs::cancelStopsAfterTheCommandBeingTyped_data()
+{
+    QTest::addColumn<int>("cancelInCommand");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<Indices>("unknown");
+
+    const QStringList all = SampleRouter::EditCommands();
+    // Cancel pressed while the check's echo is awaited: nothing is changed.
+    QTest::newRow("during the check") << 0 << QStringList{kCheck} << Indices{};
+    QTest::newRow("during the deletion") << 1 << Checked(Commands({0})) << Indices{5};
+    QTest::newRow("during the last write") << 3 << Checked(Commands({0, 1, 2})) << Indices{2, 5, 7};
+}
+
+// The command being typed is finished, then nothing more is sent: no commit.
+// Every edit stays pending, and what was sent is unknown on the router.
+void TestRouterJobs::cancelStopsAfterTheCommandBeingTyped()
+{
+    QFETCH(int, cancelInCommand);
+    QFETCH(QStringList, commands);
+    QFETCH(Indices, unknown);
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    // The echo of the command's first character presses Cancel.
+    cli.echo = [&](const QByteArray& echo, int) {
+        if (cli.commands.size() == cancelInCommand && cli.UnfinishedLine().size() == 1)
+            runner.RequestCancel();
+        return ScriptedCli::Packets{echo};
+    };
+
+    QCOMPARE(runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex")), JobCancelled);
+
+    QCOMPARE(cli.commands, commands);
+    QCOMPARE(config.routerCopy.UnknownIndices(), unknown);
+    QCOMPARE(config.deletedIndices, Indices{5});
+    QCOMPARE(Changed(config), (Indices{2, 7}));
+    QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
+    QCOMPARE(runner.LastApplySummary().written, size_t(0));
+    QVERIFY(cli.closed);
+}
+
+// After a router failed the echo check, later jobs type to it per character.
+void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
+{
+    JobRunner::ForgetEchoFailures();
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    const auto apply = [&](ScriptedCli& cli) {
+        JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+        runner.SetTypeAhead(true);
+        return runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
+    };
+    ScriptedCli dropping;
+    dropping.dropTypeAhead = true;
+    QCOMPARE(apply(dropping), JobOk);
+    QCOMPARE(dropping.commands, Checked(SampleRouter::EditCommands()));
+
+    // Per character: no send holds more than one character of a command.
+    ScriptedCli healthy;
+    std::vector<PolicyRecord> applied;
+    for (const auto& record : config.policies)
+        applied.push_back(*record);
+    healthy.ServeTable(applied);
+    QCOMPARE(apply(healthy), JobOk);
+    QCOMPARE(healthy.commands, QStringList({kCheck, "network policy -commit"}));
+    QVERIFY(std::none_of(healthy.sends.begin(), healthy.sends.end(),
+                         [](const QByteArray& send) { return send.contains("ne"); }));
+    JobRunner::ForgetEchoFailures();
+}
+
+void TestRouterJobs::snapshotComesBeforeTheFirstChange_data()
+{
+    QTest::addColumn<bool>("folderBlocked");
+    QTest::newRow("written") << false;
+    QTest::newRow("folder blocked by a file") << true;
+}
+
+// The snapshot holds the router's table as it was before the apply; when it
+// cannot be written, nothing is sent after the check.
+void TestRouterJobs::snapshotComesBeforeTheFirstChange()
+{
+    QFETCH(bool, folderBlocked);
+
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("snapshots"));
+    if (folderBlocked) {
+        QFile blocker(root);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const SnapshotStore store(root);
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    config.routerInfo.macAddress = "00:1A:2B:3C:4D:5E";
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    runner.SetSnapshotStore(&store);
+
+    const JobResult result = runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
+
+    if (folderBlocked) {
+        QCOMPARE(result, JobSnapshotFailed);
+        QCOMPARE(cli.commands, QStringList{kCheck});
+        QVERIFY(!runner.LastSnapshotProblem().isEmpty());
+        QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
+        return;
+    }
+    QCOMPARE(result, JobOk);
+    const QList<SnapshotStore::Entry> kept = store.List(QStringLiteral("001A2B3C4D5E"), kAddress);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].path, runner.LastSnapshotPath());
+    const auto read = SnapshotStore::Read(kept[0].path);
+    QVERIFY(read.has_value());
+    QVERIFY(read->flagged.empty());
+    std::vector<PolicyRecord> policies = read->policies;
+    for (PolicyRecord& policy : policies)
+        policy.changed = 0;
+    QCOMPARE(Describe(policies), Describe(SampleRouter::Table()));
+}
+
+void TestRouterJobs::unknownCopiesAreReadAgain_data()
+{
+    QTest::addColumn<CliSetup>("setup");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("commands");
+
+    // An earlier apply sent "-v 2" and "-v 7" and was cut before its commit:
+    // the router may hold either. Both are read before anything is sent.
+    const QStringList all = SampleRouter::EditCommands();
+    const QString read2 = QStringLiteral("network policy -s 2");
+    const QString read7 = QStringLiteral("network policy -s 7");
+    QTest::newRow("the router took both writes")
+        << CliSetup([](ScriptedCli& cli) {
+               RouterConfig edited{RouterConfig::NoDefaults{}};
+               SampleRouter::FillPendingEdits(edited);
+               cli.ServeTable({*edited.PolicyAt(1), *edited.PolicyAt(2), SampleRouter::Table()[2],
+                               *edited.PolicyAt(7)});
+           })
+        << int(JobOk) << QStringList{kCheck, read2, read7, all[0], all[3]};
+    QTest::newRow("the router took neither") << CliSetup([](ScriptedCli&) {}) << int(JobOk)
+                                             << QStringList{kCheck, read2} + all;
+    QTest::newRow("a copy still cannot be read")
+        << CliSetup([](ScriptedCli& cli) { cli.replies["network policy -s 2"] = "Policy 2\r\nProtocol: UDP\r\n"; })
+        << int(JobStaleTable) << QStringList{kCheck, read2};
+}
+
+void TestRouterJobs::unknownCopiesAreReadAgain()
+{
+    QFETCH(CliSetup, setup);
+    QFETCH(int, expected);
+    QFETCH(QStringList, commands);
+
+    ScriptedCli cli;
+    setup(cli);
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    config.routerCopy.SetUnknown(2);
+    config.routerCopy.SetUnknown(7);
+
+    QCOMPARE(int(Run(cli, config, JobApply)), expected);
+
+    QCOMPARE(cli.commands, commands);
+    if (expected == JobOk)
+        QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+}
+
 void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()
 {
     QTest::addColumn<CliSetup>("setup");
     QTest::addColumn<std::vector<int32_t>>("positions");
     QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("counts");
 
     // One deletion (range 2), then the range becomes 1 + 3 policies: the bar
     // steps for policy 1 too, which is not written, and ends full.
     const QStringList updating{"Auto login...", "Updating configuration..."};
+    // The count is of the plan's commands, the commit included; a command
+    // counts once sent, confirmed or not.
+    const QStringList allCounted{"0/4", "1/4", "2/4", "3/4", "4/4"};
     QTest::newRow("all confirmed") << CliSetup([](ScriptedCli&) {}) << std::vector<int32_t>{1, 2, 3, 4, 4}
-                                   << updating + QStringList{"Commit ..."};
+                                   << updating + QStringList{"Commit ..."} << allCounted;
     QTest::newRow("a write unconfirmed") << LoseEchoOf(45) << std::vector<int32_t>{1, 2, 3, 4, 4}
-                                         << updating + QStringList{"Commit ..."};
+                                         << updating + QStringList{"Commit ..."} << allCounted;
     // The bar stops where the connection was lost.
-    QTest::newRow("closed after the deletion") << CloseAfter(2) << std::vector<int32_t>{} << updating;
-    QTest::newRow("closed after the first write") << CloseAfter(3) << std::vector<int32_t>{1, 2, 3} << updating;
+    QTest::newRow("closed after the deletion") << CloseAfter(2) << std::vector<int32_t>{} << updating
+                                               << QStringList{"0/4", "1/4"};
+    QTest::newRow("closed after the first write") << CloseAfter(3) << std::vector<int32_t>{1, 2, 3} << updating
+                                                  << QStringList{"0/4", "1/4", "2/4"};
 }
 
 void TestRouterJobs::applyMovesTheBarOncePerPolicy()
@@ -385,6 +568,7 @@ void TestRouterJobs::applyMovesTheBarOncePerPolicy()
     QFETCH(CliSetup, setup);
     QFETCH(std::vector<int32_t>, positions);
     QFETCH(QStringList, statuses);
+    QFETCH(QStringList, counts);
 
     ScriptedCli cli;
     RouterConfig config{RouterConfig::NoDefaults{}};
@@ -392,6 +576,7 @@ void TestRouterJobs::applyMovesTheBarOncePerPolicy()
 
     QCOMPARE(progress.positions, positions);
     QCOMPARE(progress.statuses, statuses);
+    QCOMPARE(progress.commandCounts, counts);
     std::vector<int32_t> uppers;
     for (const RecordingProgress::Range& range : progress.ranges)
         uppers.push_back(range.upper);

@@ -40,6 +40,7 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
         if (name == "--no-login") { options.noLogin = true; continue; }
         if (name == "--drop-type-ahead") { options.dropTypeAhead = true; continue; }
         if (name == "--wrap-echo") { options.wrapEcho = true; continue; }
+        if (name == "--ignore-backspace") { options.ignoreBackspace = true; continue; }
         if (name == "--normalise") { options.normalise = true; continue; }
         if (i + 1 >= arguments.size()) {
             error = QStringLiteral("missing value or unknown option: %1").arg(name);
@@ -114,6 +115,8 @@ QString SimOptions::Usage()
         "  --wrap-echo            echo as an 80-column terminal shows the line: CR LF after\n"
         "                         the character that fills column 80 (the prompt counts);\n"
         "                         backspaces still echo \"\\b \\b\"\n"
+        "  --ignore-backspace     backspaces neither erase nor echo: a typed line cannot\n"
+        "                         be shown empty again\n"
         "  --ignore-writes LIST   \"-v\" to these indices (\"3,12\") is answered as usual,\n"
         "                         then dropped: the table keeps what it had\n"
         "  --normalise            \"-v\" stores addresses with the host bits under their\n"

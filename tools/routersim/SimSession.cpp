@@ -164,7 +164,7 @@ void SimSession::HandleCli(char byte)
         return;
     }
     if (byte == '\b' || byte == 127) {
-        if (!line.isEmpty()) {
+        if (!options.ignoreBackspace && !line.isEmpty()) {
             line.chop(1);
             Queue(options.echoDelayMs, "\b \b");
         }

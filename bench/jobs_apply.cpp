@@ -1,0 +1,292 @@
+// The apply and load jobs against the router simulator with a round trip of
+// 1 ms per packet (--rtt-us 1000). Each figure is compared with its floor:
+// the round trips the exchange needs times the raw round trip of one byte,
+// measured in the same run with a plain blocking socket against the same
+// simulator. Times exclude the job's fixed pauses (after connecting and
+// after the user name).
+//
+//  - Apply of new Quick Set policies typed per character (every character
+//    waits for its echo): the floor counts one trip per character, one for
+//    the fresh prompt and one for the reply of each command.
+//  - Apply of new Quick Set policies typed ahead: three trips per command.
+//  - Load of the router's table typed ahead, then an Apply of that same
+//    table with every policy marked changed (as "Load all" of the router's
+//    own saved table leaves it): it must send no write and no delete.
+//
+// The policy counts come from BRISEL_BENCH_POLICIES (default 500 per
+// character, 8000 typed ahead) so a shorter run can be extrapolated.
+
+#include "connection/CTelnetSocket.h"
+#include "connection/RouterConnection.h"
+#include "jobs/JobRunner.h"
+#include "lang/LanguageTable.h"
+#include "model/ApplyPlan.h"
+#include "model/RouterConfig.h"
+#include "SimulatorProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRttUs = 1000;
+constexpr int kFixedPausesMs = RouterTiming().afterConnectMs + RouterTiming().afterUserNameMs;
+const QByteArray kUser = "korvex";
+const QByteArray kPassword = "r5500";
+
+int PolicyCount(int fallback)
+{
+    const int given = qEnvironmentVariableIntValue("BRISEL_BENCH_POLICIES");
+    return given > 0 ? given : fallback;
+}
+
+// A Quick Set policy: protocol ALL, the LAN as source, one /24 as destination.
+PolicyRecord QuickSetPolicy(int32_t index)
+{
+    PolicyRecord record;
+    record.index = index;
+    record.protocol = 8;
+    record.srcAddr = htonl(0xC0A80100);  // 192.168.1.0
+    record.srcMask = htonl(0xFFFFFF00);
+    record.wan = static_cast<uint16_t>(1 + index % 2);
+    record.dstAddr = htonl(0x0A000000u | (static_cast<uint32_t>(index) << 8));
+    record.dstMask = htonl(0xFFFFFF00);
+    record.changed = 1;
+    return record;
+}
+
+QByteArray CsvLine(const PolicyRecord& r)
+{
+    const std::string command = ApplyPlan::WriteCommand(r);
+    // "network policy -v N p src mask ps pe wan dst mask" -> the eight fields.
+    QList<QByteArray> fields = QByteArray::fromStdString(command).split(' ');
+    fields = fields.mid(4);
+    return fields.join(',') + "\r\n";
+}
+
+// Counts the packets the job sends, the login's included.
+class CountingConnection : public RouterConnection
+{
+public:
+    explicit CountingConnection(int64_t& sends) : sends(sends) {}
+    bool Create() override { return inner.Create(); }
+    bool ConnectTo(const QString& host, quint16 port, int timeoutMs) override
+    {
+        return inner.ConnectTo(host, port, timeoutMs);
+    }
+    void Close() override { inner.Close(); }
+    qint64 Send(const char* data, int count) override
+    {
+        ++sends;
+        return inner.Send(data, count);
+    }
+    bool WaitForPacket(char* buffer, int& outLength, int timeoutMs) override
+    {
+        return inner.WaitForPacket(buffer, outLength, timeoutMs);
+    }
+    void PauseWithMessages(int ms) override { inner.PauseWithMessages(ms); }
+    bool HasQueuedPacket() const override { return inner.HasQueuedPacket(); }
+    bool ConnectionLost() const override { return inner.ConnectionLost(); }
+
+private:
+    CTelnetSocket inner;
+    int64_t& sends;
+};
+
+// One byte per send, each waiting for its echo: the raw round trip.
+double MeasureRawRoundTrip(quint16 port, int samples)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    double seconds = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        char buffer[4096];
+        // The simulator runs with --no-login here: the CLI prompt comes first.
+        (void)::recv(fd, buffer, sizeof buffer, 0);
+        QElapsedTimer timer;
+        timer.start();
+        int done = 0;
+        for (; done < samples; ++done) {
+            if (::send(fd, "a", 1, 0) != 1 || ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                break;
+        }
+        seconds = done == samples ? static_cast<double>(timer.nsecsElapsed()) / 1e9 / samples : 0;
+    }
+    ::close(fd);
+    return seconds;
+}
+
+double RawRoundTrip()
+{
+    SimulatorProcess sim({"--port", "0", "--no-login", "--empty", "--rtt-us", QString::number(kRttUs)});
+    return sim.port ? MeasureRawRoundTrip(sim.port, 300) : 0;
+}
+
+// Login round trips: three negotiation answers, one per user-name character,
+// one for the password prompt, one for the CLI prompt.
+int64_t LoginTrips()
+{
+    return 3 + kUser.size() + 2;
+}
+
+// Per command typed per character: a fresh prompt, each character, the reply.
+int64_t PerCharacterTrips(const std::string& command)
+{
+    return static_cast<int64_t>(command.size()) + 2;
+}
+
+struct JobRun
+{
+    JobResult result = JobOk;
+    double seconds = 0;
+    int64_t sends = 0;
+};
+
+JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, bool typeAhead)
+{
+    static LanguageTable language = [] {
+        LanguageTable table;
+        table.LoadLanguage(LanguageTable::English);
+        return table;
+    }();
+    qputenv("BRISEL_TELNET_PORT", QByteArray::number(port));
+    JobRun run;
+    JobRunner runner(config, language, [&run] { return std::make_unique<CountingConnection>(run.sends); },
+                     RouterTiming());
+    runner.SetTypeAhead(typeAhead);
+    QElapsedTimer timer;
+    timer.start();
+    run.result = runner.RunJob(kind, QStringLiteral("127.0.0.1"), QString::fromLatin1(kPassword),
+                               QString::fromLatin1(kUser));
+    run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9 - kFixedPausesMs / 1000.0;
+    return run;
+}
+
+// A table of `count` new Quick Set policies over an empty router.
+void FillNewPolicies(RouterConfig& config, int count)
+{
+    config.routerCopy.Clear();
+    config.routerCopy.SetListKnown(true);
+    for (int32_t i = 1; i <= count; ++i)
+        config.AppendPolicy(std::make_unique<PolicyRecord>(QuickSetPolicy(i)));
+    config.lastIndex = count;
+}
+
+void ApplyNewPolicies(benchmark::State& state, bool typeAhead, int count)
+{
+    JobRunner::ForgetEchoFailures();
+    for (auto _ : state) {
+        const double rtt = RawRoundTrip();
+        SimulatorProcess sim({"--port", "0", "--empty", "--rtt-us", QString::number(kRttUs)});
+        RouterConfig config{RouterConfig::NoDefaults{}};
+        FillNewPolicies(config, count);
+        const ApplyPlan plan = ApplyPlan::Build(config);
+        int64_t trips = LoginTrips() + PerCharacterTrips("network policy -used");
+        for (const ApplyPlan::Step& step : plan.steps)
+            trips += typeAhead ? 3 : PerCharacterTrips(step.command);
+        if (typeAhead)
+            trips += 3 - PerCharacterTrips("network policy -used");
+        const JobRun run = RunJob(config, JobApply, sim.port, typeAhead);
+        if (run.result != JobOk || rtt <= 0) {
+            state.SkipWithError("apply did not complete");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        state.counters["policies"] = count;
+        state.counters["rtt_us"] = rtt * 1e6;
+        state.counters["round_trips"] = static_cast<double>(trips);
+        state.counters["sends_per_policy"] = static_cast<double>(run.sends) / count;
+        state.counters["seconds"] = run.seconds;
+        state.counters["floor_s"] = static_cast<double>(trips) * rtt;
+        state.counters["over_floor"] = run.seconds / (static_cast<double>(trips) * rtt);
+    }
+}
+
+void BM_ApplyNewPerCharacter(benchmark::State& state)
+{
+    ApplyNewPolicies(state, false, PolicyCount(500));
+}
+
+void BM_ApplyNewTypeAhead(benchmark::State& state)
+{
+    ApplyNewPolicies(state, true, PolicyCount(8000));
+}
+
+// Load of the router's own table typed ahead, then an Apply of it with every
+// policy marked changed.
+void BM_LoadThenApplyOwnTable(benchmark::State& state)
+{
+    const int count = PolicyCount(8000);
+    JobRunner::ForgetEchoFailures();
+    QTemporaryDir dir;
+    QFile table(dir.filePath(QStringLiteral("table.csv")));
+    if (!table.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the table");
+        return;
+    }
+    for (int32_t i = 1; i <= count; ++i)
+        table.write(CsvLine(QuickSetPolicy(i)));
+    table.close();
+    for (auto _ : state) {
+        const double rtt = RawRoundTrip();
+        SimulatorProcess sim({"--port", "0", "--policies", table.fileName(), "--rtt-us", QString::number(kRttUs)});
+        RouterConfig config{RouterConfig::NoDefaults{}};
+        const JobRun load = RunJob(config, JobLoad, sim.port, true);
+        if (load.result != JobOk || static_cast<int>(config.policies.size()) != count || rtt <= 0) {
+            state.SkipWithError("load did not complete");
+            return;
+        }
+        for (const auto& record : config.policies)
+            record->changed = 1;
+        const ApplyPlan plan = ApplyPlan::Build(config);
+        const JobRun apply = RunJob(config, JobApply, sim.port, true);
+        if (apply.result != JobOk || plan.steps.size() != 1) {
+            state.SkipWithError("apply sent more than the commit");
+            return;
+        }
+        const int64_t loadTrips = LoginTrips() + 3 * (3 + static_cast<int64_t>(count));
+        state.SetIterationTime(load.seconds + apply.seconds);
+        state.counters["policies"] = count;
+        state.counters["rtt_us"] = rtt * 1e6;
+        state.counters["load_s"] = load.seconds;
+        state.counters["load_floor_s"] = static_cast<double>(loadTrips) * rtt;
+        state.counters["load_over_floor"] = load.seconds / (static_cast<double>(loadTrips) * rtt);
+        state.counters["apply_s"] = apply.seconds;
+        state.counters["apply_writes_deletes"] = static_cast<double>(plan.Count(ApplyPlan::Write)
+                                                                     + plan.Count(ApplyPlan::Delete));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ApplyNewPerCharacter)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyNewTypeAhead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadThenApplyOwnTable)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
