@@ -272,9 +272,7 @@ void TestStartUp::clearAllThenApplyDeletesEveryFormerPolicy()
     QVERIFY(window.isVisible());
     QCOMPARE(messages, QStringList{});
     // The figures are the job's own summary; the line stays after Apply.
-    QVERIFY2(StatusLine(window).startsWith(QLatin1String("Applied: "))
-                 && StatusLine(window).endsWith(QLatin1String(" left alone because nothing differed.")),
-             qPrintable(StatusLine(window)));
+    QCOMPARE(StatusLine(window), QStringLiteral("Applied: 0 written, 3 deleted, 0 left alone because nothing differed."));
 }
 
 // With the router gone the user is told, the window stays open and the
