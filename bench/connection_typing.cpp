@@ -177,12 +177,3 @@ BENCHMARK(BM_TypedCharacter_Telnet)->Unit(benchmark::kMicrosecond)->UseRealTime(
 BENCHMARK(BM_TypedCharacter_RawSocket)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TypedCharacter_TelnetOverRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SlowEchoCpuShare)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -267,14 +267,3 @@ void BM_LoadRouter500(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LoadRouter500)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

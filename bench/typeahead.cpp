@@ -127,12 +127,3 @@ void BM_PolicyWrite_TypeAhead(benchmark::State& state) { WritePolicy(state, Teln
 
 BENCHMARK(BM_PolicyWrite_PerCharacter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PolicyWrite_TypeAhead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
