@@ -2,7 +2,6 @@
 
 #include "app/CAboutDlg.h"
 #include "app/GotoPageModel.h"
-#include "app/Mnemonic.h"
 #include "app/PolicyPageModel.h"
 #include "app/ProgramIcon.h"
 #include "app/Settings.h"
@@ -12,6 +11,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/MnemonicText.h"
 #include "jobs/CLoadCfgDlg.h"
 #include "jobs/JobRunner.h"
 #include "lang/LanguageTable.h"
@@ -297,26 +297,26 @@ void CMainDlg::SetTexts()
 {
     setWindowTitle(UiText::Get("MainTitle") + QLatin1String("[*]"));
     quickSettingFrame->setTitle(UiText::Get("Frame0"));
-    othersLabel->setText(Mnemonic::Add(UiText::Get("WAN_Other"), QLatin1Char('T')));
-    quickSetBox->setText(Mnemonic::Add(UiText::Get("WAN_CNC"), QLatin1Char('W')));
-    quickSetButton->setText(Mnemonic::Add(UiText::Get("Frame0"), QLatin1Char('Q')));
-    removeUnlistedBox->setText(Mnemonic::Add(UiText::Get("Main_RemoveUnlisted"), QLatin1Char('E')));
+    othersLabel->setText(MnemonicText::Add(UiText::Get("WAN_Other"), QLatin1Char('T')));
+    quickSetBox->setText(MnemonicText::Add(UiText::Get("WAN_CNC"), QLatin1Char('W')));
+    quickSetButton->setText(MnemonicText::Add(UiText::Get("Frame0"), QLatin1Char('Q')));
+    removeUnlistedBox->setText(MnemonicText::Add(UiText::Get("Main_RemoveUnlisted"), QLatin1Char('E')));
     routerInfoFrame->setTitle(UiText::Get("Frame1"));
-    modelLabel->setText(Mnemonic::Add(UiText::Get("Select_Model"), QLatin1Char('M')));
-    versionLabel->setText(Mnemonic::Add(UiText::Get("Select_Version"), QLatin1Char('V')));
-    ipLabel->setText(Mnemonic::Add(UiText::Get("Select_IP"), QLatin1Char('I')));
-    macLabel->setText(Mnemonic::Add(UiText::Get("Select_Mac"), QLatin1Char('D')));
+    modelLabel->setText(MnemonicText::Add(UiText::Get("Select_Model"), QLatin1Char('M')));
+    versionLabel->setText(MnemonicText::Add(UiText::Get("Select_Version"), QLatin1Char('V')));
+    ipLabel->setText(MnemonicText::Add(UiText::Get("Select_IP"), QLatin1Char('I')));
+    macLabel->setText(MnemonicText::Add(UiText::Get("Select_Mac"), QLatin1Char('D')));
     policySettingFrame->setTitle(UiText::Get("Frame2"));
-    gotoLabel->setText(Mnemonic::Add(UiText::Get("Goto"), QLatin1Char('G')));
-    prevButton->setText(Mnemonic::Add(UiText::Get("Btn_Prev"), QLatin1Char('P')));
-    nextButton->setText(Mnemonic::Add(UiText::Get("Btn_Next"), QLatin1Char('N')));
-    clearAllButton->setText(Mnemonic::Add(UiText::Get("Btn_ClearAll"), QLatin1Char('C')));
-    reloadButton->setText(Mnemonic::Add(UiText::Get("Main_Reload"), QLatin1Char('R')));
-    applyButton->setText(Mnemonic::Add(UiText::Get("Btn_Apply"), QLatin1Char('A')));
-    exitButton->setText(Mnemonic::Add(UiText::Get("Btn_Exit"), QLatin1Char('X')));
-    saveButton->setText(Mnemonic::Add(UiText::Get("Btn_Save"), QLatin1Char('S')));
-    loadButton->setText(Mnemonic::Add(UiText::Get("Btn_Load"), QLatin1Char('L')));
-    helpButton->setText(Mnemonic::Add(UiText::Get("Main_Help"), QLatin1Char('H')));
+    gotoLabel->setText(MnemonicText::Add(UiText::Get("Goto"), QLatin1Char('G')));
+    prevButton->setText(MnemonicText::Add(UiText::Get("Btn_Prev"), QLatin1Char('P')));
+    nextButton->setText(MnemonicText::Add(UiText::Get("Btn_Next"), QLatin1Char('N')));
+    clearAllButton->setText(MnemonicText::Add(UiText::Get("Btn_ClearAll"), QLatin1Char('C')));
+    reloadButton->setText(MnemonicText::Add(UiText::Get("Main_Reload"), QLatin1Char('R')));
+    applyButton->setText(MnemonicText::Add(UiText::Get("Btn_Apply"), QLatin1Char('A')));
+    exitButton->setText(MnemonicText::Add(UiText::Get("Btn_Exit"), QLatin1Char('X')));
+    saveButton->setText(MnemonicText::Add(UiText::Get("Btn_Save"), QLatin1Char('S')));
+    loadButton->setText(MnemonicText::Add(UiText::Get("Btn_Load"), QLatin1Char('L')));
+    helpButton->setText(MnemonicText::Add(UiText::Get("Main_Help"), QLatin1Char('H')));
 }
 
 // Each label names its field, for screen readers and for tools that find a
@@ -328,9 +328,9 @@ void CMainDlg::SetAccessibleNames()
                                                   {othersLabel, otherWanList}, {gotoLabel, gotoList}};
     for (const auto& [label, field] : pairs) {
         label->setBuddy(field);
-        field->setAccessibleName(Mnemonic::Plain(label->text()));
+        field->setAccessibleName(MnemonicText::PlainName(label->text()));
     }
-    cncWanList->setAccessibleName(Mnemonic::Plain(quickSetBox->text()));
+    cncWanList->setAccessibleName(MnemonicText::PlainName(quickSetBox->text()));
     policyList->setAccessibleName(UiText::Get("Main_ListName"));
 }
 

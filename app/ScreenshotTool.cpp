@@ -153,16 +153,23 @@ void CaptureLanguage(int language, const QDir& dir)
     CSaveLoadDlg load;
     Capture(load, prefix + QStringLiteral("load.png"));
 
-    // Shown without running its event loop long enough for the job to start.
+    // Shown without running their event loops long enough for a job to start.
     CLoadCfgDlg progress;
     progress.SetJob(1, RouterLogin(), &mainWindow.Config());
     progress.SetStatusText(LanguageTable::Global().GetUiText("Login").toStdString());
     Capture(progress, prefix + QStringLiteral("progress.png"));
+    // An apply adds the command count and Cancel.
+    CLoadCfgDlg applyProgress;
+    applyProgress.SetJob(0, RouterLogin(), &mainWindow.Config());
+    applyProgress.SetStatusText(LanguageTable::Global().GetUiText("Login").toStdString());
+    applyProgress.SetCommandCount(412, 8058);
+    Capture(applyProgress, prefix + QStringLiteral("progress_apply.png"));
 
-    // The warnings a router job can end with.
+    // The warnings a router job can end with, captioned as the program shows
+    // them: with its name.
     const LanguageTable& texts = LanguageTable::Global();
     for (const char* key : {"Apply_Incomplete", "Load_Incomplete", "Load_ReadFail", "Main_Snapshot"}) {
-        const auto box = MessageDialog::Create(nullptr, texts.GetUiText(key), texts.GetUiText("MainTitle"),
+        const auto box = MessageDialog::Create(nullptr, texts.GetUiText(key), QCoreApplication::applicationName(),
                                                MessageDialog::Warning);
         Capture(*box, prefix + QStringLiteral("message_%1.png").arg(QString::fromLatin1(key)));
     }
