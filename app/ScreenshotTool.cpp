@@ -13,8 +13,14 @@
 #include "dialogs/CSaveLoadDlg.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/RestoreDlg.h"
+#include "dialogs/ReviewDlg.h"
 #include "jobs/CLoadCfgDlg.h"
+#include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
+#include "lang/UiText.h"
+#include "model/ApplyPlan.h"
+#include "model/PlanReview.h"
 #include "model/PolicyRecord.h"
 #include "model/TextConvert.h"
 
@@ -84,6 +90,41 @@ void FillSample(CMainDlg& window)
     window.ShowPage(0);
 }
 
+// The review of a router holding the sample policies, with one edited, one
+// added and one cleared.
+QString SampleReview()
+{
+    RouterConfig config;
+    for (int32_t index : {1, 3, 5, 37}) {
+        const auto held = SamplePolicy(index, index == 37 ? 1 : 0, 1);
+        config.routerCopy.SetHeld(*held);
+        if (index != 37)
+            config.InsertPolicy(SamplePolicy(index, 0, 1));
+    }
+    config.routerCopy.SetListKnown(true);
+    config.PolicyAt(3)->wan = 2;
+    config.PolicyAt(3)->protocol = 7;
+    config.InsertPolicy(SamplePolicy(8, 8, 3));
+    const std::string text = PlanReview::Text(ApplyPlan::Build(config), config.routerCopy,
+                                              [](const char* key) { return UiText::Get(key).toStdString(); }, 2800);
+    return QString::fromStdString(text);
+}
+
+// Two snapshots of the sample router and one of another site at the same
+// address, in a folder of their own.
+void WriteSampleSnapshots(const SnapshotStore& store)
+{
+    std::vector<PolicyRecord> policies;
+    for (int32_t index : {1, 3, 5, 7, 9, 37})
+        policies.push_back(*SamplePolicy(index, 0, 1));
+    const QDateTime taken(QDate(2026, 5, 21), QTime(14, 30, 5), Qt::UTC);
+    store.Write(QStringLiteral("00:1A:2B:3C:4D:5E"), QStringLiteral("192.168.1.1"), policies, taken);
+    policies.pop_back();
+    store.Write(QStringLiteral("00:1A:2B:3C:4D:5E"), QStringLiteral("192.168.1.1"), policies, taken.addDays(2));
+    store.Write(QStringLiteral("00:1A:2B:77:88:99"), QStringLiteral("192.168.1.1"), {*SamplePolicy(2, 8, 2)},
+                taken.addDays(1));
+}
+
 // Captures every question the main window asks while `act` runs, answering No.
 void CaptureQuestions(CMainDlg& window, const QString& file, const std::function<void()>& act)
 {
@@ -137,6 +178,15 @@ void CaptureLanguage(int language, const QDir& dir)
     mainWindow.show();
     CaptureQuestions(mainWindow, prefix + QStringLiteral("question_load.png"), [&] { LoadFaultyFile(mainWindow); });
     mainWindow.hide();
+
+    ReviewDlg review(SampleReview());
+    Capture(review, prefix + QStringLiteral("review.png"));
+
+    QTemporaryDir snapshotDir;
+    const SnapshotStore snapshots(snapshotDir.path());
+    WriteSampleSnapshots(snapshots);
+    RestoreDlg restore(snapshots, QStringLiteral("00:1A:2B:3C:4D:5E"), QStringLiteral("192.168.1.1"));
+    Capture(restore, prefix + QStringLiteral("restore.png"));
 
     CAboutDlg about;
     Capture(about, prefix + QStringLiteral("about.png"));
