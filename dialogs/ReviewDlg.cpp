@@ -38,6 +38,7 @@ void ReviewDlg::CreateControls()
     // lines scroll rather than wrap, so each command stays one line.
     textView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     textView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textView->setTabChangesFocus(true);
     textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     units.Place(textView, 7, 7, 366, 200);
 
