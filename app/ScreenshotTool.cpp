@@ -80,13 +80,19 @@ void FillSample(CMainDlg& window)
     SetField(window, "ipField", "192.168.1.1");
     SetField(window, "macField", "00:1A:2B:3C:4D:5E");
     const int32_t protocols[] = {0, 7, 8, 9, 4};
+    // The router holds what the table shows, and policy 8.
+    RouterConfig& config = window.Config();
     for (int32_t i = 0; i < 5; ++i)
-        window.Config().InsertPolicy(SamplePolicy(i * 2 + 1, protocols[i], uint16_t(i % 4 + 1)));
-    window.Config().InsertPolicy(SamplePolicy(37, 1, 2));
+        config.InsertPolicy(SamplePolicy(i * 2 + 1, protocols[i], uint16_t(i % 4 + 1)));
+    config.InsertPolicy(SamplePolicy(37, 1, 2));
+    config.InsertPolicy(SamplePolicy(8, 0, 1));
+    for (const auto& policy : config.policies)
+        config.routerCopy.SetHeld(*policy);
+    config.routerCopy.SetListKnown(true);
     // Two changes not yet applied: an edited policy and a cleared one.
-    window.Config().PolicyAt(3)->changed = 1;
-    window.Config().InsertPolicy(SamplePolicy(8, 0, 1));
-    window.Config().RemovePolicy(8);
+    config.PolicyAt(3)->wan = 3;
+    config.PolicyAt(3)->changed = 1;
+    config.RemovePolicy(8);
     window.ShowPage(0);
 }
 
@@ -211,7 +217,7 @@ void CaptureLanguage(int language, const QDir& dir)
     // An apply adds the command count and Cancel.
     CLoadCfgDlg applyProgress;
     applyProgress.SetJob(0, RouterLogin(), &mainWindow.Config());
-    applyProgress.SetStatusText(LanguageTable::Global().GetUiText("Login").toStdString());
+    applyProgress.SetStatusText(LanguageTable::Global().GetUiText("Updating").toStdString());
     applyProgress.SetCommandCount(412, 8058);
     Capture(applyProgress, prefix + QStringLiteral("progress_apply.png"));
 

@@ -100,8 +100,13 @@ void RestoreDlg::FillList()
         item->setText(MacColumn, MacText(entry.mac));
         item->setText(AddressColumn, entry.address);
     }
-    for (int column = 0; column < ColumnCount; ++column)
+    // Each column as wide as its widest text, with a gap before the next;
+    // the last one takes the rest of the row.
+    const int gap = snapshotList->fontMetrics().averageCharWidth() * 2;
+    for (int column = 0; column + 1 < ColumnCount; ++column) {
         snapshotList->resizeColumnToContents(column);
+        snapshotList->setColumnWidth(column, snapshotList->columnWidth(column) + gap);
+    }
     emptyLabel->setVisible(entries.isEmpty());
     if (!entries.isEmpty())
         snapshotList->setCurrentItem(snapshotList->topLevelItem(0));

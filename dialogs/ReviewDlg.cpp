@@ -29,29 +29,30 @@ ReviewDlg::ReviewDlg(const QString& review, QWidget* parent)
 void ReviewDlg::CreateControls()
 {
     const DialogUnits units(font());
-    setFixedSize(units.ToPixels(380, 236));
+    setFixedSize(units.ToPixels(460, 250));
 
     textView = new QPlainTextEdit(this);
     textView->setObjectName(QStringLiteral("reviewText"));
     textView->setReadOnly(true);
-    // Commands line up and read exactly as typed in a fixed-width font; long
-    // lines scroll rather than wrap, so each command stays one line.
+    // Commands read exactly as typed in a fixed-width font. The window is
+    // wide enough for a usual command on one line; longer lines wrap on
+    // screen only, and Copy and Save keep them whole.
     textView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    textView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     textView->setTabChangesFocus(true);
     textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    units.Place(textView, 7, 7, 366, 200);
+    units.Place(textView, 7, 7, 446, 214);
 
     copyButton = new QPushButton(this);
     copyButton->setObjectName(QStringLiteral("copyButton"));
-    units.Place(copyButton, 205, 214, 50, 14);
+    units.Place(copyButton, 285, 228, 50, 14);
     saveButton = new QPushButton(this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    units.Place(saveButton, 264, 214, 50, 14);
+    units.Place(saveButton, 344, 228, 50, 14);
     closeButton = new QPushButton(this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setDefault(true);
-    units.Place(closeButton, 323, 214, 50, 14);
+    units.Place(closeButton, 403, 228, 50, 14);
 
     connect(copyButton, &QPushButton::clicked, this, &ReviewDlg::OnCopy);
     connect(saveButton, &QPushButton::clicked, this, &ReviewDlg::OnSave);
