@@ -94,7 +94,8 @@ std::string RoundTripText()
 
 } // namespace
 
-PlanReview::Estimate PlanReview::EstimateTime(const ApplyPlan& plan, const RouterCopy& copy, int64_t fixedPauseMs)
+PlanReview::Estimate PlanReview::EstimateTime(const ApplyPlan& plan, const RouterCopy& copy, int64_t fixedPauseMs,
+                                              bool readBack)
 {
     RoundTrips trips;
     trips.Add(UsedListCommand());
@@ -105,7 +106,7 @@ PlanReview::Estimate PlanReview::EstimateTime(const ApplyPlan& plan, const Route
         trips.Add(step.command);
         sends = sends || step.kind != ApplyPlan::Commit;
     }
-    if (sends) {
+    if (sends && readBack) {
         for (const ApplyPlan::Step& step : plan.steps)
             if (step.kind == ApplyPlan::Write)
                 trips.Add(ReadCommand(step.index));
@@ -115,7 +116,7 @@ PlanReview::Estimate PlanReview::EstimateTime(const ApplyPlan& plan, const Route
 }
 
 std::string PlanReview::Text(const ApplyPlan& plan, const RouterCopy& copy, const TextOf& textOf,
-                             int64_t fixedPauseMs)
+                             int64_t fixedPauseMs, bool readBack)
 {
     const size_t deletes = plan.Count(ApplyPlan::Delete);
     const size_t writes = plan.Count(ApplyPlan::Write);
@@ -148,7 +149,7 @@ std::string PlanReview::Text(const ApplyPlan& plan, const RouterCopy& copy, cons
         if (step.kind == ApplyPlan::Commit)
             text += step.command + '\n';
 
-    const Estimate estimate = EstimateTime(plan, copy, fixedPauseMs);
+    const Estimate estimate = EstimateTime(plan, copy, fixedPauseMs, readBack);
     text += '\n'
         + Fill(textOf("Review_Time"), {std::to_string(estimate.commands), DurationText(estimate.perCharacterMs),
                                        DurationText(estimate.typeAheadMs), RoundTripText()})

@@ -37,14 +37,15 @@ public:
 
     // What the apply of `plan` costs: the check of the used list and the
     // re-read of every unknown copy of `copy`, the plan's commands, and, when
-    // anything is sent, the read-back (one read per written index and the used
-    // list). `fixedPauseMs` is added to both: the pauses of the login and
-    // after the apply, which do not depend on the plan.
-    static Estimate EstimateTime(const ApplyPlan& plan, const RouterCopy& copy, int64_t fixedPauseMs);
+    // anything is sent and `readBack` is on, the read-back (one read per
+    // written index and the used list). `fixedPauseMs` is added to both: the
+    // pauses of the login and after the apply, which do not depend on the plan.
+    static Estimate EstimateTime(const ApplyPlan& plan, const RouterCopy& copy, int64_t fixedPauseMs,
+                                 bool readBack = true);
 
     // The whole review, lines ended by '\n'.
     static std::string Text(const ApplyPlan& plan, const RouterCopy& copy, const TextOf& textOf,
-                            int64_t fixedPauseMs);
+                            int64_t fixedPauseMs, bool readBack = true);
 
     // "m:ss" below an hour, "h:mm:ss" from there, rounded up to whole seconds.
     static std::string DurationText(int64_t milliseconds);

@@ -162,23 +162,27 @@ void TestPlanReview::estimate_data()
 {
     QTest::addColumn<bool>("inTable");
     QTest::addColumn<bool>("unknownCopy");
+    QTest::addColumn<bool>("readBack");
     QTest::addColumn<int>("commands");
     QTest::addColumn<qint64>("perCharacterMs");
     QTest::addColumn<qint64>("typeAheadMs");
 
     // Per character: "network policy -used" 20 + 3, "-commit" 22 + 3,
     // "-s 5" 19 + 3, the write of 5 62 + 3. Fixed pauses: 2000 ms.
-    QTest::newRow("nothing to send: no read-back") << false << false << 2 << qint64(23 + 25 + 2000) << qint64(6 + 2000);
+    QTest::newRow("nothing to send: no read-back") << false << false << true << 2 << qint64(23 + 25 + 2000) << qint64(6 + 2000);
     QTest::newRow("a new policy: written, then read back with the used list")
-        << true << false << 5 << qint64(23 + 65 + 25 + 22 + 23 + 2000) << qint64(15 + 2000);
+        << true << false << true << 5 << qint64(23 + 65 + 25 + 22 + 23 + 2000) << qint64(15 + 2000);
+    QTest::newRow("read-back turned off") << true << false << false << 3 << qint64(23 + 65 + 25 + 2000)
+                                          << qint64(9 + 2000);
     QTest::newRow("an unknown copy: read first, then written and read back")
-        << true << true << 6 << qint64(23 + 22 + 65 + 25 + 22 + 23 + 2000) << qint64(18 + 2000);
+        << true << true << true << 6 << qint64(23 + 22 + 65 + 25 + 22 + 23 + 2000) << qint64(18 + 2000);
 }
 
 void TestPlanReview::estimate()
 {
     QFETCH(bool, inTable);
     QFETCH(bool, unknownCopy);
+    QFETCH(bool, readBack);
     QFETCH(int, commands);
     QFETCH(qint64, perCharacterMs);
     QFETCH(qint64, typeAheadMs);
@@ -190,7 +194,7 @@ void TestPlanReview::estimate()
     if (inTable)
         config.AppendPolicy(PolicyBuilder(5).Destination("10.0.0.0", "255.0.0.0").Changed().Build());
     const PlanReview::Estimate estimate =
-        PlanReview::EstimateTime(ApplyPlan::Build(config), config.routerCopy, 2000);
+        PlanReview::EstimateTime(ApplyPlan::Build(config), config.routerCopy, 2000, readBack);
     QCOMPARE(estimate.commands, int64_t(commands));
     QCOMPARE(estimate.perCharacterMs, perCharacterMs);
     QCOMPARE(estimate.typeAheadMs, typeAheadMs);
