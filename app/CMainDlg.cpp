@@ -2,22 +2,28 @@
 
 #include "app/CAboutDlg.h"
 #include "app/GotoPageModel.h"
-#include "app/Mnemonic.h"
 #include "app/PolicyPageModel.h"
 #include "app/ProgramIcon.h"
 #include "app/Settings.h"
+#include "connection/RouterTiming.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/MnemonicText.h"
+#include "dialogs/RestoreDlg.h"
+#include "dialogs/ReviewDlg.h"
 #include "jobs/CLoadCfgDlg.h"
 #include "jobs/JobRunner.h"
+#include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "lang/QtTranslation.h"
 #include "lang/UiText.h"
 #include "model/ApplyPlan.h"
+#include "model/IndexedPolicyFile.h"
+#include "model/PlanReview.h"
 #include "model/PolicyFileCheck.h"
 #include "model/QuickSetDefaults.h"
 
@@ -45,6 +51,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -195,17 +202,17 @@ void CMainDlg::CreateControls()
     const DialogUnits units(font());
     CreateRouterInfo(units);
     CreateQuickSetting(units);
-    policySettingFrame = Placed(new QGroupBox(this), "policySettingFrame", units, {7, 109, 404, 158}, GrowWidth | GrowHeight);
+    policySettingFrame = Placed(new QGroupBox(this), "policySettingFrame", units, {7, 109, 436, 158}, GrowWidth | GrowHeight);
     CreatePolicyList(units);
     CreatePaging(units);
     CreateCommandButtons(units);
-    baseSize = units.ToPixels(418, 294);
+    baseSize = units.ToPixels(450, 294);
     setMinimumSize(baseSize);
 }
 
 void CMainDlg::CreateRouterInfo(const DialogUnits& units)
 {
-    routerInfoFrame = Placed(new QGroupBox(this), "routerInfoFrame", units, {7, 3, 404, 52}, GrowWidth);
+    routerInfoFrame = Placed(new QGroupBox(this), "routerInfoFrame", units, {7, 3, 436, 52}, GrowWidth);
     modelLabel = Placed(new QLabel(this), "modelLabel", units, {24, 16, 40, 8});
     modelField = Placed(MakeInfoField(this), "modelField", units, {67, 14, 96, 14});
     versionLabel = Placed(new QLabel(this), "versionLabel", units, {178, 17, 56, 8});
@@ -214,26 +221,28 @@ void CMainDlg::CreateRouterInfo(const DialogUnits& units)
     ipField = Placed(MakeInfoField(this), "ipField", units, {67, 34, 96, 14});
     macLabel = Placed(new QLabel(this), "macLabel", units, {178, 38, 58, 8});
     macField = Placed(MakeInfoField(this), "macField", units, {237, 35, 99, 14});
+    // Help sits apart from the buttons that act on the table.
+    helpButton = Placed(new QPushButton(this), "helpButton", units, {385, 14, 50, 14}, MoveRight);
 }
 
 // The drop-down lists are placed with the height of their closed box; Qt
 // sizes the opened list itself.
 void CMainDlg::CreateQuickSetting(const DialogUnits& units)
 {
-    quickSettingFrame = Placed(new QGroupBox(this), "quickSettingFrame", units, {7, 57, 404, 49}, GrowWidth);
+    quickSettingFrame = Placed(new QGroupBox(this), "quickSettingFrame", units, {7, 57, 436, 49}, GrowWidth);
     quickSetBox = Placed(new QCheckBox(this), "quickSetBox", units, {30, 74, 136, 10});
     cncWanList = Placed(new QComboBox(this), "cncWanList", units, {169, 72, 81, 12});
     cncWanList->addItems(WanItems());
     othersLabel = Placed(new QLabel(this), "othersLabel", units, {42, 90, 122, 8});
     otherWanList = Placed(new QComboBox(this), "otherWanList", units, {169, 88, 81, 12});
     otherWanList->addItems(WanItems());
-    quickSetButton = Placed(new QPushButton(this), "quickSetButton", units, {334, 71, 50, 14}, MoveRight);
-    removeUnlistedBox = Placed(new QCheckBox(this), "removeUnlistedBox", units, {258, 89, 148, 10}, MoveRight);
+    quickSetButton = Placed(new QPushButton(this), "quickSetButton", units, {366, 71, 50, 14}, MoveRight);
+    removeUnlistedBox = Placed(new QCheckBox(this), "removeUnlistedBox", units, {290, 89, 148, 10}, MoveRight);
 }
 
 void CMainDlg::CreatePolicyList(const DialogUnits& units)
 {
-    policyList = Placed(new QTableView(this), "policyList", units, {12, 120, 394, 112}, GrowWidth | GrowHeight);
+    policyList = Placed(new QTableView(this), "policyList", units, {12, 120, 426, 112}, GrowWidth | GrowHeight);
     pageModel = new PolicyPageModel(policyList);
     policyList->setModel(pageModel);
     policyList->setShowGrid(true);
@@ -253,7 +262,7 @@ void CMainDlg::CreatePolicyList(const DialogUnits& units)
     policyList->verticalHeader()->setDefaultSectionSize(rowHeight);
     policyList->installEventFilter(this);
 
-    statusLine = Placed(new QLabel(this), "statusLine", units, {12, 234, 394, 10}, MoveDown | GrowWidth);
+    statusLine = Placed(new QLabel(this), "statusLine", units, {12, 234, 426, 10}, MoveDown | GrowWidth);
     statusLine->setTextFormat(Qt::PlainText);
 }
 
@@ -261,9 +270,9 @@ void CMainDlg::CreatePaging(const DialogUnits& units)
 {
     prevButton = Placed(new QPushButton(this), "prevButton", units, {27, 248, 50, 14}, MoveDown);
     nextButton = Placed(new QPushButton(this), "nextButton", units, {83, 248, 50, 14}, MoveDown);
-    gotoLabel = Placed(new QLabel(this), "gotoLabel", units, {272, 250, 55, 8}, MoveDown | MoveRight);
+    gotoLabel = Placed(new QLabel(this), "gotoLabel", units, {304, 250, 55, 8}, MoveDown | MoveRight);
     gotoLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    gotoList = Placed(new QComboBox(this), "gotoList", units, {330, 248, 70, 12}, MoveDown | MoveRight);
+    gotoList = Placed(new QComboBox(this), "gotoList", units, {362, 248, 70, 12}, MoveDown | MoveRight);
     gotoPages = new GotoPageModel(gotoList);
     gotoList->setModel(gotoPages);
     // Any page number can be typed; the list offers the nearby ones.
@@ -277,13 +286,14 @@ void CMainDlg::CreatePaging(const DialogUnits& units)
 
 void CMainDlg::CreateCommandButtons(const DialogUnits& units)
 {
-    clearAllButton = Placed(new QPushButton(this), "clearAllButton", units, {12, 273, 50, 14}, MoveDown);
-    reloadButton = Placed(new QPushButton(this), "reloadButton", units, {67, 273, 50, 14}, MoveDown);
-    saveButton = Placed(new QPushButton(this), "saveButton", units, {122, 273, 50, 14}, MoveDown);
-    loadButton = Placed(new QPushButton(this), "loadButton", units, {177, 273, 50, 14}, MoveDown);
-    helpButton = Placed(new QPushButton(this), "helpButton", units, {239, 271, 50, 16}, MoveDown | MoveRight);
-    applyButton = Placed(new QPushButton(this), "applyButton", units, {296, 271, 50, 16}, MoveDown | MoveRight);
-    exitButton = Placed(new QPushButton(this), "exitButton", units, {353, 271, 50, 16}, MoveDown | MoveRight);
+    clearAllButton = Placed(new QPushButton(this), "clearAllButton", units, {12, 273, 46, 14}, MoveDown);
+    reloadButton = Placed(new QPushButton(this), "reloadButton", units, {62, 273, 46, 14}, MoveDown);
+    restoreButton = Placed(new QPushButton(this), "restoreButton", units, {112, 273, 46, 14}, MoveDown);
+    saveButton = Placed(new QPushButton(this), "saveButton", units, {162, 273, 46, 14}, MoveDown);
+    loadButton = Placed(new QPushButton(this), "loadButton", units, {212, 273, 46, 14}, MoveDown);
+    reviewButton = Placed(new QPushButton(this), "reviewButton", units, {265, 271, 62, 16}, MoveDown | MoveRight);
+    applyButton = Placed(new QPushButton(this), "applyButton", units, {331, 271, 50, 16}, MoveDown | MoveRight);
+    exitButton = Placed(new QPushButton(this), "exitButton", units, {385, 271, 50, 16}, MoveDown | MoveRight);
     // No default button: Enter must never send the table to the router.
     for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
         button->setAutoDefault(false);
@@ -297,26 +307,28 @@ void CMainDlg::SetTexts()
 {
     setWindowTitle(UiText::Get("MainTitle") + QLatin1String("[*]"));
     quickSettingFrame->setTitle(UiText::Get("Frame0"));
-    othersLabel->setText(Mnemonic::Add(UiText::Get("WAN_Other"), QLatin1Char('T')));
-    quickSetBox->setText(Mnemonic::Add(UiText::Get("WAN_CNC"), QLatin1Char('W')));
-    quickSetButton->setText(Mnemonic::Add(UiText::Get("Frame0"), QLatin1Char('Q')));
-    removeUnlistedBox->setText(Mnemonic::Add(UiText::Get("Main_RemoveUnlisted"), QLatin1Char('E')));
+    othersLabel->setText(MnemonicText::Add(UiText::Get("WAN_Other"), QLatin1Char('T')));
+    quickSetBox->setText(MnemonicText::Add(UiText::Get("WAN_CNC"), QLatin1Char('W')));
+    quickSetButton->setText(MnemonicText::Add(UiText::Get("Frame0"), QLatin1Char('Q')));
+    removeUnlistedBox->setText(MnemonicText::Add(UiText::Get("Main_RemoveUnlisted"), QLatin1Char('K')));
     routerInfoFrame->setTitle(UiText::Get("Frame1"));
-    modelLabel->setText(Mnemonic::Add(UiText::Get("Select_Model"), QLatin1Char('M')));
-    versionLabel->setText(Mnemonic::Add(UiText::Get("Select_Version"), QLatin1Char('V')));
-    ipLabel->setText(Mnemonic::Add(UiText::Get("Select_IP"), QLatin1Char('I')));
-    macLabel->setText(Mnemonic::Add(UiText::Get("Select_Mac"), QLatin1Char('D')));
+    modelLabel->setText(MnemonicText::Add(UiText::Get("Select_Model"), QLatin1Char('M')));
+    versionLabel->setText(MnemonicText::Add(UiText::Get("Select_Version"), QLatin1Char('V')));
+    ipLabel->setText(MnemonicText::Add(UiText::Get("Select_IP"), QLatin1Char('I')));
+    macLabel->setText(MnemonicText::Add(UiText::Get("Select_Mac"), QLatin1Char('D')));
     policySettingFrame->setTitle(UiText::Get("Frame2"));
-    gotoLabel->setText(Mnemonic::Add(UiText::Get("Goto"), QLatin1Char('G')));
-    prevButton->setText(Mnemonic::Add(UiText::Get("Btn_Prev"), QLatin1Char('P')));
-    nextButton->setText(Mnemonic::Add(UiText::Get("Btn_Next"), QLatin1Char('N')));
-    clearAllButton->setText(Mnemonic::Add(UiText::Get("Btn_ClearAll"), QLatin1Char('C')));
-    reloadButton->setText(Mnemonic::Add(UiText::Get("Main_Reload"), QLatin1Char('R')));
-    applyButton->setText(Mnemonic::Add(UiText::Get("Btn_Apply"), QLatin1Char('A')));
-    exitButton->setText(Mnemonic::Add(UiText::Get("Btn_Exit"), QLatin1Char('X')));
-    saveButton->setText(Mnemonic::Add(UiText::Get("Btn_Save"), QLatin1Char('S')));
-    loadButton->setText(Mnemonic::Add(UiText::Get("Btn_Load"), QLatin1Char('L')));
-    helpButton->setText(Mnemonic::Add(UiText::Get("Main_Help"), QLatin1Char('H')));
+    gotoLabel->setText(MnemonicText::Add(UiText::Get("Goto"), QLatin1Char('G')));
+    prevButton->setText(MnemonicText::Add(UiText::Get("Btn_Prev"), QLatin1Char('P')));
+    nextButton->setText(MnemonicText::Add(UiText::Get("Btn_Next"), QLatin1Char('N')));
+    clearAllButton->setText(MnemonicText::Add(UiText::Get("Btn_ClearAll"), QLatin1Char('C')));
+    reloadButton->setText(MnemonicText::Add(UiText::Get("Main_Reload"), QLatin1Char('R')));
+    restoreButton->setText(MnemonicText::Add(UiText::Get("Main_Restore"), QLatin1Char('O')));
+    reviewButton->setText(MnemonicText::Add(UiText::Get("Main_Review"), QLatin1Char('E')));
+    applyButton->setText(MnemonicText::Add(UiText::Get("Btn_Apply"), QLatin1Char('A')));
+    exitButton->setText(MnemonicText::Add(UiText::Get("Btn_Exit"), QLatin1Char('X')));
+    saveButton->setText(MnemonicText::Add(UiText::Get("Btn_Save"), QLatin1Char('S')));
+    loadButton->setText(MnemonicText::Add(UiText::Get("Btn_Load"), QLatin1Char('L')));
+    helpButton->setText(MnemonicText::Add(UiText::Get("Main_Help"), QLatin1Char('H')));
 }
 
 // Each label names its field, for screen readers and for tools that find a
@@ -328,9 +340,9 @@ void CMainDlg::SetAccessibleNames()
                                                   {othersLabel, otherWanList}, {gotoLabel, gotoList}};
     for (const auto& [label, field] : pairs) {
         label->setBuddy(field);
-        field->setAccessibleName(Mnemonic::Plain(label->text()));
+        field->setAccessibleName(MnemonicText::PlainName(label->text()));
     }
-    cncWanList->setAccessibleName(Mnemonic::Plain(quickSetBox->text()));
+    cncWanList->setAccessibleName(MnemonicText::PlainName(quickSetBox->text()));
     policyList->setAccessibleName(UiText::Get("Main_ListName"));
 }
 
@@ -415,6 +427,8 @@ void CMainDlg::ConnectControls()
     connect(saveButton, &QPushButton::clicked, this, &CMainDlg::OnSave);
     connect(loadButton, &QPushButton::clicked, this, &CMainDlg::OnLoad);
     connect(helpButton, &QPushButton::clicked, this, &CMainDlg::ShowAbout);
+    connect(restoreButton, &QPushButton::clicked, this, &CMainDlg::OnRestore);
+    connect(reviewButton, &QPushButton::clicked, this, &CMainDlg::OnReview);
     connect(applyButton, &QPushButton::clicked, this, &CMainDlg::OnApply);
     connect(exitButton, &QPushButton::clicked, this, &CMainDlg::OnExit);
 }
@@ -869,6 +883,57 @@ void CMainDlg::OnReload()
     if (code == CLoadCfgDlg::EndOk)
         TakeRouterInfo();
     ShowPage(std::min<int64_t>(currentPage, PageCount() - 1));
+}
+
+// Shows what Apply would send now; sends nothing.
+void CMainDlg::OnReview()
+{
+    const RouterTiming timing;
+    const int64_t fixedPauseMs = int64_t(timing.afterConnectMs) + timing.afterUserNameMs + timing.succeedShownMs;
+    const std::string review = PlanReview::Text(
+        ApplyPlan::Build(config), config.routerCopy, [](const char* key) { return UiText::Get(key).toStdString(); },
+        fixedPauseMs);
+    ReviewDlg dialog(QString::fromStdString(review), this);
+    dialog.exec();
+}
+
+// Offers the snapshots of the router the Router Info frame shows.
+void CMainDlg::OnRestore()
+{
+    const SnapshotStore store;
+    RestoreDlg dialog(store, macField->text(), ipField->text(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    RestoreSnapshot(dialog.chosenPath());
+}
+
+// The table becomes the snapshot as pending changes, which the next Apply
+// sends. Changes already pending would be replaced, so the user confirms first.
+void CMainDlg::RestoreSnapshot(const QString& path)
+{
+    const std::optional<IndexedPolicyFile::Result> snapshot = SnapshotStore::Read(path);
+    const QString shownPath = QDir::toNativeSeparators(path);
+    // A snapshot with lines that are not policies is refused whole: restoring
+    // the rest would delete the policies those lines held.
+    if (!snapshot) {
+        QString text = UiText::Get("Restore_ReadFail");
+        text.replace(QLatin1String("%s"), shownPath);
+        MessageDialog::Show(this, text, MessageDialog::Warning);
+        return;
+    }
+    if (!snapshot->flagged.empty()) {
+        QString text = WithNumbers(UiText::Get("Restore_BadLines"), {int64_t(snapshot->flagged.size())});
+        text.replace(QLatin1String("%s"), shownPath);
+        MessageDialog::Show(this, text, MessageDialog::Warning);
+        return;
+    }
+    const int64_t pending = PendingChanges();
+    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Restore_AskPending", pending)))
+        return;
+    IndexedPolicyFile::LoadInto(config, snapshot->policies);
+    statusNote.clear();
+    ShowPage(0);
+    policyList->verticalScrollBar()->setValue(0);
 }
 
 void CMainDlg::OnExit()

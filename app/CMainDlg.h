@@ -135,6 +135,14 @@ private:
     // Asks with the load-file dialog, then LoadFile.
     void OnLoad();
     void OnApply();
+    // Opens the review of what Apply would send.
+    void OnReview();
+    // Lets the user choose a snapshot of this router, then RestoreSnapshot.
+    void OnRestore();
+    // Makes the table the snapshot at `path`, as pending changes; a file that
+    // cannot be read, or holds lines that are not policies, is reported and
+    // leaves the table as it was.
+    void RestoreSnapshot(const QString& path);
     void OnReload();
     void OnExit();
     // Writes the table to `path`; says so in the status line, or tells the
@@ -195,6 +203,8 @@ private:
     QComboBox* gotoList = nullptr;
     QPushButton* clearAllButton = nullptr;
     QPushButton* reloadButton = nullptr;
+    QPushButton* restoreButton = nullptr;
+    QPushButton* reviewButton = nullptr;
     QPushButton* saveButton = nullptr;
     QPushButton* loadButton = nullptr;
     QPushButton* helpButton = nullptr;

@@ -40,7 +40,7 @@ int CPolicyApp::Run()
 {
     NameApplication();
     if (!StartSockets()) {
-        MessageDialog::Show(nullptr, QStringLiteral("Windows sockets initialization failed."));
+        MessageDialog::Show(nullptr, QStringLiteral("Windows sockets initialization failed."), MessageDialog::Warning);
         return 0;
     }
     CMainDlg mainWindow;

@@ -13,8 +13,14 @@
 #include "dialogs/CSaveLoadDlg.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/RestoreDlg.h"
+#include "dialogs/ReviewDlg.h"
 #include "jobs/CLoadCfgDlg.h"
+#include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
+#include "lang/UiText.h"
+#include "model/ApplyPlan.h"
+#include "model/PlanReview.h"
 #include "model/PolicyRecord.h"
 #include "model/TextConvert.h"
 
@@ -74,14 +80,55 @@ void FillSample(CMainDlg& window)
     SetField(window, "ipField", "192.168.1.1");
     SetField(window, "macField", "00:1A:2B:3C:4D:5E");
     const int32_t protocols[] = {0, 7, 8, 9, 4};
+    // The router holds what the table shows, and policy 8.
+    RouterConfig& config = window.Config();
     for (int32_t i = 0; i < 5; ++i)
-        window.Config().InsertPolicy(SamplePolicy(i * 2 + 1, protocols[i], uint16_t(i % 4 + 1)));
-    window.Config().InsertPolicy(SamplePolicy(37, 1, 2));
+        config.InsertPolicy(SamplePolicy(i * 2 + 1, protocols[i], uint16_t(i % 4 + 1)));
+    config.InsertPolicy(SamplePolicy(37, 1, 2));
+    config.InsertPolicy(SamplePolicy(8, 0, 1));
+    for (const auto& policy : config.policies)
+        config.routerCopy.SetHeld(*policy);
+    config.routerCopy.SetListKnown(true);
     // Two changes not yet applied: an edited policy and a cleared one.
-    window.Config().PolicyAt(3)->changed = 1;
-    window.Config().InsertPolicy(SamplePolicy(8, 0, 1));
-    window.Config().RemovePolicy(8);
+    config.PolicyAt(3)->wan = 3;
+    config.PolicyAt(3)->changed = 1;
+    config.RemovePolicy(8);
     window.ShowPage(0);
+}
+
+// The review of a router holding the sample policies, with one edited, one
+// added and one cleared.
+QString SampleReview()
+{
+    RouterConfig config;
+    for (int32_t index : {1, 3, 5, 37}) {
+        const auto held = SamplePolicy(index, index == 37 ? 1 : 0, 1);
+        config.routerCopy.SetHeld(*held);
+        if (index != 37)
+            config.InsertPolicy(SamplePolicy(index, 0, 1));
+    }
+    config.routerCopy.SetListKnown(true);
+    config.PolicyAt(3)->wan = 2;
+    config.PolicyAt(3)->protocol = 7;
+    config.InsertPolicy(SamplePolicy(8, 8, 3));
+    const std::string text = PlanReview::Text(ApplyPlan::Build(config), config.routerCopy,
+                                              [](const char* key) { return UiText::Get(key).toStdString(); }, 2800);
+    return QString::fromStdString(text);
+}
+
+// Two snapshots of the sample router and one of another site at the same
+// address, in a folder of their own.
+void WriteSampleSnapshots(const SnapshotStore& store)
+{
+    std::vector<PolicyRecord> policies;
+    for (int32_t index : {1, 3, 5, 7, 9, 37})
+        policies.push_back(*SamplePolicy(index, 0, 1));
+    const QDateTime taken(QDate(2026, 5, 21), QTime(14, 30, 5), Qt::UTC);
+    store.Write(QStringLiteral("00:1A:2B:3C:4D:5E"), QStringLiteral("192.168.1.1"), policies, taken);
+    policies.pop_back();
+    store.Write(QStringLiteral("00:1A:2B:3C:4D:5E"), QStringLiteral("192.168.1.1"), policies, taken.addDays(2));
+    store.Write(QStringLiteral("00:1A:2B:77:88:99"), QStringLiteral("192.168.1.1"), {*SamplePolicy(2, 8, 2)},
+                taken.addDays(1));
 }
 
 // Captures every question the main window asks while `act` runs, answering No.
@@ -138,6 +185,15 @@ void CaptureLanguage(int language, const QDir& dir)
     CaptureQuestions(mainWindow, prefix + QStringLiteral("question_load.png"), [&] { LoadFaultyFile(mainWindow); });
     mainWindow.hide();
 
+    ReviewDlg review(SampleReview());
+    Capture(review, prefix + QStringLiteral("review.png"));
+
+    QTemporaryDir snapshotDir;
+    const SnapshotStore snapshots(snapshotDir.path());
+    WriteSampleSnapshots(snapshots);
+    RestoreDlg restore(snapshots, QStringLiteral("00:1A:2B:3C:4D:5E"), QStringLiteral("192.168.1.1"));
+    Capture(restore, prefix + QStringLiteral("restore.png"));
+
     CAboutDlg about;
     Capture(about, prefix + QStringLiteral("about.png"));
 
@@ -153,16 +209,23 @@ void CaptureLanguage(int language, const QDir& dir)
     CSaveLoadDlg load;
     Capture(load, prefix + QStringLiteral("load.png"));
 
-    // Shown without running its event loop long enough for the job to start.
+    // Shown without running their event loops long enough for a job to start.
     CLoadCfgDlg progress;
     progress.SetJob(1, RouterLogin(), &mainWindow.Config());
     progress.SetStatusText(LanguageTable::Global().GetUiText("Login").toStdString());
     Capture(progress, prefix + QStringLiteral("progress.png"));
+    // An apply adds the command count and Cancel.
+    CLoadCfgDlg applyProgress;
+    applyProgress.SetJob(0, RouterLogin(), &mainWindow.Config());
+    applyProgress.SetStatusText(LanguageTable::Global().GetUiText("Updating").toStdString());
+    applyProgress.SetCommandCount(412, 8058);
+    Capture(applyProgress, prefix + QStringLiteral("progress_apply.png"));
 
-    // The warnings a router job can end with.
+    // The warnings a router job can end with, captioned as the program shows
+    // them: with its name.
     const LanguageTable& texts = LanguageTable::Global();
     for (const char* key : {"Apply_Incomplete", "Load_Incomplete", "Load_ReadFail", "Main_Snapshot"}) {
-        const auto box = MessageDialog::Create(nullptr, texts.GetUiText(key), texts.GetUiText("MainTitle"),
+        const auto box = MessageDialog::Create(nullptr, texts.GetUiText(key), QCoreApplication::applicationName(),
                                                MessageDialog::Warning);
         Capture(*box, prefix + QStringLiteral("message_%1.png").arg(QString::fromLatin1(key)));
     }

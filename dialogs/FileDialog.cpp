@@ -59,6 +59,18 @@ QString FileDialog::GetSaveFileName(QWidget* owner)
     return TakeQueuedOr(owner, QFileDialog::AcceptSave);
 }
 
+QString FileDialog::GetSaveTextFileName(QWidget* owner)
+{
+    if (!NextFileNames().isEmpty())
+        return NextFileNames().takeFirst();
+    const std::unique_ptr<QFileDialog> picker = CreatePicker(owner, true);
+    picker->setNameFilters({QStringLiteral("Text Files (*.txt)"), QString::fromLatin1(kFilters[1])});
+    picker->setDefaultSuffix(QStringLiteral("txt"));
+    if (picker->exec() != QDialog::Accepted || picker->selectedFiles().isEmpty())
+        return QString();
+    return picker->selectedFiles().constFirst();
+}
+
 void FileDialog::SetNextFileName(const QString& fileName)
 {
     NextFileNames().append(fileName);

@@ -18,6 +18,8 @@ public:
     // Asks before it replaces an existing file: the picker's own question, so
     // the caller need not ask again.
     static QString GetSaveFileName(QWidget* owner);
+    // The same for a plain text file: "*.txt" listed and added by default.
+    static QString GetSaveTextFileName(QWidget* owner);
     // The picker the two calls run, not yet shown (also for screenshots).
     static std::unique_ptr<QFileDialog> CreatePicker(QWidget* owner, bool save);
     static void SetNextFileName(const QString& fileName);

@@ -1092,7 +1092,7 @@ void TestCMainDlg::mnemonicsAreUnique()
         QVERIFY2(!owners.contains(letter), qPrintable(text + QLatin1String(" and ") + owners.value(letter)));
         owners.insert(letter, text);
     }
-    QCOMPARE(owners.size(), 18);
+    QCOMPARE(owners.size(), 20);
     if (language != LanguageTable::English)
         QCOMPARE(Button(window, "applyButton")->text(), LanguageTable::Global().GetUiText("Btn_Apply") + "(&A)");
 }

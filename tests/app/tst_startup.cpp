@@ -5,6 +5,7 @@
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/ReviewDlg.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/RouterSimProcess.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -96,6 +98,7 @@ private slots:
     void clearAllThenApplyDeletesEveryFormerPolicy();
     void failedApplyKeepsTheChanges();
     void reloadAsksWhileChangesArePending();
+    void reviewListsWhatApplyThenSends();
 
 private:
     // Starts the simulator with policies 1, 2 and 12.
@@ -342,4 +345,47 @@ void TestStartUp::reloadAsksWhileChangesArePending()
 }
 
 QTEST_MAIN(TestStartUp)
+// The review of a table that deletes, edits, adds and keeps policies lists
+// exactly the changes the router then receives, in the same order; the reads
+// around them (the used list, the read-back) are Apply's own checks.
+void TestStartUp::reviewListsWhatApplyThenSends()
+{
+    auto sim = StartRouter();
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+
+    CMainDlg window;
+    QVERIFY(ShowLoggedIn(window));
+    const qsizetype loadCommands = sim->logLines().size();
+    RouterConfig& config = window.Config();
+    config.RemovePolicy(2);
+    config.PolicyAt(1)->wan = 4;
+    config.PolicyAt(1)->changed = 1;
+    auto added = std::make_unique<PolicyRecord>(*config.PolicyAt(12));
+    added->index = 5;
+    added->changed = 1;
+    config.InsertPolicy(std::move(added));
+    window.ShowPage(0);
+
+    QString review;
+    ModalAnswer<ReviewDlg> reviewed([&review](ReviewDlg* dialog) {
+        review = dialog->text();
+        dialog->accept();
+    });
+    Button(window, "reviewButton")->click();
+    QCOMPARE(reviewed.answered, 1);
+    QCOMPARE(sim->logLines().size(), loadCommands);
+    const QStringList reviewedCommands =
+        review.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^network policy ")));
+    QCOMPARE(reviewedCommands.size(), 4);
+
+    Button(window, "applyButton")->click();
+    const QRegularExpression check(QStringLiteral("^network policy -(used|s \\d+)$"));
+    QStringList sent;
+    for (const QString& line : sim->logLines().mid(loadCommands))
+        if (!check.match(line).hasMatch())
+            sent << line;
+    QCOMPARE(sent, reviewedCommands);
+    QCOMPARE(messages, QStringList{});
+}
+
 #include "tst_startup.moc"

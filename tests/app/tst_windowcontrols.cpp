@@ -118,7 +118,7 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames()
             unnamed << control->objectName();
     }
     QCOMPARE(unnamed, QStringList());
-    QCOMPARE(controls, 20);
+    QCOMPARE(controls, 22);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("policyList")))
                  ->text(QAccessible::Name), listName);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("modelField")))

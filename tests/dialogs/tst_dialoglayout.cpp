@@ -2,6 +2,9 @@
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
 #include "dialogs/IpAddressEdit.h"
+#include "dialogs/RestoreDlg.h"
+#include "dialogs/ReviewDlg.h"
+#include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 
 #include <QAccessible>
@@ -52,6 +55,12 @@ QStringList ClippedTexts(const QDialog& dialog)
             text = group->title();
         if (control->isHidden())
             continue;
+        // A wrapping label must have the height its lines take.
+        if (const auto* label = qobject_cast<const QLabel*>(control); label && label->wordWrap()) {
+            if (text.contains(QStringLiteral("####")) || label->heightForWidth(label->width()) > label->height())
+                clipped << text;
+            continue;
+        }
         if (text.contains(QStringLiteral("####")) || NeededWidth(control, text) > control->width()
             || control->fontMetrics().height() > control->height())
             clipped << text;
@@ -67,6 +76,14 @@ std::unique_ptr<QDialog> MakeDialog(int kind)
         auto editor = std::make_unique<CPolicySetDlg>();
         editor->Edit(nullptr, 2147483647);
         return editor;
+    }
+    if (kind == 3)
+        return std::make_unique<ReviewDlg>(QStringLiteral("network policy -commit\n"));
+    if (kind == 4) {
+        // No folder: the list is empty and its note shows.
+        static const SnapshotStore noSnapshots{QString()};
+        return std::make_unique<RestoreDlg>(noSnapshots, QStringLiteral("00:1A:2B:3C:4D:5E"),
+                                            QStringLiteral("192.168.1.1"));
     }
     return std::make_unique<CSaveLoadDlg>();
 }
@@ -96,6 +113,10 @@ QString ExpectedTitle(int kind)
         return language.GetUiText("Title_Login");
     if (kind == 1)
         return language.GetUiText("Title_Policy").replace(QLatin1String("%d"), QLatin1String("2147483647"));
+    if (kind == 3)
+        return language.GetUiText("Title_Review");
+    if (kind == 4)
+        return language.GetUiText("Title_Restore");
     return language.GetUiText("Title_LoadFile");
 }
 
@@ -122,14 +143,14 @@ QList<QWidget*> Controls(const QDialog& dialog)
 }
 
 const char* const LanguageNames[] = {"English", "Simplified Chinese", "Traditional Chinese"};
-const char* const DialogNames[] = {"login", "policy editor", "load file"};
+const char* const DialogNames[] = {"login", "policy editor", "load file", "review", "restore"};
 
 void AddLanguageDialogRows()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<int>("dialogKind");
     for (int language = 0; language < 3; ++language) {
-        for (int kind = 0; kind < 3; ++kind)
+        for (int kind = 0; kind < 5; ++kind)
             QTest::addRow("%s %s", LanguageNames[language], DialogNames[kind]) << language << kind;
     }
 }
@@ -189,6 +210,8 @@ void TestDialogLayout::tabOrder_data()
     QTest::newRow("login") << 0 << "ip,edit,edit,Type ahead (faster),OK,Cancel,ip";
     QTest::newRow("policy editor") << 1 << "list,ip,ip,ip,ip,edit,edit,list,Clear,OK,Cancel,list";
     QTest::newRow("load file: one radio stop, disabled index skipped") << 2 << "edit,...,Load all,OK,Cancel,edit";
+    QTest::newRow("review: Tab leaves the text") << 3 << "QPlainTextEdit,Copy,Save,Close,QPlainTextEdit";
+    QTest::newRow("restore: OK skipped while nothing is chosen") << 4 << "QTreeWidget,Show all routers,Cancel,QTreeWidget";
 }
 
 void TestDialogLayout::tabOrder()
@@ -280,7 +303,7 @@ void TestDialogLayout::mnemonicsAreUniqueAndComplete()
     QStringList unique = keys;
     unique.removeDuplicates();
     QCOMPARE(keys.size(), unique.size());
-    const int expected[] = {6, 8, 6};
+    const int expected[] = {6, 8, 6, 3, 3};
     QCOMPARE(keys.size(), expected[dialogKind]);
 }
 
