@@ -4,6 +4,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/MnemonicText.h"
 #include "lang/LanguageTable.h"
+#include "model/PlanReview.h"
 #include "model/RouterConfig.h"
 
 #include <QLabel>
@@ -294,18 +295,8 @@ QString CLoadCfgDlg::CountText(int64_t done, int64_t total, int64_t doneAtStart,
         // on average; the long-double product cannot overflow.
         const long double left = static_cast<long double>(elapsedMs) * (total - done) / measured;
         const int64_t leftMs = left > 1e15L ? int64_t(1e15) : static_cast<int64_t>(left);
-        text += QStringLiteral("   ") + FillPlaceholders(language.GetUiText("Prog_Left"), {DurationText(leftMs)});
+        text += QStringLiteral("   ") + FillPlaceholders(language.GetUiText("Prog_Left"), {QString::fromStdString(PlanReview::DurationText(leftMs))});
     }
     return text;
 }
 
-QString CLoadCfgDlg::DurationText(int64_t milliseconds)
-{
-    const int64_t seconds = (std::max<int64_t>(milliseconds, 0) + 999) / 1000;
-    const int64_t hours = seconds / 3600;
-    const int64_t minutes = seconds / 60 % 60;
-    const QString secondsText = QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    if (hours == 0)
-        return QStringLiteral("%1:%2").arg(minutes).arg(secondsText);
-    return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secondsText);
-}

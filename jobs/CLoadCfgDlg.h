@@ -71,8 +71,6 @@ public:
     // and the time left once some commands were sent, estimated from the
     // `elapsedMs` the `done - doneAtStart` commands took.
     static QString CountText(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs);
-    // "m:ss" below an hour, "h:mm:ss" from there, rounded up to whole seconds.
-    static QString DurationText(int64_t milliseconds);
 
     // The job's result and, after an apply, what it sent (once exec() returned).
     JobResult jobResult() const { return lastResult; }
