@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/RouterLogin.h"
+#include "jobs/DefaultsLocation.h"
 #include "model/RouterConfig.h"
 
 #include <QDialog>
@@ -171,7 +172,9 @@ private:
     QString infoVersion;
     QIcon appIcon;
     int32_t currentPage = 0;
-    RouterConfig config;
+    // Quick Set's provider networks: "defaults.csv" in the working folder,
+    // else in the user's configuration folder.
+    RouterConfig config{DefaultsLocation::DefaultsFile()};
     // The last thing done that the status line keeps saying (saved, applied).
     QString statusNote;
     QString pendingText;

@@ -161,6 +161,7 @@ class TestCMainDlg : public QObject
 
 private slots:
     void initTestCase();
+    void providerNetworksFromTheConfigurationFolder();
     void init();
     void cleanup();
 
@@ -226,6 +227,30 @@ void TestCMainDlg::initTestCase()
         questions << text;
         return answerYes;
     });
+}
+
+// Without "defaults.csv" in the working folder, the window's Quick Set uses
+// the one in the user's configuration folder.
+void TestCMainDlg::providerNetworksFromTheConfigurationFolder()
+{
+    QTemporaryDir configHome;
+    QVERIFY(QDir(configHome.path()).mkpath("Korvex/Brisel"));
+    QFile file(configHome.filePath("Korvex/Brisel/defaults.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("2,20.0.0.0/8\r\n");
+    file.close();
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    const QString organisation = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName("Korvex");
+    QCoreApplication::setApplicationName("Brisel");
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    QCoreApplication::setOrganizationName(organisation);
+    QCoreApplication::setApplicationName(application);
+    qunsetenv("XDG_CONFIG_HOME");
+
+    QCOMPARE(window.Config().defaultEntries.size(), size_t(1));
+    QCOMPARE(int(window.Config().defaultEntries.front()->wan), 2);
 }
 
 void TestCMainDlg::init()
