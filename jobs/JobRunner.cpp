@@ -2,6 +2,7 @@
 
 #include "connection/CTelnetSocket.h"
 #include "connection/TelnetSession.h"
+#include "jobs/ApplyReadBack.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
 #include "model/JobProgress.h"
@@ -13,6 +14,7 @@
 #include "model/RouterConfig.h"
 #include "model/RouterInfoParser.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSet>
 
@@ -95,8 +97,12 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
 {
     cancelRequested = false;
     cancelled = false;
-    if (kind == JobApply)
+    if (kind == JobApply) {
         applySummary = ApplySummary();
+        applyReport = ApplyReport();
+        snapshotFailure.clear();
+    }
+    routerAddress = address;
     bool lineAbandoned = false;
     const JobResult result = RunSession(kind, address, password, userName, lineAbandoned);
     if (!lineAbandoned || cancelled)
@@ -282,6 +288,8 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
         cancelled = checked == JobCancelled;
         return checked;
     }
+    if (!WriteSnapshot())
+        return JobSnapshotFailed;
     const ApplyPlan plan = ApplyPlan::Build(config);
     applySummary.unchanged = plan.unchanged;
     applySummary.notSendable = plan.notSendable.size();
@@ -308,6 +316,8 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
             return true;
         if (planned.kind != ApplyPlan::Commit)
             outcome.unconfirmed.push_back(planned.index);
+        if (planned.kind != ApplyPlan::Commit && sent == Sent::Refused)
+            outcome.refused.push_back(planned.index);
         stopped = sent == Sent::LineAbandoned;
         return false;
     };
@@ -336,13 +346,47 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
     }
     if (!stopped && !connection.ConnectionLost() && !cancelRequested)
         config.MoveProgressTo(config.progressRange);
-    const JobResult settled = SettleApply(config, outcome);
+    JobResult settled = SettleApply(config, outcome);
     if (outcome.committed) {
         applySummary.written = outcome.written.size();
         applySummary.deleted = outcome.deleted.size();
     }
+
+    // Read back only what a confirmed commit made permanent, and only when
+    // the apply changed something: an apply that sent only the commit reads nothing.
+    ApplyReadBack::Findings findings;
+    const bool verify = readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
+    if (verify) {
+        findings = ApplyReadBack::Verify(session, config, outcome, [&connection] { return connection.ConnectionLost(); });
+        if (settled == JobOk && !findings.empty())
+            settled = JobReadBackDiffers;
+    }
+    applyReport = ApplyReadBack::BuildReport(config, outcome, findings, verify);
+
     cancelled = cancelRequested && !outcome.committed;
     return cancelled ? JobCancelled : settled;
+}
+
+// Saves the router's table as Brisel knows it, before the first change. The
+// check before it has read every unknown copy again, so the held policies
+// are the whole table; one still unknown would leave the snapshot incomplete.
+bool JobRunner::WriteSnapshot()
+{
+    const RouterCopy& copy = config.routerCopy;
+    if (!copy.UnknownIndices().empty()) {
+        snapshotFailure = QStringLiteral("the router's table is not known whole");
+        return false;
+    }
+    std::vector<PolicyRecord> held;
+    for (const int32_t index : copy.Indices())
+        held.push_back(*copy.HeldPolicy(index));
+    const SnapshotStore store = snapshotStore.value_or(SnapshotStore());
+    const SnapshotStore::WriteResult written = store.Write(QString::fromStdString(config.routerInfo.macAddress),
+                                                          routerAddress, held, QDateTime::currentDateTimeUtc());
+    if (written.Ok())
+        return true;
+    snapshotFailure = written.reason;
+    return false;
 }
 
 // Types one command of the apply and waits for its prompt. A command the

@@ -113,6 +113,8 @@ void TestStartUp::initTestCase()
     QVERIFY(home.isValid() && workDir.isValid());
     // Settings go to a temporary home; the user's own stay untouched.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    // So do the snapshots each Apply saves.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
     QVERIFY(QDir::setCurrent(workDir.path()));
     CPolicyApp::NameApplication();
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tst_startup"));
@@ -266,7 +268,7 @@ void TestStartUp::clearAllThenApplyDeletesEveryFormerPolicy()
 
     const QStringList applied = sim->logLines().mid(loadCommands);
     QCOMPARE(applied, (QStringList{"network policy -used", "network policy -d 1", "network policy -d 2", "network policy -d 12",
-                                   "network policy -commit"}));
+                                   "network policy -commit", "network policy -used"}));
     QCOMPARE(sim->committedTable(), QByteArray());
     QCOMPARE(Cell(window, 0, 2), QString());
     QVERIFY(window.isVisible());

@@ -10,11 +10,13 @@
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/RouterSimProcess.h"
+#include "tests/support/SampleRouter.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +98,8 @@ void TestLoadCfgDlg::initTestCase()
 {
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The snapshots each apply saves stay out of the user's data folder.
+    QStandardPaths::setTestModeEnabled(true);
 }
 
 void TestLoadCfgDlg::cleanup()
@@ -368,7 +372,7 @@ void TestLoadCfgDlg::jobEndsTheWindow()
     config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
     config.lastIndex = 1;
     // The simulator starts with policies 1, 2 and 5.
-    KnowRouterHolds(config, {PolicyRecord{0, 1}, PolicyRecord{0, 2}, PolicyRecord{0, 5}});
+    KnowRouterHolds(config, SampleRouter::Table());
 
     CLoadCfgDlg dialog;
     QElapsedTimer clock;
