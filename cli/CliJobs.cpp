@@ -40,12 +40,16 @@ JobResult CliJobs::Run(RouterConfig& config, JobKind kind)
     };
     JobRunner runner(config, language, connect, Timing());
     runner.SetTypeAhead(typeAhead);
+    runner.SetReadBack(readBack);
     if (kind == JobApply)
         runningApply = &runner;
     const JobResult result = runner.RunJob(kind, login.router, login.password, login.user);
     runningApply = nullptr;
-    if (kind == JobApply)
+    if (kind == JobApply) {
         summary = runner.LastApplySummary();
+        applyReport = runner.LastApplyReport();
+        snapshotFailure = runner.LastSnapshotFailure();
+    }
     config.progress = nullptr;
     return result;
 }
@@ -76,8 +80,10 @@ int CliJobs::ExitFor(JobResult result)
         return ExitReadFailed;
     case JobApplyIncomplete:
     case JobCancelled:
+    case JobReadBackDiffers:
         return ExitApplyIncomplete;
     case JobStaleTable:
+    case JobSnapshotFailed:
         return ExitRefused;
     case JobFileOpenFailed:
     case JobIndexOverflow:
