@@ -6,6 +6,7 @@
 #include "app/PolicyPageModel.h"
 #include "app/ProgramIcon.h"
 #include "app/Settings.h"
+#include "dialogs/ApplyReportDlg.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
@@ -13,6 +14,7 @@
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "jobs/CLoadCfgDlg.h"
+#include "jobs/ApplyReadBack.h"
 #include "jobs/JobRunner.h"
 #include "lang/LanguageTable.h"
 #include "lang/QtTranslation.h"
@@ -686,6 +688,7 @@ void CMainDlg::RunStartUp()
             return;
         }
         lastLogin = login.Entered();
+        lastLogin.readBack = remembered.readBack;
         // The password stays in memory only.
         Settings::WriteLogin({lastLogin.routerAddress, lastLogin.userName, lastLogin.typeAhead});
         const int code = RunRouterJob(1);
@@ -854,7 +857,19 @@ void CMainDlg::OnApply()
     } else {
         statusNote.clear();
     }
+    ShowApplyReport(progress.applyReport());
     ShowPage(currentPage);
+}
+
+// After an apply that left changes undone, or whose read-back found the
+// router showing something else: the report, one row per change.
+void CMainDlg::ShowApplyReport(const ApplyReport& report)
+{
+    if (report.Empty())
+        return;
+    ApplyReportDlg dialog(report, [this](int32_t index) { return ApplyReadBack::AcceptRouterValue(config, index); },
+                          this);
+    dialog.exec();
 }
 
 // Reading the router's table again replaces the one shown, pending changes

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+struct ApplyReport;
 struct PolicyRecord;
 
 // The program's main window: router information, the Quick Setting controls,
@@ -135,6 +136,7 @@ private:
     // Asks with the load-file dialog, then LoadFile.
     void OnLoad();
     void OnApply();
+    void ShowApplyReport(const ApplyReport& report);
     void OnReload();
     void OnExit();
     // Writes the table to `path`; says so in the status line, or tells the
