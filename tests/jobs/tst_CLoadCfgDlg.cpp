@@ -169,6 +169,12 @@ void TestLoadCfgDlg::reportFollowsResult_data()
         << int(MessageDialog::Information);
     QTest::newRow("apply incomplete") << en << int(JobApplyIncomplete)
         << LanguageTable::Global().GetUiText("Apply_Incomplete") << warning;
+    QTest::newRow("snapshot not saved") << en << int(JobSnapshotFailed)
+        << "The router's table could not be saved before Apply: disk full. Nothing was sent." << warning;
+    QTest::newRow("snapshot not saved, zh_CN") << int(LanguageTable::SimplifiedChinese) << int(JobSnapshotFailed)
+        << QString::fromUtf8("应用前无法保存路由器的规则表：disk full。没有发送任何内容。") << warning;
+    QTest::newRow("read-back differs") << en << int(JobReadBackDiffers)
+        << LanguageTable::Global().GetUiText("Apply_ReadBackDiffers") << warning;
     QTest::newRow("ok says nothing") << en << int(JobOk) << QString() << int(MessageDialog::NoIcon);
 }
 
@@ -180,7 +186,8 @@ void TestLoadCfgDlg::reportFollowsResult()
     QFETCH(int, icon);
 
     QVERIFY(LanguageTable::Global().LoadLanguage(lang));
-    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(JobResult(result), QStringLiteral("192.168.1.1"), 2323);
+    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(JobResult(result), QStringLiteral("192.168.1.1"), 2323,
+                                                                 QStringLiteral("disk full"));
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     QCOMPARE(report.text, text);
     QCOMPARE(int(report.icon), icon);
