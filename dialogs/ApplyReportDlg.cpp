@@ -18,9 +18,9 @@ enum Column { IndexColumn, SentColumn, RouterColumn, WhyColumn, ColumnCount };
 
 } // namespace
 
-ApplyReportDlg::ApplyReportDlg(const ApplyReport& shown, AcceptAction acceptAction, QWidget* parent)
+ApplyReportDlg::ApplyReportDlg(const ApplyReport& shown, AcceptAction action, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      report(shown), accept(std::move(acceptAction))
+      report(shown), acceptAction(std::move(action))
 {
     setWindowTitle(UiText::Get("Rpt_Title"));
     setFont(DialogUnits::DialogFont());
@@ -109,7 +109,7 @@ void ApplyReportDlg::UpdateAcceptButton()
 {
     const int current = table->currentRow();
     const bool selected = current >= 0 && table->selectionModel()->isRowSelected(current, QModelIndex());
-    acceptButton->setEnabled(selected && accept && report.rows[static_cast<size_t>(current)].canAccept);
+    acceptButton->setEnabled(selected && acceptAction && report.rows[static_cast<size_t>(current)].canAccept);
 }
 
 void ApplyReportDlg::OnAccept()
@@ -117,7 +117,7 @@ void ApplyReportDlg::OnAccept()
     const int current = table->currentRow();
     if (current < 0 || !report.rows[static_cast<size_t>(current)].canAccept)
         return;
-    if (!accept(report.rows[static_cast<size_t>(current)].index))
+    if (!acceptAction(report.rows[static_cast<size_t>(current)].index))
         return;
     ++accepted;
     report.rows.erase(report.rows.begin() + current);

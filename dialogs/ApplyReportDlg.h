@@ -38,7 +38,7 @@ private:
     void OnAccept();
 
     ApplyReport report;
-    AcceptAction accept;
+    AcceptAction acceptAction;
     int accepted = 0;
     QTableWidget* table = nullptr;
     QPushButton* acceptButton = nullptr;
