@@ -858,7 +858,8 @@ void CMainDlg::OnApply()
         statusNote.clear();
     }
     ShowApplyReport(progress.applyReport());
-    ShowPage(currentPage);
+    // Accepting the router's value may have added or removed a policy.
+    ShowPage(std::min<int64_t>(currentPage, PageCount() - 1));
 }
 
 // After an apply that left changes undone, or whose read-back found the

@@ -383,7 +383,7 @@ int BriselCli::ApplyPlanned(RouterConfig& config, const ApplyPlan& plan)
     const bool cancelled = result == JobCancelled || jobs.Stopped();
     report.insert("result", cancelled                        ? "cancelled"
                                 : result == JobStaleTable        ? "stale"
-                                : result == JobSnapshotFailed    ? "snapshot failed"
+                                : result == JobSnapshotFailed    ? "snapshot"
                                 : result == JobReadBackDiffers   ? "differs"
                                                                  : "incomplete");
     if (result == JobStaleTable)
