@@ -255,8 +255,9 @@ QString CliOptions::Usage()
         "     nothing is sent and no connection is made\n"
         "  3  the router cannot be reached\n"
         "  4  the login was refused or timed out\n"
-        "  5  the apply did not complete, or was cancelled; the policies not\n"
-        "     confirmed are listed\n"
+        "  5  the apply did not complete, was cancelled, or the router does not\n"
+        "     show a change it confirmed; the policies that did not take are listed\n"
         "  6  the connection was lost, or a read failed, while reading the table\n"
-        "  7  refused to start, nothing sent: another run holds the router\n");
+        "  7  refused to start, nothing sent: another run holds the router, or\n"
+        "     the snapshot before the apply cannot be saved\n");
 }

@@ -30,21 +30,32 @@ bool Contains(const std::vector<int32_t>& list, int32_t index)
 
 ApplyReadBack::Findings ApplyReadBack::Verify(TelnetSession& session, RouterConfig& config,
                                              const JobRunner::ApplyOutcome& outcome,
-                                             const std::function<bool()>& lost)
+                                             const std::function<bool()>& stop, const Counter& counted)
 {
     Findings findings;
     RouterCopy& copy = config.routerCopy;
     QByteArray reply;
     std::vector<int32_t> used;
-    const bool listRead = !lost() && session.RunCommand(reply, "network policy -used")
+    const int64_t total = 1 + static_cast<int64_t>(outcome.written.size());
+    int64_t done = 0;
+    const auto count = [&] {
+        if (counted)
+            counted(++done, std::max(total, done));
+    };
+    const bool listRead = !stop() && session.RunCommand(reply, "network policy -used")
         && PolicyListParser::ReadUsedList(ReplyText(reply), used);
+    count();
 
     // One policy as the router shows it now: its copy is set from it.
     // Returns false when it could not be read whole.
     const auto readPolicy = [&](int32_t index, PolicyRecord& read) {
         reply.clear();
-        if (lost() || !session.RunCommand(reply, QByteArrayLiteral("network policy -s ") + QByteArray::number(index))
-            || !PolicyListParser::ShowsWholePolicy(ReplyText(reply)))
+        if (stop())
+            return false;
+        const bool answered =
+            session.RunCommand(reply, QByteArrayLiteral("network policy -s ") + QByteArray::number(index));
+        count();
+        if (!answered || !PolicyListParser::ShowsWholePolicy(ReplyText(reply)))
             return false;
         read.index = index;
         PolicyListParser::ParsePolicy(config, ReplyText(reply), read);

@@ -24,9 +24,12 @@ public:
     using Findings = std::map<int32_t, ApplyReport::Why>;
 
     // Reads "network policy -used" and every confirmed write, and settles the
-    // model from what the router shows. `lost` tells whether the connection is gone.
+    // model from what the router shows. Once `stop` says so (the connection is
+    // gone, or the user cancelled) nothing more is read: the rest is not
+    // verified. `counted` gets the reads done and their total.
+    using Counter = std::function<void(int64_t done, int64_t total)>;
     static Findings Verify(TelnetSession& session, RouterConfig& config, const JobRunner::ApplyOutcome& outcome,
-                           const std::function<bool()>& lost);
+                           const std::function<bool()>& stop, const Counter& counted = {});
 
     // Every change the next apply would send, with why it did not take this
     // time: a finding of the read-back, an error reply, or else a cut.

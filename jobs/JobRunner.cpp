@@ -357,7 +357,9 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
     ApplyReadBack::Findings findings;
     const bool verify = readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
     if (verify) {
-        findings = ApplyReadBack::Verify(session, config, outcome, [&connection] { return connection.ConnectionLost(); });
+        const auto stop = [this, &connection] { return connection.ConnectionLost() || cancelRequested; };
+        findings = ApplyReadBack::Verify(session, config, outcome, stop,
+                                         [this](int64_t read, int64_t reads) { CountCommand(read, reads); });
         if (settled == JobOk && !findings.empty())
             settled = JobReadBackDiffers;
     }
