@@ -170,6 +170,7 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
     config.usedIndices.clear();
     config.deletedIndices.clear();
     config.routerCopy.Clear();
+    config.appliesDiffering.clear();
     config.lastIndex = 0;
 
     QByteArray reply;
