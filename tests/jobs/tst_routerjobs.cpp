@@ -154,6 +154,7 @@ private slots:
     void readBackAfterTheCommit();
     void routerValueMayBeAcceptedAfterTwoApplies_data();
     void routerValueMayBeAcceptedAfterTwoApplies();
+    void cancelStopsTheReadBack();
     void snapshotBeforeTheFirstChange_data();
     void snapshotBeforeTheFirstChange();
 
@@ -737,6 +738,39 @@ void TestRouterJobs::routerValueMayBeAcceptedAfterTwoApplies()
     QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
     QVERIFY(Changed(config).empty());
     QVERIFY(config.deletedIndices.empty());
+}
+
+// Cancel pressed once the commit is confirmed: nothing more is read, and
+// every confirmed change stays pending as not verified.
+void TestRouterJobs::cancelStopsTheReadBack()
+{
+    struct CancelAfterCommit : RecordingProgress
+    {
+        std::function<void()> counted;
+        void SetCommandCount(int64_t, int64_t) override { counted(); }
+    };
+    ScriptedCli cli;
+    cli.ServeTableAfterCommit(EditedTable());
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    runner.SetSnapshotStore(snapshotStore);
+    CancelAfterCommit cancelling;
+    cancelling.counted = [&cli, &runner] {
+        if (cli.commands.contains("network policy -commit"))
+            runner.RequestCancel();
+    };
+    config.progress = &cancelling;
+
+    const JobResult result = runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
+    config.progress = nullptr;
+
+    QCOMPARE(result, JobReadBackDiffers);
+    QCOMPARE(cli.commands, Checked(SampleRouter::EditCommands()));
+    QCOMPARE(ReportLines(runner.LastApplyReport()),
+             (QStringList{"5 not verified unknown", "2 not verified unknown", "7 not verified unknown"}));
+    QCOMPARE(config.deletedIndices, Indices{5});
+    QCOMPARE(Changed(config), (Indices{2, 7}));
 }
 
 void TestRouterJobs::snapshotBeforeTheFirstChange_data()
