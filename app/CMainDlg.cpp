@@ -6,6 +6,7 @@
 #include "app/ProgramIcon.h"
 #include "app/Settings.h"
 #include "connection/RouterTiming.h"
+#include "dialogs/ApplyReportDlg.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
@@ -15,6 +16,7 @@
 #include "dialogs/MnemonicText.h"
 #include "dialogs/RestoreDlg.h"
 #include "dialogs/ReviewDlg.h"
+#include "jobs/ApplyReadBack.h"
 #include "jobs/CLoadCfgDlg.h"
 #include "jobs/JobRunner.h"
 #include "jobs/SnapshotStore.h"
@@ -700,6 +702,7 @@ void CMainDlg::RunStartUp()
             return;
         }
         lastLogin = login.Entered();
+        lastLogin.readBack = remembered.readBack;
         // The password stays in memory only.
         Settings::WriteLogin({lastLogin.routerAddress, lastLogin.userName, lastLogin.typeAhead});
         const int code = RunRouterJob(1);
@@ -868,7 +871,20 @@ void CMainDlg::OnApply()
     } else {
         statusNote.clear();
     }
-    ShowPage(currentPage);
+    ShowApplyReport(progress.applyReport());
+    // Accepting the router's value may have added or removed a policy.
+    ShowPage(std::min<int64_t>(currentPage, PageCount() - 1));
+}
+
+// After an apply that left changes undone, or whose read-back found the
+// router showing something else: the report, one row per change.
+void CMainDlg::ShowApplyReport(const ApplyReport& report)
+{
+    if (report.Empty())
+        return;
+    ApplyReportDlg dialog(report, [this](int32_t index) { return ApplyReadBack::AcceptRouterValue(config, index); },
+                          this);
+    dialog.exec();
 }
 
 // Reading the router's table again replaces the one shown, pending changes

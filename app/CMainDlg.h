@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+struct ApplyReport;
 struct PolicyRecord;
 
 // The program's main window: router information, the Quick Setting controls,
@@ -144,6 +145,7 @@ private:
     // cannot be read, or holds lines that are not policies, is reported and
     // leaves the table as it was.
     void RestoreSnapshot(const QString& path);
+    void ShowApplyReport(const ApplyReport& report);
     void OnReload();
     void OnExit();
     // Writes the table to `path`; says so in the status line, or tells the

@@ -9,6 +9,7 @@ const QString kLoginSection = QStringLiteral("Login");
 const QString kRouterIp = QStringLiteral("Router IP");
 const QString kUserName = QStringLiteral("User Name");
 const QString kTypeAhead = QStringLiteral("Type Ahead");
+const QString kReadBack = QStringLiteral("Read Back");
 
 // Organisation "Korvex" and the application name give the registry branch
 // software\Korvex\<name> on Windows and ~/.config/Korvex/<name>.conf on Linux.
@@ -49,7 +50,9 @@ Settings::Login Settings::ReadLogin()
     // Only "1" turns type-ahead on: per-character typing is the safe default.
     return {ReadSetting(kLoginSection, kRouterIp, QStringLiteral("192.168.1.1")),
             ReadSetting(kLoginSection, kUserName, QStringLiteral("korvex")),
-            ReadSetting(kLoginSection, kTypeAhead, QStringLiteral("0")) == QLatin1String("1")};
+            ReadSetting(kLoginSection, kTypeAhead, QStringLiteral("0")) == QLatin1String("1"),
+            // Only "0" turns read-back off: checking what the router kept is the safe default.
+            ReadSetting(kLoginSection, kReadBack, QStringLiteral("1")) != QLatin1String("0")};
 }
 
 void Settings::WriteLogin(const Login& login)

@@ -14,6 +14,8 @@ public:
         QString routerAddress;
         QString userName;
         bool typeAhead = false;
+        // Read back what an apply changed ("Read Back"; only "0" turns it off).
+        bool readBack = true;
     };
 
     static QString ReadSetting(const QString& section, const QString& valueName, const QString& defaultText);
@@ -23,6 +25,7 @@ public:
     // and "Type Ahead"), or 192.168.1.1, "korvex" and per-character typing
     // before the first one.
     static Login ReadLogin();
-    // Remembers a confirmed login for the next start.
+    // Remembers a confirmed login for the next start. "Read Back" is left as
+    // it is: no dialog changes it.
     static void WriteLogin(const Login& login);
 };

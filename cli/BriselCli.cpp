@@ -298,6 +298,7 @@ int BriselCli::ObtainPassword()
     }
     jobs.SetLogin({options.router, Port(), options.user, password.password});
     jobs.SetTypeAhead(options.typeAhead);
+    jobs.SetReadBack(!options.noVerify);
     return ExitDone;
 }
 
@@ -369,7 +370,8 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
                        {"written", qint64(summary.written)},
                        {"unchanged", qint64(summary.unchanged)},
                        {"notSendable", CliReport::NotSendable(config, left)},
-                       {"unconfirmed", CliReport::Steps(left, false)}};
+                       {"unconfirmed", CliReport::Steps(left, false)},
+                       {"undone", CliReport::Undone(jobs.LastApplyReport())}};
     if (result == JobOk) {
         report.insert("result", "applied");
         output.Lines({QStringLiteral("Applied: %1 deleted, %2 written, %3 unchanged, committed.")
@@ -379,26 +381,27 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
         return output.Finish(ExitDone, report);
     }
     const bool cancelled = result == JobCancelled || jobs.Stopped();
-    report.insert("result", cancelled ? "cancelled" : result == JobStaleTable ? "stale" : "incomplete");
+    report.insert("result", cancelled                        ? "cancelled"
+                                : result == JobStaleTable        ? "stale"
+                                : result == JobSnapshotFailed    ? "snapshot"
+                                : result == JobReadBackDiffers   ? "differs"
+                                                                 : "incomplete");
     if (result == JobStaleTable)
         return output.Finish(CliJobs::ExitFor(result), report,
                              QStringLiteral("the router's table changed since it was read; nothing was sent"));
-    if (result == JobSnapshotFailed) {
-        report.insert("result", "refused");
+    if (result == JobSnapshotFailed)
         return output.Finish(CliJobs::ExitFor(result), report,
-                             QStringLiteral("no snapshot of the router's table could be kept: %1 Nothing was sent")
-                                 .arg(jobs.SnapshotProblem()));
-    }
-    QStringList lines{QStringLiteral("Not confirmed by the router:")};
-    lines += CliReport::StepLines(left, false);
-    if (!left.notSendable.empty()) {
-        lines << QStringLiteral("Not sent, fields the router cannot take:");
-        lines += CliReport::NotSendableLines(config, left);
-    }
+                             QStringLiteral("cannot save the router's table before the apply (%1); nothing was sent")
+                                 .arg(jobs.LastSnapshotFailure()));
+    // Every change left for the next apply, with why it did not take.
+    QStringList lines{QStringLiteral("Did not take (index, why, what was sent, what the router shows):")};
+    lines += CliReport::UndoneLines(jobs.LastApplyReport());
     output.Lines(lines);
     const int code = cancelled ? int(ExitApplyIncomplete) : CliJobs::ExitFor(result);
     QString error = cancelled ? QStringLiteral("the apply was cancelled before the router confirmed it")
-                              : QStringLiteral("the apply did not complete");
+        : result == JobReadBackDiffers
+        ? QStringLiteral("committed, but the router does not show every change as sent")
+        : QStringLiteral("the apply did not complete");
     if (code == ExitUnreachable || code == ExitLogin)
         error = LoadFailure(result, options.router, Port());
     return output.Finish(code, report, error);

@@ -40,14 +40,15 @@ JobResult CliJobs::Run(RouterConfig& config, JobKind kind)
     };
     JobRunner runner(config, language, connect, Timing());
     runner.SetTypeAhead(typeAhead);
-    runner.SetSnapshotStore(&snapshots);
+    runner.SetReadBack(readBack);
     if (kind == JobApply)
         runningApply = &runner;
     const JobResult result = runner.RunJob(kind, login.router, login.password, login.user);
     runningApply = nullptr;
     if (kind == JobApply) {
         summary = runner.LastApplySummary();
-        snapshotProblem = runner.LastSnapshotProblem();
+        applyReport = runner.LastApplyReport();
+        snapshotFailure = runner.LastSnapshotFailure();
     }
     config.progress = nullptr;
     return result;
@@ -79,6 +80,7 @@ int CliJobs::ExitFor(JobResult result)
         return ExitReadFailed;
     case JobApplyIncomplete:
     case JobCancelled:
+    case JobReadBackDiffers:
         return ExitApplyIncomplete;
     case JobStaleTable:
     case JobSnapshotFailed:

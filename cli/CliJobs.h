@@ -32,6 +32,8 @@ public:
     void SetLogin(const Login& login);
     // Type each command in one write, checking its echo (--type-ahead).
     void SetTypeAhead(bool on) { typeAhead = on; }
+    // Read back what an apply changed after its commit (on unless --no-verify).
+    void SetReadBack(bool on) { readBack = on; }
     // Progress on standard error (only worth it on a terminal).
     void ShowProgress(bool show) { progressWanted = show; }
 
@@ -46,10 +48,12 @@ public:
     // do not start.
     void Stop();
     bool Stopped() const { return control.stopped || applyCancelled; }
-    // Why the last apply's snapshot could not be written.
-    const QString& SnapshotProblem() const { return snapshotProblem; }
     // What the last apply wrote, deleted and left alone.
     const JobRunner::ApplySummary& LastApplySummary() const { return summary; }
+    // Every change the last apply left undone, with why.
+    const ApplyReport& LastApplyReport() const { return applyReport; }
+    // Why the last apply could not save the router's table first.
+    const QString& LastSnapshotFailure() const { return snapshotFailure; }
 
     // The exit code for a job's result (not for JobOk).
     static int ExitFor(JobResult result);
@@ -66,9 +70,10 @@ private:
     CliConnection::Control control;
     bool progressWanted = false;
     bool typeAhead = false;
+    bool readBack = true;
     bool applyCancelled = false;
     JobRunner* runningApply = nullptr;
     JobRunner::ApplySummary summary;
-    SnapshotStore snapshots;  // the user's data folder, as the window's
-    QString snapshotProblem;
+    ApplyReport applyReport;
+    QString snapshotFailure;
 };

@@ -31,10 +31,11 @@ const std::array<CommandForm, 6>& Commands()
     return commands;
 }
 
-const QStringList kFlags{"--type-ahead", "--json", "--indexed", "--dry-run", "--remove-unlisted"};
+const QStringList kFlags{"--type-ahead", "--no-verify", "--json", "--indexed", "--dry-run", "--remove-unlisted"};
 const QStringList kValued{"--router", "--port", "--user", "--password-file",
                           "--cnc-wan", "--telecom-wan", "--cnc", "--telecom"};
-const QStringList kGlobal{"--router", "--port", "--user", "--password-file", "--type-ahead", "--json"};
+const QStringList kGlobal{"--router", "--port", "--user", "--password-file", "--type-ahead", "--no-verify",
+                           "--json"};
 
 // The arguments sorted into options (name to value; flags map to an empty
 // value) and positionals, before any meaning is given to them.
@@ -205,6 +206,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     parsed.cncFile = options.value("--cnc");
     parsed.telecomFile = options.value("--telecom");
     parsed.typeAhead = options.contains("--type-ahead");
+    parsed.noVerify = options.contains("--no-verify");
     parsed.json = options.contains("--json");
     parsed.indexed = options.contains("--indexed");
     parsed.dryRun = options.contains("--dry-run");
@@ -218,7 +220,7 @@ QString CliOptions::Usage()
 {
     return QStringLiteral(
         "usage: brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]\n"
-        "                  [--type-ahead] [--json] COMMAND ...\n"
+        "                  [--type-ahead] [--no-verify] [--json] COMMAND ...\n"
         "\n"
         "Commands:\n"
         "  show                             the router's identity and policy table\n"
@@ -237,6 +239,7 @@ QString CliOptions::Usage()
         "  --user NAME          the user name (default: korvex)\n"
         "  --password-file FILE the password is the first line of FILE\n"
         "  --type-ahead         type each command in one write, checked by its echo\n"
+        "  --no-verify          do not read back what an apply changed after its commit\n"
         "  --json               machine-readable output (show, export, diff, apply, quickset)\n"
         "  --indexed            FILE lines start with the policy index: \"12,8,192.168.7.0,...\"\n"
         "  --dry-run            print what would be sent, the commit included; send nothing\n"
@@ -252,8 +255,9 @@ QString CliOptions::Usage()
         "     nothing is sent and no connection is made\n"
         "  3  the router cannot be reached\n"
         "  4  the login was refused or timed out\n"
-        "  5  the apply did not complete, or was cancelled; the policies not\n"
-        "     confirmed are listed\n"
+        "  5  the apply did not complete, was cancelled, or the router does not\n"
+        "     show a change it confirmed; the policies that did not take are listed\n"
         "  6  the connection was lost, or a read failed, while reading the table\n"
-        "  7  refused to start, nothing sent: another run holds the router\n");
+        "  7  refused to start, nothing sent: another run holds the router, or\n"
+        "     the snapshot before the apply cannot be saved\n");
 }

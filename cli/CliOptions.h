@@ -7,7 +7,7 @@
 
 // Everything the command line of brisel-cli sets:
 //   brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]
-//              [--type-ahead] [--json] COMMAND ...
+//              [--type-ahead] [--no-verify] [--json] COMMAND ...
 // The password is never an argument: it would show in the process list.
 struct CliOptions
 {
@@ -19,6 +19,7 @@ struct CliOptions
     QString user = QStringLiteral("korvex");
     QString passwordFile;
     bool typeAhead = false;
+    bool noVerify = false;  // no read-back after an apply's commit
     bool json = false;
 
     bool indexed = false;

@@ -153,3 +153,33 @@ size_t CliReport::Changes(const ApplyPlan& plan)
 {
     return plan.Count(ApplyPlan::Delete) + plan.Count(ApplyPlan::Write);
 }
+
+QJsonArray CliReport::Undone(const ApplyReport& report)
+{
+    QJsonArray rows;
+    for (const ApplyReport::Row& row : report.rows) {
+        QJsonObject entry{{"index", qint64(row.index)},
+                          {"why", QString::fromLatin1(ApplyReport::WhyText(row.why))},
+                          {"sent", row.sent ? QJsonValue(Policy(*row.sent)) : QJsonValue()},
+                          {"canAccept", row.canAccept}};
+        if (row.routerKnown)
+            entry.insert("router", row.routerShows ? QJsonValue(Policy(*row.routerShows)) : QJsonValue());
+        else
+            entry.insert("router", QStringLiteral("unknown"));
+        rows.append(entry);
+    }
+    return rows;
+}
+
+QStringList CliReport::UndoneLines(const ApplyReport& report)
+{
+    QStringList lines;
+    for (const ApplyReport::Row& row : report.rows) {
+        lines << QStringLiteral("%1  %2  sent: %3  router: %4")
+                     .arg(row.index)
+                     .arg(QString::fromLatin1(ApplyReport::WhyText(row.why)),
+                          QString::fromStdString(ApplyReport::SentText(row)),
+                          QString::fromStdString(ApplyReport::RouterText(row)));
+    }
+    return lines;
+}

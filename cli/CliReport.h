@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ApplyPlan.h"
+#include "model/ApplyReport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,6 +37,12 @@ public:
     // take), as JSON policies and as text lines.
     static QJsonArray NotSendable(const RouterConfig& config, const ApplyPlan& plan);
     static QStringList NotSendableLines(const RouterConfig& config, const ApplyPlan& plan);
+
+    // The changes an apply left undone: index, why, sent and router (each a
+    // policy, or null for a deletion and for nothing held), and canAccept.
+    static QJsonArray Undone(const ApplyReport& report);
+    // One line per change: "index  why  sent: ...  router: ...".
+    static QStringList UndoneLines(const ApplyReport& report);
 
     // How many deletes and writes the plan holds.
     static size_t Changes(const ApplyPlan& plan);

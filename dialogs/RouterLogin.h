@@ -12,4 +12,7 @@ struct RouterLogin
     // Type each command in one write and check its echo, instead of one
     // character per round trip.
     bool typeAhead = false;
+    // Read back what an apply changed after its commit (the remembered
+    // "Read Back" setting; on unless it says "0").
+    bool readBack = true;
 };

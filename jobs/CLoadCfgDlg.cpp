@@ -116,6 +116,7 @@ void CLoadCfgDlg::SetJob(int mode, const RouterLogin& jobLogin, RouterConfig* mo
     password = jobLogin.password;
     userName = jobLogin.userName;
     typeAhead = jobLogin.typeAhead;
+    readBack = jobLogin.readBack;
     config = model;
     FitToJob();
 }
@@ -180,12 +181,15 @@ void CLoadCfgDlg::RunJobOnce()
     config->progress = this;
     runner = std::make_unique<JobRunner>(*config, LanguageTable::Global());
     runner->SetTypeAhead(typeAhead);
+    runner->SetReadBack(readBack);
     if (cancelAsked)
         runner->RequestCancel();
     const JobResult result = runner->RunJob(load ? JobLoad : JobApply, routerAddress, password, userName);
     config->progress = nullptr;
     lastResult = result;
     lastSummary = runner->LastApplySummary();
+    lastReport = runner->LastApplyReport();
+    snapshotFailure = runner->LastSnapshotFailure();
     runner.reset();
     cancelButton->setEnabled(false);
 
@@ -194,7 +198,8 @@ void CLoadCfgDlg::RunJobOnce()
     done(EndCodeFor(result, load));
 }
 
-CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& address, quint16 port)
+CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& address, quint16 port,
+                                           const QString& detail)
 {
     const LanguageTable& language = LanguageTable::Global();
     const auto warning = [&language](const char* key) { return Report{language.GetUiText(key), MessageDialog::Warning}; };
@@ -214,6 +219,10 @@ CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& addr
         return warning("Load_ReadFail");
     case JobStaleTable:
         return warning("Job_StaleTable");
+    case JobSnapshotFailed:
+        return {FillPlaceholders(language.GetUiText("Job_SnapshotFail"), {detail}), MessageDialog::Warning};
+    case JobReadBackDiffers:
+        return warning("Apply_ReadBackDiffers");
     case JobCancelled:
         // What the user asked for: a result, not a failure.
         return {language.GetUiText("Job_Cancelled"), MessageDialog::Information};
@@ -228,7 +237,7 @@ void CLoadCfgDlg::ReportResult(JobResult result, bool load)
         ShowSucceed();
         return;
     }
-    const Report report = ReportFor(result, routerAddress, CTelnetSocket::TelnetPort());
+    const Report report = ReportFor(result, routerAddress, CTelnetSocket::TelnetPort(), snapshotFailure);
     if (!report.text.isEmpty())
         MessageDialog::Show(this, report.text, report.icon);
 }

@@ -52,6 +52,7 @@ public:
     QString password;
     QString userName;
     bool typeAhead = false;
+    bool readBack = true;
     RouterConfig* config = nullptr;
 
     // The end code for a job's result (see the class comment; the incomplete,
@@ -65,7 +66,9 @@ public:
         QString text;
         MessageDialog::Icon icon = MessageDialog::NoIcon;
     };
-    static Report ReportFor(JobResult result, const QString& address, quint16 port);
+    // `detail` is why the snapshot could not be saved (JobSnapshotFailed).
+    static Report ReportFor(JobResult result, const QString& address, quint16 port,
+                            const QString& detail = QString());
 
     // The count line: "412 of 8,058 commands", numbers grouped by the locale,
     // and the time left once some commands were sent, estimated from the
@@ -75,6 +78,8 @@ public:
     // The job's result and, after an apply, what it sent (once exec() returned).
     JobResult jobResult() const { return lastResult; }
     const JobRunner::ApplySummary& applySummary() const { return lastSummary; }
+    // After an apply: every change it left undone, with why.
+    const ApplyReport& applyReport() const { return lastReport; }
     // True once the user asked a running apply to stop.
     bool cancelRequested() const { return cancelAsked; }
 
@@ -114,4 +119,6 @@ private:
     int64_t countStartDone = 0;
     JobResult lastResult = JobOk;
     JobRunner::ApplySummary lastSummary;
+    ApplyReport lastReport;
+    QString snapshotFailure;
 };

@@ -2,6 +2,7 @@
 
 #include "connection/CTelnetSocket.h"
 #include "connection/TelnetSession.h"
+#include "jobs/ApplyReadBack.h"
 #include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
@@ -107,12 +108,12 @@ JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QS
 {
     cancelRequested = false;
     cancelled = false;
-    routerAddress = address;
     if (kind == JobApply) {
         applySummary = ApplySummary();
-        snapshotPath.clear();
-        snapshotProblem.clear();
+        applyReport = ApplyReport();
+        snapshotFailure.clear();
     }
+    routerAddress = address;
     bool lineAbandoned = false;
     const JobResult result = RunSession(kind, address, password, userName, lineAbandoned);
     if (!lineAbandoned || cancelled)
@@ -180,6 +181,7 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
     config.usedIndices.clear();
     config.deletedIndices.clear();
     config.routerCopy.Clear();
+    config.appliesDiffering.clear();
     config.lastIndex = 0;
 
     QByteArray reply;
@@ -327,6 +329,8 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
             return true;
         if (planned.kind != ApplyPlan::Commit)
             outcome.unconfirmed.push_back(planned.index);
+        if (planned.kind != ApplyPlan::Commit && sent == Sent::Refused)
+            outcome.refused.push_back(planned.index);
         stopped = sent == Sent::LineAbandoned;
         return false;
     };
@@ -355,34 +359,47 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
     }
     if (!stopped && !connection.ConnectionLost() && !cancelRequested)
         config.MoveProgressTo(config.progressRange);
-    const JobResult settled = SettleApply(config, outcome);
+    JobResult settled = SettleApply(config, outcome);
     if (outcome.committed) {
         applySummary.written = outcome.written.size();
         applySummary.deleted = outcome.deleted.size();
     }
+
+    // Read back only what a confirmed commit made permanent, and only when
+    // the apply changed something: an apply that sent only the commit reads nothing.
+    ApplyReadBack::Findings findings;
+    const bool verify = readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
+    if (verify) {
+        const auto stop = [this, &connection] { return connection.ConnectionLost() || cancelRequested; };
+        findings = ApplyReadBack::Verify(session, config, outcome, stop,
+                                         [this](int64_t read, int64_t reads) { CountCommand(read, reads); });
+        if (settled == JobOk && !findings.empty())
+            settled = JobReadBackDiffers;
+    }
+    applyReport = ApplyReadBack::BuildReport(config, outcome, findings, verify);
+
     cancelled = cancelRequested && !outcome.committed;
     return cancelled ? JobCancelled : settled;
 }
 
-// The check has read every unknown copy again, so the router's table is
-// known whole; a copy still unknown would make the snapshot incomplete.
+// Saves the router's table as Brisel knows it, before the first change. The
+// check before it has read every unknown copy again, so the held policies
+// are the whole table; one still unknown would leave the snapshot incomplete.
 bool JobRunner::WriteSnapshot()
 {
-    if (!snapshots)
-        return true;
-    if (!config.routerCopy.UnknownIndices().empty()) {
-        snapshotProblem = QStringLiteral("The router's table is not known whole, so no snapshot can be kept.");
+    const RouterCopy& copy = config.routerCopy;
+    if (!copy.UnknownIndices().empty()) {
+        snapshotFailure = QStringLiteral("the router's table is not known whole");
         return false;
     }
+    const SnapshotStore store = snapshotStore.value_or(SnapshotStore());
     const SnapshotStore::WriteResult written =
-        snapshots->Write(QString::fromStdString(config.routerInfo.macAddress), routerAddress,
-                         config.routerCopy.HeldPolicies(), QDateTime::currentDateTimeUtc());
-    if (!written.Ok()) {
-        snapshotProblem = written.reason;
-        return false;
-    }
-    snapshotPath = written.path;
-    return true;
+        store.Write(QString::fromStdString(config.routerInfo.macAddress), routerAddress, copy.HeldPolicies(),
+                    QDateTime::currentDateTimeUtc());
+    if (written.Ok())
+        return true;
+    snapshotFailure = written.reason;
+    return false;
 }
 
 // Types one command of the apply and waits for its prompt. A command the

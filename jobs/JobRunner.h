@@ -1,6 +1,8 @@
 #pragma once
 
 #include "connection/RouterTiming.h"
+#include "jobs/SnapshotStore.h"
+#include "model/ApplyReport.h"
 #include "model/PolicyRecord.h"
 
 #include <QByteArray>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,8 @@ enum JobResult {
     JobLoginRefused = 12,    // the router asked for the login again after the password
     JobCancelled = 13,       // the user stopped an apply; what was not confirmed stays pending
     JobStaleTable = 14,      // the router's table is not the one Brisel knows; nothing was sent
-    JobSnapshotFailed = 15,  // the snapshot before an apply could not be written; nothing was sent
+    JobSnapshotFailed = 15,  // the table before the apply could not be saved; nothing was sent
+    JobReadBackDiffers = 16, // committed, but the router does not show every change as sent
 };
 
 // Runs one job against the router or a policy file, on the model it is given.
@@ -61,16 +65,16 @@ public:
     // Stops a running apply after the command being typed; callable from the
     // event loop the job's waits run in (a Cancel button).
     void RequestCancel() { cancelRequested = true; }
-
-    // An apply writes the router's table as it knows it to `store` after its
-    // check and before its first change, and sends nothing when that fails
-    // (JobSnapshotFailed). Without a store no snapshot is kept.
-    void SetSnapshotStore(const SnapshotStore* store) { snapshots = store; }
-    // The last apply's snapshot: the file (written, or the equal newest one),
-    // or why none could be written (English, with the path and the system's
-    // message).
-    const QString& LastSnapshotPath() const { return snapshotPath; }
-    const QString& LastSnapshotProblem() const { return snapshotProblem; }
+    // Where an apply saves the router's table before its first change; by
+    // default the user's data folder (SnapshotStore()).
+    void SetSnapshotStore(const SnapshotStore& store) { snapshotStore = store; }
+    // Why the last apply could not save its snapshot (JobSnapshotFailed).
+    const QString& LastSnapshotFailure() const { return snapshotFailure; }
+    // Reads back what a committed apply changed (on by default).
+    void SetReadBack(bool on) { readBack = on; }
+    // Every change the last apply left undone, with why; empty when it all
+    // took, or when the apply stopped before sending anything.
+    const ApplyReport& LastApplyReport() const { return applyReport; }
 
     // What the last apply did, for the main window's status line.
     struct ApplySummary
@@ -90,6 +94,7 @@ public:
         std::vector<int32_t> deleted;       // deletions answered without error
         std::vector<PolicyRecord> written;  // writes answered without error, as sent
         std::vector<int32_t> unconfirmed;   // indices sent, or partly typed, without a clean answer
+        std::vector<int32_t> refused;       // of those, the ones the router answered with an error
         size_t notSendable = 0;
         bool committed = false;
     };
@@ -114,9 +119,9 @@ private:
     JobResult CheckRouterTable(RouterConnection& connection, TelnetSession& session);
     bool RereadPolicy(TelnetSession& session, int32_t index);
     JobResult ApplyChanges(RouterConnection& connection, TelnetSession& session);
-    bool WriteSnapshot();
     Sent RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
     void CountCommand(int64_t done, int64_t total) const;
+    bool WriteSnapshot();
     JobResult LoadFile(const QString& path, const QString& indexText);
     JobResult SaveFile(const QString& path);
     std::string UiText(const char* key) const;
@@ -129,8 +134,9 @@ private:
     bool cancelRequested = false;
     ApplySummary applySummary;
     bool cancelled = false;
-    const SnapshotStore* snapshots = nullptr;
+    std::optional<SnapshotStore> snapshotStore;
+    QString snapshotFailure;
     QString routerAddress;
-    QString snapshotPath;
-    QString snapshotProblem;
+    bool readBack = true;
+    ApplyReport applyReport;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
     // What the router holds per index, as far as Brisel knows: the apply plan
     // sends only what differs from it.
     RouterCopy routerCopy;
+    // Per index, how many applies in a row the router was read back showing
+    // something other than what was sent: from the second on, the user may
+    // take the router's value instead.
+    std::map<int32_t, int> appliesDiffering;
     std::vector<std::unique_ptr<PolicyRecord>> defaultEntries;
     int32_t matchedDefaults = 0;
     // Of the last defaults file read: lines skipped as invalid, and entries

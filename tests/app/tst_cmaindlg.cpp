@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -222,6 +223,8 @@ void TestCMainDlg::initTestCase()
     // No "defaults.csv" here: the model starts without quick-set entries.
     QVERIFY(QDir::setCurrent(workDir.path()));
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
+    // The snapshots each apply saves stay out of the user's data folder.
+    QStandardPaths::setTestModeEnabled(true);
     MessageDialog::SetTestHandler([this](const QString&, const QString& text) { messages << text; });
     MessageDialog::SetQuestionHandler([this](const QString& text) {
         questions << text;

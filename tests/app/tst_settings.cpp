@@ -17,6 +17,8 @@ private slots:
     void remembersLoginWithoutPassword();
     void onlyOneTurnsTypeAheadOn_data();
     void onlyOneTurnsTypeAheadOn();
+    void onlyZeroTurnsReadBackOff_data();
+    void onlyZeroTurnsReadBackOff();
 };
 
 void TestSettings::init()
@@ -30,6 +32,7 @@ void TestSettings::firstStartOffersDefaults()
     QCOMPARE(login.routerAddress, QStringLiteral("192.168.1.1"));
     QCOMPARE(login.userName, QStringLiteral("korvex"));
     QVERIFY(!login.typeAhead);
+    QVERIFY(login.readBack);
 }
 
 void TestSettings::remembersLoginWithoutPassword_data()
@@ -80,6 +83,27 @@ void TestSettings::onlyOneTurnsTypeAheadOn()
     QFETCH(bool, typeAhead);
     QVERIFY(Settings::WriteSetting(QStringLiteral("Login"), QStringLiteral("Type Ahead"), stored));
     QCOMPARE(Settings::ReadLogin().typeAhead, typeAhead);
+}
+
+void TestSettings::onlyZeroTurnsReadBackOff_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("readBack");
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("false, as hand-edited") << "false" << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+// Checking what the router kept is the safe default: only a plain "0" turns
+// it off, and remembering a login leaves the choice as it is.
+void TestSettings::onlyZeroTurnsReadBackOff()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, readBack);
+    QVERIFY(Settings::WriteSetting(QStringLiteral("Login"), QStringLiteral("Read Back"), stored));
+    Settings::WriteLogin({QStringLiteral("10.0.0.138"), QStringLiteral("admin"), false});
+    QCOMPARE(Settings::ReadLogin().readBack, readBack);
 }
 
 // The settings live in a fresh directory, so the user's own are never touched.

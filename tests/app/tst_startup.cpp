@@ -2,10 +2,12 @@
 #include "app/CPolicyApp.h"
 #include "app/Settings.h"
 #include "connection/CTelnetSocket.h"
+#include "dialogs/ApplyReportDlg.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
 #include "dialogs/ReviewDlg.h"
+#include "lang/LanguageTable.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/RouterSimProcess.h"
 
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -99,6 +102,8 @@ private slots:
     void failedApplyKeepsTheChanges();
     void reloadAsksWhileChangesArePending();
     void reviewListsWhatApplyThenSends();
+    void applyReportsWhatTheRouterDidNotKeep_data();
+    void applyReportsWhatTheRouterDidNotKeep();
 
 private:
     // Starts the simulator with policies 1, 2 and 12.
@@ -116,6 +121,8 @@ void TestStartUp::initTestCase()
     QVERIFY(home.isValid() && workDir.isValid());
     // Settings go to a temporary home; the user's own stay untouched.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    // So do the snapshots each Apply saves.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
     QVERIFY(QDir::setCurrent(workDir.path()));
     CPolicyApp::NameApplication();
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tst_startup"));
@@ -269,7 +276,7 @@ void TestStartUp::clearAllThenApplyDeletesEveryFormerPolicy()
 
     const QStringList applied = sim->logLines().mid(loadCommands);
     QCOMPARE(applied, (QStringList{"network policy -used", "network policy -d 1", "network policy -d 2", "network policy -d 12",
-                                   "network policy -commit"}));
+                                   "network policy -commit", "network policy -used"}));
     QCOMPARE(sim->committedTable(), QByteArray());
     QCOMPARE(Cell(window, 0, 2), QString());
     QVERIFY(window.isVisible());
@@ -344,7 +351,6 @@ void TestStartUp::reloadAsksWhileChangesArePending()
     QCOMPARE(messages, QStringList{});
 }
 
-QTEST_MAIN(TestStartUp)
 // The review of a table that deletes, edits, adds and keeps policies lists
 // exactly the changes the router then receives, in the same order; the reads
 // around them (the used list, the read-back) are Apply's own checks.
@@ -388,4 +394,53 @@ void TestStartUp::reviewListsWhatApplyThenSends()
     QCOMPARE(messages, QStringList{});
 }
 
+void TestStartUp::applyReportsWhatTheRouterDidNotKeep_data()
+{
+    QTest::addColumn<QString>("readBackSetting");
+    QTest::addColumn<bool>("reported");
+
+    QTest::newRow("read back by default") << QString() << true;
+    QTest::newRow("Read Back set to 0") << QStringLiteral("0") << false;
+}
+
+// The router acknowledges the write to policy 2, then drops it. Read back,
+// the window says so and opens the report on that policy; with read-back
+// turned off, nothing is read and the apply counts as done.
+void TestStartUp::applyReportsWhatTheRouterDidNotKeep()
+{
+    QFETCH(QString, readBackSetting);
+    QFETCH(bool, reported);
+
+    QSettings(QStringLiteral("Korvex"), QStringLiteral("Brisel")).remove(QStringLiteral("Login/Read Back"));
+    if (!readBackSetting.isEmpty())
+        QVERIFY(Settings::WriteSetting(QStringLiteral("Login"), QStringLiteral("Read Back"), readBackSetting));
+    auto sim = StartRouter({"--ignore-writes", "2"});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    CMainDlg window;
+    QVERIFY(ShowLoggedIn(window));
+    const qsizetype loadCommands = sim->logLines().size();
+    window.Config().PolicyAt(2)->wan = 4;
+    window.Config().PolicyAt(2)->changed = 1;
+
+    QStringList rows;
+    ModalAnswer<ApplyReportDlg> report([&rows](ApplyReportDlg* dialog) {
+        auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("reportTable"));
+        for (int row = 0; row < table->rowCount(); ++row)
+            rows << table->item(row, 0)->text() + QLatin1Char(' ') + table->item(row, 3)->text();
+        dialog->accept();
+    });
+    Button(window, "applyButton")->click();
+
+    const QStringList applied = sim->logLines().mid(loadCommands);
+    QCOMPARE(applied.mid(applied.indexOf(QStringLiteral("network policy -commit")) + 1),
+             (reported ? QStringList{"network policy -used", "network policy -s 2"} : QStringList()));
+    QCOMPARE(report.answered, reported ? 1 : 0);
+    QCOMPARE(rows, (reported ? QStringList{"2 differs"} : QStringList()));
+    QCOMPARE(messages.size(), reported ? 1 : 0);
+    if (reported)
+        QVERIFY(messages[0].endsWith(LanguageTable::Global().GetUiText("Apply_ReadBackDiffers")));
+    QCOMPARE(window.Config().PolicyAt(2)->changed, reported ? 1 : 0);
+}
+
+QTEST_MAIN(TestStartUp)
 #include "tst_startup.moc"

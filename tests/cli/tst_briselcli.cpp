@@ -140,6 +140,8 @@ private slots:
     void diffAndDryRunSendNothing();
     void exitCodes_data();
     void exitCodes();
+    void applyReadsBackAndReports_data();
+    void applyReadsBackAndReports();
     void interruptCommitsNothing_data();
     void interruptCommitsNothing();
     void thousandLineFile();
@@ -601,6 +603,59 @@ void TestBriselCli::exitCodes()
     }
     if (code == 2 && situation.isEmpty())
         QCOMPARE(sim->logLines(), QStringList{});  // no connection was made
+}
+
+void TestBriselCli::applyReadsBackAndReports_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("blockSnapshots");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("afterCommit");
+    QTest::addColumn<QString>("output");
+
+    // The router holds 1 and 2; the file adds 3 and 4, and the router drops
+    // the write to 3. Read-back lists it and ends with exit code 5.
+    const QStringList ignore3{"--ignore-writes", "3"};
+    QTest::newRow("a write the router drops") << QStringList() << false << 5
+                                              << QStringList{"network policy -used", "network policy -s 4"}
+                                              << "3  differs  sent: 3,8,192.168.1.0";
+    QTest::newRow("--no-verify reads nothing back") << QStringList{"--no-verify"} << false << 0 << QStringList()
+                                                    << "Applied: 0 deleted, 2 written";
+    QTest::newRow("snapshot folder cannot be written") << QStringList() << true << 7 << QStringList() << "";
+}
+
+void TestBriselCli::applyReadsBackAndReports()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, blockSnapshots);
+    QFETCH(int, code);
+    QFETCH(QStringList, afterCommit);
+    QFETCH(QString, output);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("four.csv");
+    QVERIFY(WriteFile(file, WithLineEnds({kA, kB, kC, kD})));
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB)}, {"--ignore-writes", "3"});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    QProcessEnvironment env = Environment();
+    if (blockSnapshots) {
+        // A file where the snapshot folder should be.
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        QVERIFY(QDir().mkpath(dir.filePath("data/Korvex/Brisel")));
+        QVERIFY(WriteFile(dir.filePath("data/Korvex/Brisel/snapshots"), "x"));
+    }
+
+    const CliResult result = Run(RouterArguments(sim->port()) + options + QStringList{"apply", file}, env);
+    QCOMPARE(result.exitCode, code);
+
+    const QStringList log = sim->logLines();
+    if (blockSnapshots) {
+        QVERIFY2(result.err.contains("cannot save the router's table"), result.err.constData());
+        QCOMPARE(Changes(log), QStringList{});
+        return;
+    }
+    QVERIFY2(result.out.contains(output.toUtf8()), result.out.constData());
+    QCOMPARE(log.mid(log.indexOf(kCommit) + 1), afterCommit);
 }
 
 void TestBriselCli::interruptCommitsNothing_data()

@@ -10,11 +10,13 @@
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/RouterSimProcess.h"
+#include "tests/support/SampleRouter.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +98,8 @@ void TestLoadCfgDlg::initTestCase()
 {
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The snapshots each apply saves stay out of the user's data folder.
+    QStandardPaths::setTestModeEnabled(true);
 }
 
 void TestLoadCfgDlg::cleanup()
@@ -165,6 +169,12 @@ void TestLoadCfgDlg::reportFollowsResult_data()
         << int(MessageDialog::Information);
     QTest::newRow("apply incomplete") << en << int(JobApplyIncomplete)
         << LanguageTable::Global().GetUiText("Apply_Incomplete") << warning;
+    QTest::newRow("snapshot not saved") << en << int(JobSnapshotFailed)
+        << "The router's table could not be saved before Apply: disk full. Nothing was sent." << warning;
+    QTest::newRow("snapshot not saved, zh_CN") << int(LanguageTable::SimplifiedChinese) << int(JobSnapshotFailed)
+        << QString::fromUtf8("应用前无法保存路由器的规则表：disk full。没有发送任何内容。") << warning;
+    QTest::newRow("read-back differs") << en << int(JobReadBackDiffers)
+        << LanguageTable::Global().GetUiText("Apply_ReadBackDiffers") << warning;
     QTest::newRow("ok says nothing") << en << int(JobOk) << QString() << int(MessageDialog::NoIcon);
 }
 
@@ -176,7 +186,8 @@ void TestLoadCfgDlg::reportFollowsResult()
     QFETCH(int, icon);
 
     QVERIFY(LanguageTable::Global().LoadLanguage(lang));
-    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(JobResult(result), QStringLiteral("192.168.1.1"), 2323);
+    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(JobResult(result), QStringLiteral("192.168.1.1"), 2323,
+                                                                 QStringLiteral("disk full"));
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     QCOMPARE(report.text, text);
     QCOMPARE(int(report.icon), icon);
@@ -368,7 +379,7 @@ void TestLoadCfgDlg::jobEndsTheWindow()
     config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
     config.lastIndex = 1;
     // The simulator starts with policies 1, 2 and 5.
-    KnowRouterHolds(config, {PolicyRecord{0, 1}, PolicyRecord{0, 2}, PolicyRecord{0, 5}});
+    KnowRouterHolds(config, SampleRouter::Table());
 
     CLoadCfgDlg dialog;
     QElapsedTimer clock;

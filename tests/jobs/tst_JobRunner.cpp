@@ -6,6 +6,7 @@
 #include "jobs/JobRunner.h"
 
 #include "connection/CTelnetSocket.h"
+#include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
@@ -79,6 +80,8 @@ private slots:
     void slowEchoesStillComplete();
     void typeAheadNeverEndsAGarbledLine_data();
     void typeAheadNeverEndsAGarbledLine();
+    void readBackEndsWhereTheRouterDoes_data();
+    void readBackEndsWhereTheRouterDoes();
     void fileJobsReportTheirResult_data();
     void fileJobsReportTheirResult();
 
@@ -89,6 +92,8 @@ private:
 
     LanguageTable language;
     RecordingProgress progress;
+    QTemporaryDir snapshots;
+    ApplyReport report;
 };
 
 void TestJobRunner::initTestCase()
@@ -103,7 +108,9 @@ JobResult TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString& 
     config.progress = &progress;
     JobRunner runner(config, language, [] { return std::make_unique<CTelnetSocket>(); }, timing);
     runner.SetTypeAhead(typeAhead);
+    runner.SetSnapshotStore(SnapshotStore(snapshots.path()));
     const JobResult result = runner.RunJob(kind, kAddress, password, userName);
+    report = runner.LastApplyReport();
     config.progress = nullptr;
     return result;
 }
@@ -177,11 +184,14 @@ void TestJobRunner::applySendsDeletionsWritesAndCommitInOrder()
 
     QCOMPARE(Run(config, JobApply), JobOk);
 
+    // After the commit, the read-back: the used list and each policy written.
     QCOMPARE(sim.logLines(),
              QStringList({"network policy -used", "network policy -d 1", "network policy -d 5",
                           "network policy -v 2 1 192.168.1.0 255.255.255.0 53 53 4 172.16.0.0 255.240.0.0",
                           "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0",
-                          "network policy -commit"}));
+                          "network policy -commit", "network policy -used", "network policy -s 2",
+                          "network policy -s 7"}));
+    QVERIFY(report.Empty());
     QCOMPARE(TableLines(sim.committedTable()),
              (QList<QByteArray>{"2,1,192.168.1.0,255.255.255.0,53,53,4,172.16.0.0,255.240.0.0",
                                 "7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0"}));
@@ -300,7 +310,9 @@ void TestJobRunner::typeAheadNeverEndsAGarbledLine()
 
     QCOMPARE(Run(config, JobApply, kPassword, kUser, LocalTiming(), true), JobOk);
 
-    QCOMPARE(sim.logLines(), QStringList{"network policy -used"} + SampleRouter::EditCommands());
+    // The read-back follows the commit: the used list and each policy written.
+    QCOMPARE(sim.logLines(), QStringList{"network policy -used"} + SampleRouter::EditCommands()
+                                 + QStringList{"network policy -used", "network policy -s 2", "network policy -s 7"});
     QCOMPARE(TableLines(sim.committedTable()),
              (QList<QByteArray>{"1,0,192.168.1.0,255.255.255.0,1,65535,1,10.0.0.0,255.0.0.0",
                                 "2,1,192.168.1.0,255.255.255.0,53,53,4,172.16.0.0,255.240.0.0",
@@ -308,6 +320,65 @@ void TestJobRunner::typeAheadNeverEndsAGarbledLine()
     QCOMPARE(progress.statuses.count("Auto login..."), connections);
     QVERIFY(config.deletedIndices.empty());
     JobRunner::ForgetEchoFailures();
+}
+
+void TestJobRunner::readBackEndsWhereTheRouterDoes_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<bool>("hostBits");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<QStringList>("nextApply");
+
+    const QString write7 = SampleRouter::EditCommands()[2];
+    // 7 is missing from the used list: there is nothing to read.
+    const QStringList readBack7{"network policy -commit", "network policy -used"};
+    // Acknowledged, then dropped: reported, still pending, sent again, and
+    // reported again.
+    QTest::newRow("router ignores a write") << QStringList{"--ignore-writes", "7"} << false
+                                            << int(JobReadBackDiffers) << QStringList{"7 differs"}
+                                            << QStringList{"network policy -used", write7} + readBack7;
+    // The router clears the host bits of 192.168.1.77/24: equal by the
+    // difference rule, so the table takes its form and nothing is left to send.
+    QTest::newRow("router normalises") << QStringList{"--normalise"} << true << int(JobOk) << QStringList()
+                                       << QStringList{"network policy -used", "network policy -commit"};
+    // Cut after the check, the deletion and one write: every change is
+    // reported, and none is lost.
+    QTest::newRow("cut after three commands") << QStringList{"--close-after", "3"} << false
+                                              << int(JobApplyIncomplete) << QStringList{"5 cut", "2 cut", "7 cut"}
+                                              << QStringList();
+}
+
+void TestJobRunner::readBackEndsWhereTheRouterDoes()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(bool, hostBits);
+    QFETCH(int, expected);
+    QFETCH(QStringList, reported);
+    QFETCH(QStringList, nextApply);
+
+    RouterSimProcess sim(simArguments);
+    QVERIFY2(Serving(sim), qPrintable(sim.errorString()));
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    if (hostBits)
+        config.PolicyAt(7)->srcAddr = TextConvert::DottedToAddr("192.168.1.77");
+
+    QCOMPARE(int(Run(config, JobApply)), expected);
+
+    QStringList lines;
+    for (const ApplyReport::Row& row : report.rows)
+        lines << QStringLiteral("%1 %2").arg(row.index).arg(QString::fromLatin1(ApplyReport::WhyText(row.why)));
+    QCOMPARE(lines, reported);
+    if (expected == JobApplyIncomplete) {
+        VerifyEditsPending(config);
+        return;
+    }
+    if (hostBits)
+        QCOMPARE(TextConvert::AddrToDotted(config.PolicyAt(7)->srcAddr), std::string("192.168.1.0"));
+    const qsizetype first = sim.logLines().size();
+    QCOMPARE(Run(config, JobApply), JobResult(expected));
+    QCOMPARE(sim.logLines().mid(first), nextApply);
 }
 
 void TestJobRunner::fileJobsReportTheirResult_data()

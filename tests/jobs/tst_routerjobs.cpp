@@ -6,9 +6,11 @@
 
 #include "jobs/JobRunner.h"
 
+#include "jobs/ApplyReadBack.h"
+#include "jobs/SnapshotStore.h"
+
 #include "connection/CTelnetSocket.h"
 #include "lang/LanguageTable.h"
-#include "jobs/SnapshotStore.h"
 #include "model/ApplyPlan.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
@@ -17,6 +19,7 @@
 #include "tests/support/SampleRouter.h"
 #include "tests/support/ScriptedCli.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +90,42 @@ Indices Changed(const RouterConfig& config)
     return changed;
 }
 
+// One line per report row: index, why, what the router shows, and whether
+// its value may be accepted.
+QStringList ReportLines(const ApplyReport& report)
+{
+    QStringList lines;
+    for (const ApplyReport::Row& row : report.rows) {
+        const char* router = !row.routerKnown ? "unknown" : row.routerShows ? "held" : "nothing";
+        lines << QStringLiteral("%1 %2 %3%4")
+                     .arg(row.index)
+                     .arg(QString::fromLatin1(ApplyReport::WhyText(row.why)), QString::fromLatin1(router),
+                          row.canAccept ? QStringLiteral(" accept") : QString());
+    }
+    return lines;
+}
+
+// The indices the next apply deletes or writes, in plan order.
+Indices PlannedIndices(const RouterConfig& config)
+{
+    Indices planned;
+    for (const ApplyPlan::Step& step : ApplyPlan::Build(config).steps) {
+        if (step.kind != ApplyPlan::Commit)
+            planned.push_back(step.index);
+    }
+    return planned;
+}
+
+// The sample's pending edits as the router took them.
+std::vector<PolicyRecord> EditedTable()
+{
+    auto table = SampleRouter::Table();
+    table[1].wan = 4;
+    table[2] = PolicyBuilder(7).Source("192.168.1.0", "255.255.255.0").Ports(1, 65535).Wan(2)
+                   .Destination("10.0.0.0", "255.0.0.0").Record();
+    return table;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CliSetup)
@@ -97,6 +136,7 @@ class TestRouterJobs : public QObject
 
 private slots:
     void initTestCase();
+    void init() { readBack = false; }
     void load_data();
     void load();
     void loadKeepsTheRouterCopy_data();
@@ -108,8 +148,6 @@ private slots:
     void cancelStopsAfterTheCommandBeingTyped_data();
     void cancelStopsAfterTheCommandBeingTyped();
     void failedEchoCheckIsRememberedForTheRouter();
-    void snapshotComesBeforeTheFirstChange_data();
-    void snapshotComesBeforeTheFirstChange();
     void applyMovesTheBarOncePerPolicy_data();
     void applyMovesTheBarOncePerPolicy();
     void failuresBeforeTheLoginSendNoCommand_data();
@@ -117,6 +155,13 @@ private slots:
     void everyPauseAndTimeOutComesFromTheTiming();
     void settleKeepsWhatRouterDoesNotHold_data();
     void settleKeepsWhatRouterDoesNotHold();
+    void readBackAfterTheCommit_data();
+    void readBackAfterTheCommit();
+    void routerValueMayBeAcceptedAfterTwoApplies_data();
+    void routerValueMayBeAcceptedAfterTwoApplies();
+    void cancelStopsTheReadBack();
+    void snapshotBeforeTheFirstChange_data();
+    void snapshotBeforeTheFirstChange();
 
 private:
     JobResult Run(ScriptedCli& cli, RouterConfig& config, JobKind kind, const RouterTiming& timing = RouterTiming());
@@ -125,6 +170,13 @@ private:
 
     LanguageTable language;
     RecordingProgress progress;
+    // The cases about what is sent leave reading back to its own cases: the
+    // scripted router does not keep what it is sent unless told to.
+    bool readBack = false;
+    QTemporaryDir snapshots;
+    SnapshotStore snapshotStore{snapshots.path()};
+    ApplyReport report;
+    QString snapshotFailure;
 };
 
 void TestRouterJobs::initTestCase()
@@ -137,7 +189,11 @@ JobResult TestRouterJobs::Run(ScriptedCli& cli, RouterConfig& config, JobKind ki
     progress = RecordingProgress();
     config.progress = &progress;
     JobRunner runner(config, language, [&cli] { return cli.Connection(); }, timing);
+    runner.SetReadBack(readBack);
+    runner.SetSnapshotStore(snapshotStore);
     const JobResult result = runner.RunJob(kind, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
+    report = runner.LastApplyReport();
+    snapshotFailure = runner.LastSnapshotFailure();
     config.progress = nullptr;
     return result;
 }
@@ -444,55 +500,6 @@ void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
     JobRunner::ForgetEchoFailures();
 }
 
-void TestRouterJobs::snapshotComesBeforeTheFirstChange_data()
-{
-    QTest::addColumn<bool>("folderBlocked");
-    QTest::newRow("written") << false;
-    QTest::newRow("folder blocked by a file") << true;
-}
-
-// The snapshot holds the router's table as it was before the apply; when it
-// cannot be written, nothing is sent after the check.
-void TestRouterJobs::snapshotComesBeforeTheFirstChange()
-{
-    QFETCH(bool, folderBlocked);
-
-    QTemporaryDir dir;
-    const QString root = dir.filePath(QStringLiteral("snapshots"));
-    if (folderBlocked) {
-        QFile blocker(root);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-    }
-    const SnapshotStore store(root);
-    ScriptedCli cli;
-    RouterConfig config{RouterConfig::NoDefaults{}};
-    SampleRouter::FillPendingEdits(config);
-    config.routerInfo.macAddress = "00:1A:2B:3C:4D:5E";
-    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
-    runner.SetSnapshotStore(&store);
-
-    const JobResult result = runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
-
-    if (folderBlocked) {
-        QCOMPARE(result, JobSnapshotFailed);
-        QCOMPARE(cli.commands, QStringList{kCheck});
-        QVERIFY(!runner.LastSnapshotProblem().isEmpty());
-        QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
-        return;
-    }
-    QCOMPARE(result, JobOk);
-    const QList<SnapshotStore::Entry> kept = store.List(QStringLiteral("001A2B3C4D5E"), kAddress);
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(kept[0].path, runner.LastSnapshotPath());
-    const auto read = SnapshotStore::Read(kept[0].path);
-    QVERIFY(read.has_value());
-    QVERIFY(read->flagged.empty());
-    std::vector<PolicyRecord> policies = read->policies;
-    for (PolicyRecord& policy : policies)
-        policy.changed = 0;
-    QCOMPARE(Describe(policies), Describe(SampleRouter::Table()));
-}
-
 void TestRouterJobs::unknownCopiesAreReadAgain_data()
 {
     QTest::addColumn<CliSetup>("setup");
@@ -716,6 +723,236 @@ void TestRouterJobs::settleKeepsWhatRouterDoesNotHold()
     QCOMPARE(config.deletedIndices, expectedDeleted);
     QCOMPARE(Changed(config), expectedChanged);
     QCOMPARE(PlanCommands(config), nextApply);
+}
+
+void TestRouterJobs::readBackAfterTheCommit_data()
+{
+    QTest::addColumn<CliSetup>("setup");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<bool>("hostBits");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("readBackCommands");
+    QTest::addColumn<Indices>("deleted");
+    QTest::addColumn<Indices>("changed");
+    QTest::addColumn<QStringList>("reportLines");
+
+    // The edits owe the router "-d 5", "-v 2", "-v 7" and the commit; the
+    // read-back reads the used list and the two written policies.
+    const QStringList reads{kCheck, "network policy -s 2", "network policy -s 7"};
+    const auto after = [](std::vector<PolicyRecord> table) {
+        return CliSetup([table](ScriptedCli& cli) { cli.ServeTableAfterCommit(table); });
+    };
+    const std::vector<PolicyRecord> edited = EditedTable();
+    QTest::newRow("router took every change") << after(edited) << true << false << int(JobOk) << reads << Indices{}
+                                              << Indices{} << QStringList();
+    // Equal by the difference rule, written otherwise: the table takes the
+    // router's form and nothing stays pending.
+    QTest::newRow("router cleared host bits") << after(edited) << true << true << int(JobOk) << reads << Indices{}
+                                              << Indices{} << QStringList();
+    QTest::newRow("router dropped a write")
+        << after({edited[0], edited[1]}) << true << false << int(JobReadBackDiffers) << reads.mid(0, 2) << Indices{}
+        << Indices{7} << QStringList{"7 differs nothing"};
+    auto oldTwo = edited;
+    oldTwo[1] = SampleRouter::Table()[1];
+    QTest::newRow("router kept the old policy") << after(oldTwo) << true << false << int(JobReadBackDiffers) << reads
+                                                << Indices{} << Indices{2} << QStringList{"2 differs held"};
+    auto stillFive = edited;
+    stillFive.push_back(SampleRouter::Table()[2]);
+    QTest::newRow("deleted index still used")
+        << after(stillFive) << true << false << int(JobReadBackDiffers) << reads + QStringList{"network policy -s 5"}
+        << Indices{5} << Indices{} << QStringList{"5 still used held"};
+    // The check, the three changes, the commit and the used list are answered.
+    const CliSetup timesOut = [edited](ScriptedCli& cli) {
+        cli.ServeTableAfterCommit(edited);
+        cli.noPromptAfterCommands = 6;
+    };
+    QTest::newRow("reads time out") << timesOut << true << false << int(JobReadBackDiffers) << reads
+                                    << Indices{} << Indices{2, 7}
+                                    << QStringList{"2 not verified unknown", "7 not verified unknown"};
+    QTest::newRow("read-back off") << after({}) << false << false << int(JobOk) << QStringList() << Indices{}
+                                   << Indices{} << QStringList();
+    // An error reply and a cut are reported, and never read back.
+    QTest::newRow("error reply to a write")
+        << CliSetup([edited](ScriptedCli& cli) {
+               cli.replies[SampleRouter::EditCommands()[2].toLatin1()] = "Error: invalid parameter\r\n";
+               cli.ServeTableAfterCommit({edited[0], edited[1]});
+           })
+        << true << false << int(JobApplyIncomplete) << reads.mid(0, 2) << Indices{} << Indices{7}
+        << QStringList{"7 error reply nothing"};
+    QTest::newRow("cut before the commit") << CloseAfter(3) << true << false << int(JobApplyIncomplete)
+                                           << QStringList() << Indices{5} << Indices{2, 7}
+                                           << QStringList{"5 cut unknown", "2 cut unknown", "7 cut nothing"};
+}
+
+// The model after the read-back is what the router shows: the report lists
+// exactly what the next apply sends.
+void TestRouterJobs::readBackAfterTheCommit()
+{
+    QFETCH(CliSetup, setup);
+    QFETCH(bool, on);
+    QFETCH(bool, hostBits);
+    QFETCH(int, expected);
+    QFETCH(QStringList, readBackCommands);
+    QFETCH(Indices, deleted);
+    QFETCH(Indices, changed);
+    QFETCH(QStringList, reportLines);
+
+    ScriptedCli cli;
+    setup(cli);
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    if (hostBits)
+        config.PolicyAt(7)->srcAddr = PolicyBuilder(7).Source("192.168.1.77", "255.255.255.0").Record().srcAddr;
+    readBack = on;
+    QCOMPARE(int(Run(cli, config, JobApply)), expected);
+
+    const int sent = cli.commands.indexOf("network policy -commit") + 1;
+    QCOMPARE(cli.commands.mid(sent > 0 ? sent : cli.commands.size()), readBackCommands);
+    QCOMPARE(config.deletedIndices, deleted);
+    QCOMPARE(Changed(config), changed);
+    QCOMPARE(ReportLines(report), reportLines);
+    Indices reported;
+    for (const ApplyReport::Row& row : report.rows)
+        reported.push_back(row.index);
+    QCOMPARE(reported, PlannedIndices(config));
+    if (hostBits)
+        QCOMPARE(Describe(*config.PolicyAt(7)), Describe(EditedTable()[2]));
+}
+
+void TestRouterJobs::routerValueMayBeAcceptedAfterTwoApplies_data()
+{
+    QTest::addColumn<std::vector<PolicyRecord>>("routerAfter");
+    QTest::addColumn<int32_t>("index");
+    QTest::addColumn<QStringList>("table");
+
+    const std::vector<PolicyRecord> edited = EditedTable();
+    const auto sample = SampleRouter::Table();
+    // The router keeps its old policy 2: accepting puts it into the table.
+    QTest::newRow("write not kept") << std::vector<PolicyRecord>{edited[0], sample[1], edited[2]} << 2
+                                    << Describe({edited[0], sample[1], edited[2]});
+    // The router keeps policy 5: accepting brings it back into the table.
+    QTest::newRow("deletion not kept") << std::vector<PolicyRecord>{edited[0], edited[1], sample[2], edited[2]} << 5
+                                       << Describe({edited[0], edited[1], sample[2], edited[2]});
+    // The router never holds 7: accepting removes it from the table.
+    QTest::newRow("new policy never held") << std::vector<PolicyRecord>{edited[0], edited[1]} << 7
+                                           << Describe({edited[0], edited[1]});
+}
+
+void TestRouterJobs::routerValueMayBeAcceptedAfterTwoApplies()
+{
+    QFETCH(std::vector<PolicyRecord>, routerAfter);
+    QFETCH(int32_t, index);
+    QFETCH(QStringList, table);
+
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    readBack = true;
+    const auto acceptable = [this, index] {
+        for (const ApplyReport::Row& row : report.rows) {
+            if (row.index == index)
+                return row.canAccept;
+        }
+        return false;
+    };
+    ScriptedCli first;
+    first.ServeTableAfterCommit(routerAfter);
+    QCOMPARE(Run(first, config, JobApply), JobReadBackDiffers);
+    QVERIFY(!acceptable());
+    // The second apply finds the router as the first one left it.
+    ScriptedCli second;
+    second.ServeTable(routerAfter);
+    QCOMPARE(Run(second, config, JobApply), JobReadBackDiffers);
+    QVERIFY(acceptable());
+
+    QVERIFY(ApplyReadBack::AcceptRouterValue(config, index));
+    QCOMPARE(Describe(config), table);
+    QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+    QVERIFY(Changed(config).empty());
+    QVERIFY(config.deletedIndices.empty());
+}
+
+// Cancel pressed once the commit is confirmed: nothing more is read, and
+// every confirmed change stays pending as not verified.
+void TestRouterJobs::cancelStopsTheReadBack()
+{
+    struct CancelAfterCommit : RecordingProgress
+    {
+        std::function<void()> counted;
+        void SetCommandCount(int64_t, int64_t) override { counted(); }
+    };
+    ScriptedCli cli;
+    cli.ServeTableAfterCommit(EditedTable());
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    runner.SetSnapshotStore(snapshotStore);
+    CancelAfterCommit cancelling;
+    cancelling.counted = [&cli, &runner] {
+        if (cli.commands.contains("network policy -commit"))
+            runner.RequestCancel();
+    };
+    config.progress = &cancelling;
+
+    const JobResult result = runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
+    config.progress = nullptr;
+
+    QCOMPARE(result, JobReadBackDiffers);
+    QCOMPARE(cli.commands, Checked(SampleRouter::EditCommands()));
+    QCOMPARE(ReportLines(runner.LastApplyReport()),
+             (QStringList{"5 not verified unknown", "2 not verified unknown", "7 not verified unknown"}));
+    QCOMPARE(config.deletedIndices, Indices{5});
+    QCOMPARE(Changed(config), (Indices{2, 7}));
+}
+
+void TestRouterJobs::snapshotBeforeTheFirstChange_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("commands");
+
+    QTest::newRow("saved, then the changes") << true << int(JobOk) << Checked(SampleRouter::EditCommands());
+    QTest::newRow("folder cannot be written") << false << int(JobSnapshotFailed) << QStringList{kCheck};
+}
+
+// The router's table before the apply is saved whole; when it cannot be,
+// nothing is sent and every edit stays pending.
+void TestRouterJobs::snapshotBeforeTheFirstChange()
+{
+    QFETCH(bool, writable);
+    QFETCH(int, expected);
+    QFETCH(QStringList, commands);
+
+    QTemporaryDir dir;
+    QString root = dir.filePath("snapshots");
+    if (!writable) {
+        // A file where the folder should be.
+        QFile blocker(root);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        root += "/inner";
+    }
+    snapshotStore = SnapshotStore(root);
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    config.routerInfo.macAddress = "00:11:22:33:44:55";
+    SampleRouter::FillPendingEdits(config);
+
+    QCOMPARE(int(Run(cli, config, JobApply)), expected);
+    snapshotStore = SnapshotStore(snapshots.path());
+
+    QCOMPARE(cli.commands, commands);
+    const QList<SnapshotStore::Entry> saved = SnapshotStore(root).List("00:11:22:33:44:55", kAddress);
+    QCOMPARE(saved.size(), writable ? 1 : 0);
+    QCOMPARE(snapshotFailure.isEmpty(), writable);
+    if (!writable) {
+        QCOMPARE(config.deletedIndices, Indices{5});
+        QCOMPARE(Changed(config), (Indices{2, 7}));
+        return;
+    }
+    auto read = SnapshotStore::Read(saved.front().path);
+    QVERIFY(read);
+    for (PolicyRecord& policy : read->policies)
+        policy.changed = 0;
+    QCOMPARE(Describe(read->policies), Describe(SampleRouter::Table()));
 }
 
 QTEST_GUILESS_MAIN(TestRouterJobs)

@@ -105,7 +105,9 @@ ScriptedCli::EchoPolicy ScriptedCli::LoseEchoOf(int typed)
     };
 }
 
-void ScriptedCli::ServeTable(const std::vector<PolicyRecord>& table)
+namespace {
+
+void ServeTableAs(QMap<QByteArray, QByteArray>& replies, const std::vector<PolicyRecord>& table)
 {
     QByteArray used;
     for (const PolicyRecord& record : table) {
@@ -113,6 +115,18 @@ void ScriptedCli::ServeTable(const std::vector<PolicyRecord>& table)
         replies["network policy -s " + QByteArray::number(record.index)] = ShowPolicy(record);
     }
     replies["network policy -used"] = "Used Index:" + used + "\r\n";
+}
+
+} // namespace
+
+void ScriptedCli::ServeTable(const std::vector<PolicyRecord>& table)
+{
+    ServeTableAs(replies, table);
+}
+
+void ScriptedCli::ServeTableAfterCommit(const std::vector<PolicyRecord>& table)
+{
+    ServeTableAs(repliesAfterCommit, table);
 }
 
 bool ScriptedCli::Create()
@@ -357,6 +371,10 @@ void ScriptedCli::RunLine()
     const QByteArray reply = replies.value(command) + (prompt ? kPrompt : QByteArray());
     if (!reply.isEmpty())
         Queue(reply);
+    if (command == "network policy -commit") {
+        for (auto it = repliesAfterCommit.cbegin(); it != repliesAfterCommit.cend(); ++it)
+            replies[it.key()] = it.value();
+    }
     if (closeAfterCommands != kNever && commandCount >= closeAfterCommands)
         QueueClose();
 }

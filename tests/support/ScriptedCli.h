@@ -58,6 +58,8 @@ public:
     // The router's table: "network policy -used" lists the indices, and
     // "network policy -s <index>" shows each policy, as the simulator does.
     void ServeTable(const std::vector<PolicyRecord>& table);
+    // The same for the table the router shows once a commit has run.
+    void ServeTableAfterCommit(const std::vector<PolicyRecord>& table);
 
     void Queue(const QByteArray& packet);
     // A gap: the next packet is not there yet but comes within the wait, so
@@ -82,6 +84,9 @@ public:
 
     // The router's part, set before the exchange starts.
     QMap<QByteArray, QByteArray> replies;  // reply text by command; empty when not listed
+    // Replies that take the place of those in `replies` once a
+    // "network policy -commit" has run: the router after the apply.
+    QMap<QByteArray, QByteArray> repliesAfterCommit;
     QByteArray user = "korvex";
     QByteArray password = "r5500";
     EchoPolicy echo;
