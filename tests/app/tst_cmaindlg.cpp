@@ -236,21 +236,20 @@ void TestCMainDlg::initTestCase()
 // the one in the user's configuration folder.
 void TestCMainDlg::providerNetworksFromTheConfigurationFolder()
 {
-    QTemporaryDir configHome;
-    QVERIFY(QDir(configHome.path()).mkpath("Korvex/Brisel"));
-    QFile file(configHome.filePath("Korvex/Brisel/defaults.csv"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("2,20.0.0.0/8\r\n");
-    file.close();
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     const QString organisation = QCoreApplication::organizationName();
     const QString application = QCoreApplication::applicationName();
     QCoreApplication::setOrganizationName("Korvex");
     QCoreApplication::setApplicationName("Brisel");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + "/defaults.csv");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("2,20.0.0.0/8\r\n");
+    file.close();
     CMainDlg window(CMainDlg::WithoutStartUp);
+    file.remove();
     QCoreApplication::setOrganizationName(organisation);
     QCoreApplication::setApplicationName(application);
-    qunsetenv("XDG_CONFIG_HOME");
 
     QCOMPARE(window.Config().defaultEntries.size(), size_t(1));
     QCOMPARE(int(window.Config().defaultEntries.front()->wan), 2);

@@ -538,7 +538,7 @@ void TestBriselCli::exitCodes_data()
         << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--empty", "--close-after", "4"} << none << "" << 5
         << "did not complete";
     QTest::newRow("snapshot cannot be written") << QStringList{"apply", "%DIR/good.csv"} << none << none
-                                                << "snapshot blocked" << 7 << "no snapshot of the router's table";
+                                                << "snapshot blocked" << 7 << "cannot save the router's table before the apply";
 }
 
 void TestBriselCli::exitCodes()

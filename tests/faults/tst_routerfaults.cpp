@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -132,6 +133,8 @@ private slots:
 
 void TestRouterFaults::initTestCase()
 {
+    // Snapshots of an apply go to a test folder, never the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     QVERIFY2(!qgetenv("BRISEL_ROUTERSIM").isEmpty(), "the router simulator is not built");
 }

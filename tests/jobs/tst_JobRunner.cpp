@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <optional>
@@ -98,6 +99,8 @@ private:
 
 void TestJobRunner::initTestCase()
 {
+    // Snapshots of an apply go to a test folder, never the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(language.LoadLanguage(LanguageTable::English));
 }
 
@@ -311,8 +314,8 @@ void TestJobRunner::typeAheadNeverEndsAGarbledLine()
     QCOMPARE(Run(config, JobApply, kPassword, kUser, LocalTiming(), true), JobOk);
 
     // The read-back follows the commit: the used list and each policy written.
-    QCOMPARE(sim.logLines(), QStringList{"network policy -used"} + SampleRouter::EditCommands()
-                                 + QStringList{"network policy -used", "network policy -s 2", "network policy -s 7"});
+    const QStringList readBack{"network policy -used", "network policy -s 2", "network policy -s 7"};
+    QCOMPARE(sim.logLines(), QStringList{"network policy -used"} + SampleRouter::EditCommands() + readBack);
     QCOMPARE(TableLines(sim.committedTable()),
              (QList<QByteArray>{"1,0,192.168.1.0,255.255.255.0,1,65535,1,10.0.0.0,255.0.0.0",
                                 "2,1,192.168.1.0,255.255.255.0,53,53,4,172.16.0.0,255.240.0.0",

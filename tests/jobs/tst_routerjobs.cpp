@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -181,6 +182,8 @@ private:
 
 void TestRouterJobs::initTestCase()
 {
+    // Snapshots of an apply go to a test folder, never the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(language.LoadLanguage(LanguageTable::English));
 }
 
@@ -480,6 +483,7 @@ void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
     const auto apply = [&](ScriptedCli& cli) {
         JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
         runner.SetTypeAhead(true);
+        runner.SetReadBack(false);
         return runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
     };
     ScriptedCli dropping;
