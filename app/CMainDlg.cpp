@@ -908,7 +908,7 @@ void CMainDlg::OnReview()
     const int64_t fixedPauseMs = int64_t(timing.afterConnectMs) + timing.afterUserNameMs + timing.succeedShownMs;
     const std::string review = PlanReview::Text(
         ApplyPlan::Build(config), config.routerCopy, [](const char* key) { return UiText::Get(key).toStdString(); },
-        fixedPauseMs);
+        fixedPauseMs, lastLogin.readBack);
     ReviewDlg dialog(QString::fromStdString(review), this);
     dialog.exec();
 }

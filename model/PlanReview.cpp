@@ -150,9 +150,10 @@ std::string PlanReview::Text(const ApplyPlan& plan, const RouterCopy& copy, cons
             text += step.command + '\n';
 
     const Estimate estimate = EstimateTime(plan, copy, fixedPauseMs, readBack);
+    const char* timeKey = readBack ? "Review_Time" : "Review_NoReadBackTime";
     text += '\n'
-        + Fill(textOf("Review_Time"), {std::to_string(estimate.commands), DurationText(estimate.perCharacterMs),
-                                       DurationText(estimate.typeAheadMs), RoundTripText()})
+        + Fill(textOf(timeKey), {std::to_string(estimate.commands), DurationText(estimate.perCharacterMs),
+                                 DurationText(estimate.typeAheadMs), RoundTripText()})
         + '\n';
     return text;
 }
