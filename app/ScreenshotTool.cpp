@@ -18,6 +18,7 @@
 #include "jobs/CLoadCfgDlg.h"
 #include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
+#include "lang/QtTranslation.h"
 #include "lang/UiText.h"
 #include "model/ApplyPlan.h"
 #include "model/PlanReview.h"
@@ -173,6 +174,7 @@ void LoadFaultyFile(CMainDlg& window)
 void CaptureLanguage(int language, const QDir& dir)
 {
     LanguageTable::Global().LoadLanguage(language);
+    QtTranslation::Install(language);
     const QString prefix = dir.filePath(QString::fromLatin1(kLanguageNames[language]) + QLatin1Char('_'));
 
     CMainDlg mainWindow(CMainDlg::WithoutStartUp);
