@@ -11,6 +11,7 @@
 #include "model/TextConvert.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/PolicyBuilder.h"
+#include "tests/support/WindowControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,16 +75,6 @@ IndexList DeletedIndices(CMainDlg& window)
     IndexList list(window.Config().deletedIndices.begin(), window.Config().deletedIndices.end());
     std::sort(list.begin(), list.end());
     return list;
-}
-
-// The window's control of that name; the test stops when there is none.
-template <typename T>
-T* Control(const QWidget& window, const char* name)
-{
-    T* control = window.findChild<T*>(QLatin1String(name));
-    if (!control)
-        qFatal("no control named %s", name);
-    return control;
 }
 
 QPushButton* Button(const QWidget& window, const char* name)

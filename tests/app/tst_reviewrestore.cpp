@@ -12,6 +12,7 @@
 #include "model/PolicyRecord.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/PolicyBuilder.h"
+#include "tests/support/WindowControl.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -34,15 +35,6 @@ namespace {
 const QString kMac = QStringLiteral("00:1A:2B:3C:4D:5E");
 const QString kOtherMac = QStringLiteral("00:1A:2B:3C:4D:99");
 const QString kAddress = QStringLiteral("192.168.1.1");
-
-template <typename T>
-T* Control(const QWidget& window, const char* name)
-{
-    T* control = window.findChild<T*>(QLatin1String(name));
-    if (!control)
-        qFatal("no control named %s", name);
-    return control;
-}
 
 QStringList PlanCommands(const RouterConfig& config)
 {
