@@ -9,6 +9,9 @@
 //    waits for its echo): the floor counts one trip per character, one for
 //    the fresh prompt and one for the reply of each command.
 //  - Apply of new Quick Set policies typed ahead: three trips per command.
+//  - The same two applies with the read-back after the commit: one
+//    "network policy -s N" per written policy and the used list, each
+//    counted in the floor like the apply's own commands.
 //  - Load of the router's table typed ahead, then an Apply of that same
 //    table with every policy marked changed (as "Load all" of the router's
 //    own saved table leaves it): it must send no write and no delete.
@@ -19,6 +22,7 @@
 #include "connection/CTelnetSocket.h"
 #include "connection/RouterConnection.h"
 #include "jobs/JobRunner.h"
+#include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
 #include "model/RouterConfig.h"
@@ -159,8 +163,10 @@ struct JobRun
     int64_t sends = 0;
 };
 
-JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, bool typeAhead)
+JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, bool typeAhead, bool readBack = false)
 {
+    // Snapshots of the benchmark's applies stay out of the user's data folder.
+    static QTemporaryDir snapshots;
     static LanguageTable language = [] {
         LanguageTable table;
         table.LoadLanguage(LanguageTable::English);
@@ -171,6 +177,8 @@ JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, bool typeAhead)
     JobRunner runner(config, language, [&run] { return std::make_unique<CountingConnection>(run.sends); },
                      RouterTiming());
     runner.SetTypeAhead(typeAhead);
+    runner.SetReadBack(readBack);
+    runner.SetSnapshotStore(SnapshotStore(snapshots.path()));
     QElapsedTimer timer;
     timer.start();
     run.result = runner.RunJob(kind, QStringLiteral("127.0.0.1"), QString::fromLatin1(kPassword),
@@ -189,7 +197,9 @@ void FillNewPolicies(RouterConfig& config, int count)
     config.lastIndex = count;
 }
 
-void ApplyNewPolicies(benchmark::State& state, bool typeAhead, int count)
+// The apply alone, or with its read-back: one "network policy -s N" per
+// written policy and the used list, after the commit.
+void ApplyNewPolicies(benchmark::State& state, bool typeAhead, int count, bool readBack = false)
 {
     JobRunner::ForgetEchoFailures();
     for (auto _ : state) {
@@ -203,7 +213,13 @@ void ApplyNewPolicies(benchmark::State& state, bool typeAhead, int count)
             trips += typeAhead ? 3 : PerCharacterTrips(step.command);
         if (typeAhead)
             trips += 3 - PerCharacterTrips("network policy -used");
-        const JobRun run = RunJob(config, JobApply, sim.port, typeAhead);
+        if (readBack) {
+            trips += typeAhead ? 3 : PerCharacterTrips("network policy -used");
+            for (const ApplyPlan::Step& step : plan.steps)
+                if (step.kind == ApplyPlan::Write)
+                    trips += typeAhead ? 3 : PerCharacterTrips("network policy -s " + std::to_string(step.index));
+        }
+        const JobRun run = RunJob(config, JobApply, sim.port, typeAhead, readBack);
         if (run.result != JobOk || rtt <= 0) {
             state.SkipWithError("apply did not complete");
             return;
@@ -227,6 +243,16 @@ void BM_ApplyNewPerCharacter(benchmark::State& state)
 void BM_ApplyNewTypeAhead(benchmark::State& state)
 {
     ApplyNewPolicies(state, true, PolicyCount(8000));
+}
+
+void BM_ApplyNewPerCharacterReadBack(benchmark::State& state)
+{
+    ApplyNewPolicies(state, false, PolicyCount(500), true);
+}
+
+void BM_ApplyNewTypeAheadReadBack(benchmark::State& state)
+{
+    ApplyNewPolicies(state, true, PolicyCount(8000), true);
 }
 
 // Load of the router's own table typed ahead, then an Apply of it with every
@@ -278,4 +304,6 @@ void BM_LoadThenApplyOwnTable(benchmark::State& state)
 
 BENCHMARK(BM_ApplyNewPerCharacter)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyNewTypeAhead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyNewPerCharacterReadBack)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyNewTypeAheadReadBack)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadThenApplyOwnTable)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
