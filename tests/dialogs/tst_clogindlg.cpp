@@ -161,7 +161,9 @@ void TestLoginDialog::tickBoxGoesInAndOut_data()
         const char* text;
     } boxes[] = {{"typeAheadBox", "&Type ahead (faster)"}, {"readBackBox", "&Read back after Apply"}};
     for (const auto& b : boxes) {
-        const auto row = [&b](const char* name) { return QTest::addRow("%s: %s", b.box, name) << b.box << b.text; };
+        const auto row = [&b](const char* name) -> QTestData& {
+            return QTest::addRow("%s: %s", b.box, name) << QString::fromLatin1(b.box) << QString::fromLatin1(b.text);
+        };
         row("off, kept") << false << false << true << false;
         row("on, kept") << true << false << true << true;
         row("off, ticked") << false << true << true << true;
