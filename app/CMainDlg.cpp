@@ -694,7 +694,8 @@ void CMainDlg::StepBackAfterClear()
 void CMainDlg::RunStartUp()
 {
     const Settings::Login remembered = Settings::ReadLogin();
-    RouterLogin shown{remembered.routerAddress, remembered.userName, QString(), remembered.typeAhead};
+    RouterLogin shown{remembered.routerAddress, remembered.userName, QString(), remembered.typeAhead,
+                      remembered.readBack};
     for (;;) {
         CLoginDlg login(shown, this);
         if (login.exec() != CLoginDlg::ResultOK) {
@@ -702,9 +703,9 @@ void CMainDlg::RunStartUp()
             return;
         }
         lastLogin = login.Entered();
-        lastLogin.readBack = remembered.readBack;
         // The password stays in memory only.
-        Settings::WriteLogin({lastLogin.routerAddress, lastLogin.userName, lastLogin.typeAhead});
+        Settings::WriteLogin(
+            {lastLogin.routerAddress, lastLogin.userName, lastLogin.typeAhead, lastLogin.readBack});
         const int code = RunRouterJob(1);
         if (code != CLoadCfgDlg::EndConnectFailed && code != CLoadCfgDlg::EndLoginFailed
             && code != CLoadCfgDlg::EndLoginRefused)

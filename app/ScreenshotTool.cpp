@@ -200,7 +200,8 @@ void CaptureLanguage(int language, const QDir& dir)
     Capture(about, prefix + QStringLiteral("about.png"));
 
     const Settings::Login remembered = Settings::ReadLogin();
-    CLoginDlg login({remembered.routerAddress, remembered.userName, QString(), remembered.typeAhead});
+    CLoginDlg login(
+        {remembered.routerAddress, remembered.userName, QString(), remembered.typeAhead, remembered.readBack});
     Capture(login, prefix + QStringLiteral("login.png"));
 
     CPolicySetDlg editor;

@@ -60,4 +60,5 @@ void Settings::WriteLogin(const Login& login)
     WriteSetting(kLoginSection, kRouterIp, login.routerAddress);
     WriteSetting(kLoginSection, kUserName, login.userName);
     WriteSetting(kLoginSection, kTypeAhead, login.typeAhead ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteSetting(kLoginSection, kReadBack, login.readBack ? QStringLiteral("1") : QStringLiteral("0"));
 }

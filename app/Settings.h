@@ -7,8 +7,8 @@
 class Settings
 {
 public:
-    // The address and user name of the last confirmed login and whether it
-    // typed ahead; never a password.
+    // The address and user name of the last confirmed login, whether it
+    // typed ahead and whether it read back; never a password.
     struct Login
     {
         QString routerAddress;
@@ -21,11 +21,10 @@ public:
     static QString ReadSetting(const QString& section, const QString& valueName, const QString& defaultText);
     static bool WriteSetting(const QString& section, const QString& valueName, const QString& text);
 
-    // The remembered login (section "Login", values "Router IP", "User Name"
-    // and "Type Ahead"), or 192.168.1.1, "korvex" and per-character typing
-    // before the first one.
+    // The remembered login (section "Login", values "Router IP", "User Name",
+    // "Type Ahead" and "Read Back"), or 192.168.1.1, "korvex", per-character
+    // typing and read-back on before the first one.
     static Login ReadLogin();
-    // Remembers a confirmed login for the next start. "Read Back" is left as
-    // it is: no dialog changes it.
+    // Remembers a confirmed login for the next start, "Read Back" as "1" or "0".
     static void WriteLogin(const Login& login);
 };

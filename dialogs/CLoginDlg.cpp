@@ -25,7 +25,7 @@ CLoginDlg::CLoginDlg(const RouterLogin& shown, QWidget* parent)
 void CLoginDlg::CreateControls()
 {
     const DialogUnits units(font());
-    setFixedSize(units.ToPixels(186, 126));
+    setFixedSize(units.ToPixels(186, 140));
 
     prompt = new QLabel(this);
     prompt->setObjectName(QStringLiteral("prompt"));
@@ -57,14 +57,17 @@ void CLoginDlg::CreateControls()
     typeAheadBox = new QCheckBox(this);
     typeAheadBox->setObjectName(QStringLiteral("typeAheadBox"));
     units.Place(typeAheadBox, 61, 85, 118, 10);
+    readBackBox = new QCheckBox(this);
+    readBackBox->setObjectName(QStringLiteral("readBackBox"));
+    units.Place(readBackBox, 61, 98, 118, 10);
 
     okButton = new QPushButton(this);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
-    units.Place(okButton, 34, 105, 50, 14);
+    units.Place(okButton, 34, 119, 50, 14);
     cancelButton = new QPushButton(this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    units.Place(cancelButton, 104, 105, 50, 14);
+    units.Place(cancelButton, 104, 119, 50, 14);
 
     // Each label names its field for screen readers, and its mnemonic moves
     // the focus there.
@@ -83,6 +86,7 @@ void CLoginDlg::SetTexts()
     userNameLabel->setText(MnemonicText::Add(UiText::Get("UserName"), QLatin1Char('U')));
     passwordLabel->setText(MnemonicText::Add(UiText::Get("Password"), QLatin1Char('P')));
     typeAheadBox->setText(MnemonicText::Add(UiText::Get("Opt_TypeAhead"), QLatin1Char('T')));
+    readBackBox->setText(MnemonicText::Add(UiText::Get("Opt_ReadBack"), QLatin1Char('R')));
     okButton->setText(MnemonicText::Add(UiText::Get("Btn_OK"), QLatin1Char('O')));
     cancelButton->setText(MnemonicText::Add(UiText::Get("Btn_Cancel"), QLatin1Char('C')));
 
@@ -97,6 +101,7 @@ void CLoginDlg::ShowLogin()
     userNameEdit->setText(entered.userName);
     passwordEdit->setText(entered.password);
     typeAheadBox->setChecked(entered.typeAhead);
+    readBackBox->setChecked(entered.readBack);
 }
 
 // A just-refused address part holds OK back once, so the 255 that replaced
@@ -109,6 +114,7 @@ void CLoginDlg::accept()
     entered.password = passwordEdit->text();
     entered.routerAddress = addressEdit->Text();
     entered.typeAhead = typeAheadBox->isChecked();
+    entered.readBack = readBackBox->isChecked();
     done(ResultOK);
 }
 

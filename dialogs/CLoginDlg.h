@@ -10,8 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Asks for the router's address, the user name, the password and whether to
-// type ahead. The caller gives the values to show and reads what the user
+// Asks for the router's address, the user name, the password, whether to
+// type ahead and whether to read back after Apply. The caller gives the values to show and reads what the user
 // entered; remembering them between runs is the caller's business. exec() returns 1 for OK and 2 for
 // Cancel (also Escape and the close box).
 class CLoginDlg : public QDialog
@@ -20,8 +20,8 @@ class CLoginDlg : public QDialog
 public:
     enum Result { ResultOK = 1, ResultCancel = 2 };
 
-    // Opens with the address, user name, password and type-ahead choice of
-    // `shown` in its controls.
+    // Opens with the address, user name, password, type-ahead and read-back
+    // choices of `shown` in its controls.
     explicit CLoginDlg(const RouterLogin& shown, QWidget* parent = nullptr);
 
     // The values taken when the user pressed OK; before that, the ones shown.
@@ -47,6 +47,7 @@ private:
     QLabel* passwordLabel = nullptr;
     QLineEdit* passwordEdit = nullptr;
     QCheckBox* typeAheadBox = nullptr;
+    QCheckBox* readBackBox = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 };

@@ -38,9 +38,13 @@ void TestSettings::firstStartOffersDefaults()
 void TestSettings::remembersLoginWithoutPassword_data()
 {
     QTest::addColumn<bool>("typeAhead");
+    QTest::addColumn<bool>("readBack");
     QTest::addColumn<QByteArray>("storedTypeAhead");
-    QTest::newRow("per-character typing") << false << QByteArray("Type%20Ahead=0");
-    QTest::newRow("type-ahead") << true << QByteArray("Type%20Ahead=1");
+    QTest::addColumn<QByteArray>("storedReadBack");
+    QTest::newRow("per-character typing, read-back") << false << true << QByteArray("Type%20Ahead=0")
+                                                      << QByteArray("Read%20Back=1");
+    QTest::newRow("type-ahead, no read-back") << true << false << QByteArray("Type%20Ahead=1")
+                                               << QByteArray("Read%20Back=0");
 }
 
 // The values keep their names with blanks; on Linux the file spells them
@@ -48,21 +52,25 @@ void TestSettings::remembersLoginWithoutPassword_data()
 void TestSettings::remembersLoginWithoutPassword()
 {
     QFETCH(bool, typeAhead);
+    QFETCH(bool, readBack);
     QFETCH(QByteArray, storedTypeAhead);
-    Settings::WriteLogin({QStringLiteral("10.0.0.138"), QStringLiteral("admin"), typeAhead});
+    QFETCH(QByteArray, storedReadBack);
+    Settings::WriteLogin({QStringLiteral("10.0.0.138"), QStringLiteral("admin"), typeAhead, readBack});
     const Settings::Login login = Settings::ReadLogin();
     QCOMPARE(login.routerAddress, QStringLiteral("10.0.0.138"));
     QCOMPARE(login.userName, QStringLiteral("admin"));
     QCOMPARE(login.typeAhead, typeAhead);
+    QCOMPARE(login.readBack, readBack);
 
     const QSettings store(QStringLiteral("Korvex"), QCoreApplication::applicationName());
-    QCOMPARE(store.allKeys(), QStringList({QStringLiteral("Login/Router IP"), QStringLiteral("Login/Type Ahead"),
-                                           QStringLiteral("Login/User Name")}));
+    QCOMPARE(store.allKeys(), QStringList({QStringLiteral("Login/Read Back"), QStringLiteral("Login/Router IP"),
+                                           QStringLiteral("Login/Type Ahead"), QStringLiteral("Login/User Name")}));
     QFile file(store.fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY2(bytes.contains("[Login]") && bytes.contains("Router%20IP=10.0.0.138")
-                 && bytes.contains("User%20Name=admin") && bytes.contains(storedTypeAhead),
+                 && bytes.contains("User%20Name=admin") && bytes.contains(storedTypeAhead)
+                 && bytes.contains(storedReadBack),
              bytes.constData());
 }
 
@@ -96,13 +104,12 @@ void TestSettings::onlyZeroTurnsReadBackOff_data()
 }
 
 // Checking what the router kept is the safe default: only a plain "0" turns
-// it off, and remembering a login leaves the choice as it is.
+// it off.
 void TestSettings::onlyZeroTurnsReadBackOff()
 {
     QFETCH(QString, stored);
     QFETCH(bool, readBack);
     QVERIFY(Settings::WriteSetting(QStringLiteral("Login"), QStringLiteral("Read Back"), stored));
-    Settings::WriteLogin({QStringLiteral("10.0.0.138"), QStringLiteral("admin"), false});
     QCOMPARE(Settings::ReadLogin().readBack, readBack);
 }
 

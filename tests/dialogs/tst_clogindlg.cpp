@@ -26,11 +26,6 @@ IpAddressEdit* AddressEdit(CLoginDlg& dialog)
     return dialog.findChild<IpAddressEdit*>(QStringLiteral("addressEdit"));
 }
 
-QCheckBox* TypeAheadBox(CLoginDlg& dialog)
-{
-    return dialog.findChild<QCheckBox*>(QStringLiteral("typeAheadBox"));
-}
-
 QPushButton* Button(CLoginDlg& dialog, const char* name)
 {
     return dialog.findChild<QPushButton*>(QLatin1String(name));
@@ -59,8 +54,8 @@ private slots:
     void cancelEndsWithTwoAndReadsNothing_data();
     void cancelEndsWithTwoAndReadsNothing();
     void chineseTextsKeepTheCaption();
-    void typeAheadGoesInAndOut_data();
-    void typeAheadGoesInAndOut();
+    void tickBoxGoesInAndOut_data();
+    void tickBoxGoesInAndOut();
     void refusedAddressPartHoldsOkOnce();
 };
 
@@ -150,41 +145,65 @@ void TestLoginDialog::chineseTextsKeepTheCaption()
     }
 }
 
-void TestLoginDialog::typeAheadGoesInAndOut_data()
+// Each tick box shows its part of the login and hands it back on OK only.
+void TestLoginDialog::tickBoxGoesInAndOut_data()
 {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("shown");
     QTest::addColumn<bool>("toggle");  // the user toggles the box (Space)
     QTest::addColumn<bool>("ok");      // OK, else Cancel
     QTest::addColumn<bool>("entered");
 
-    QTest::newRow("off, kept") << false << false << true << false;
-    QTest::newRow("on, kept") << true << false << true << true;
-    QTest::newRow("off, ticked") << false << true << true << true;
-    QTest::newRow("on, cleared") << true << true << true << false;
-    QTest::newRow("ticked, then Cancel") << false << true << false << false;
+    const struct
+    {
+        const char* box;
+        const char* text;
+    } boxes[] = {{"typeAheadBox", "&Type ahead (faster)"}, {"readBackBox", "&Read back after Apply"}};
+    for (const auto& b : boxes) {
+        const auto row = [&b](const char* name) -> QTestData& {
+            return QTest::addRow("%s: %s", b.box, name) << QString::fromLatin1(b.box) << QString::fromLatin1(b.text);
+        };
+        row("off, kept") << false << false << true << false;
+        row("on, kept") << true << false << true << true;
+        row("off, ticked") << false << true << true << true;
+        row("on, cleared") << true << true << true << false;
+        row("ticked, then Cancel") << false << true << false << false;
+        row("cleared, then Cancel") << true << true << false << true;
+    }
 }
 
-void TestLoginDialog::typeAheadGoesInAndOut()
+void TestLoginDialog::tickBoxGoesInAndOut()
 {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
     QFETCH(bool, shown);
     QFETCH(bool, toggle);
     QFETCH(bool, ok);
     QFETCH(bool, entered);
 
+    // The other box shows the opposite, so a box wired to the wrong field fails.
+    const bool typeAhead = box == QLatin1String("typeAheadBox");
     RouterLogin login = kShown;
-    login.typeAhead = shown;
+    login.typeAhead = typeAhead ? shown : !shown;
+    login.readBack = typeAhead ? !shown : shown;
     CLoginDlg dialog(login);
-    QCOMPARE(TypeAheadBox(dialog)->isChecked(), shown);
-    QCOMPARE(TypeAheadBox(dialog)->text(), QStringLiteral("&Type ahead (faster)"));
-    const int result = ExecWith(dialog, [toggle, ok](CLoginDlg& d) {
+    QCheckBox* checkBox = dialog.findChild<QCheckBox*>(box);
+    QVERIFY(checkBox);
+    QCOMPARE(checkBox->isChecked(), shown);
+    QCOMPARE(checkBox->text(), text);
+    const int result = ExecWith(dialog, [box, toggle, ok](CLoginDlg& d) {
         if (toggle) {
-            TypeAheadBox(d)->setFocus();
-            QTest::keyClick(TypeAheadBox(d), Qt::Key_Space);
+            QCheckBox* b = d.findChild<QCheckBox*>(box);
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key_Space);
         }
         Button(d, ok ? "okButton" : "cancelButton")->click();
     });
     QCOMPARE(result, ok ? 1 : 2);
-    QCOMPARE(dialog.Entered().typeAhead, entered);
+    const RouterLogin out = dialog.Entered();
+    QCOMPARE(typeAhead ? out.typeAhead : out.readBack, entered);
+    QCOMPARE(typeAhead ? out.readBack : out.typeAhead, !shown);
 }
 
 // Enter straight after "300" shows the 255 that replaced it before logging in.

@@ -176,6 +176,7 @@ const KeyTexts ExpectedTexts[] = {
     {"Rpt_Nothing", "nothing", "無", "无"},
     {"Rpt_Unknown", "unknown", "未知", "未知"},
     {"Review_NoReadBackTime", "%d commands with the checks, read-back turned off. Estimated time: %s typing one character at a time, %s typing ahead (assuming %s ms a round trip).", "連同檢查共 %d 條命令（回讀已關閉）。預計時間：逐字輸入 %s，預先輸入 %s（假設每次往返 %s 毫秒）。", "连同检查共 %d 条命令（回读已关闭）。预计时间：逐字输入 %s，预先输入 %s（假设每次往返 %s 毫秒）。"},
+    {"Opt_ReadBack", "Read back after Apply", "應用後回讀", "应用后回读"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
