@@ -507,7 +507,9 @@ void TestLoadCfgDlg::applyHoldsTheRouterLock()
     QDir(locksFolder).removeRecursively();
     QFile::remove(locksFolder);
     QLockFile other(lockPath);
-    if (lockState == QLatin1String("held")) {
+    if (lockState == QLatin1String("free")) {
+        QVERIFY(QDir().mkpath(locksFolder));
+    } else if (lockState == QLatin1String("held")) {
         QVERIFY(QDir().mkpath(locksFolder));
         QVERIFY(other.tryLock(0));
     } else if (lockState == QLatin1String("blocked")) {
@@ -526,7 +528,7 @@ void TestLoadCfgDlg::applyHoldsTheRouterLock()
     std::optional<bool> heldDuringJob;
     QTimer::singleShot(600, &dialog, [&] {
         QLockFile probe(lockPath);
-        heldDuringJob = !probe.tryLock(0);
+        heldDuringJob = !probe.tryLock(0) && probe.error() == QLockFile::LockFailedError;
     });
     const int code = RunWindow(dialog, config, 0);
     QFile::remove(locksFolder);
