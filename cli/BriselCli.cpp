@@ -6,7 +6,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/PolicyFileInput.h"
 #include "cli/PrefixList.h"
-#include "cli/RouterLock.h"
+#include "jobs/RouterLock.h"
 #include "connection/CTelnetSocket.h"
 #include "model/ApplyPlan.h"
 #include "model/IndexedPolicyFile.h"

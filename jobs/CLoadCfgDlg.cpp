@@ -3,6 +3,7 @@
 #include "connection/CTelnetSocket.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/MnemonicText.h"
+#include "jobs/RouterLock.h"
 #include "lang/LanguageTable.h"
 #include "model/PlanReview.h"
 #include "model/RouterConfig.h"
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -178,6 +180,25 @@ void CLoadCfgDlg::RunJobOnce()
         done(EndCodeFor(JobNoSocket, load));
         return;
     }
+    const JobResult result = RunJob(load);
+    lastResult = result;
+    cancelButton->setEnabled(false);
+
+    ReportResult(result, load);
+    jobEnded = true;
+    done(EndCodeFor(result, load));
+}
+
+// An apply changes the router, so it runs only under the router's lock, held
+// until the job has ended; a load changes nothing and takes no lock.
+JobResult CLoadCfgDlg::RunJob(bool load)
+{
+    RouterLock lock(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), routerAddress,
+                    CTelnetSocket::TelnetPort());
+    if (!load) {
+        if (const JobResult refused = LockRouter(lock); refused != JobOk)
+            return refused;
+    }
     config->progress = this;
     runner = std::make_unique<JobRunner>(*config, LanguageTable::Global());
     runner->SetTypeAhead(typeAhead);
@@ -186,16 +207,25 @@ void CLoadCfgDlg::RunJobOnce()
         runner->RequestCancel();
     const JobResult result = runner->RunJob(load ? JobLoad : JobApply, routerAddress, password, userName);
     config->progress = nullptr;
-    lastResult = result;
     lastSummary = runner->LastApplySummary();
     lastReport = runner->LastApplyReport();
     snapshotFailure = runner->LastSnapshotFailure();
     runner.reset();
-    cancelButton->setEnabled(false);
+    return result;
+}
 
-    ReportResult(result, load);
-    jobEnded = true;
-    done(EndCodeFor(result, load));
+JobResult CLoadCfgDlg::LockRouter(RouterLock& lock)
+{
+    switch (lock.TryLock()) {
+    case RouterLock::Locked:
+        return JobOk;
+    case RouterLock::HeldElsewhere:
+        return JobRouterLocked;
+    case RouterLock::CannotCreate:
+        break;
+    }
+    lockFailure = lock.FilePath();
+    return JobLockFailed;
 }
 
 CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& address, quint16 port,
@@ -223,6 +253,10 @@ CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& addr
         return {FillPlaceholders(language.GetUiText("Job_SnapshotFail"), {detail}), MessageDialog::Warning};
     case JobReadBackDiffers:
         return warning("Apply_ReadBackDiffers");
+    case JobRouterLocked:
+        return warning("Job_RouterBusy");
+    case JobLockFailed:
+        return {FillPlaceholders(language.GetUiText("Job_LockFail"), {detail}), MessageDialog::Warning};
     case JobCancelled:
         // What the user asked for: a result, not a failure.
         return {language.GetUiText("Job_Cancelled"), MessageDialog::Information};
@@ -237,7 +271,8 @@ void CLoadCfgDlg::ReportResult(JobResult result, bool load)
         ShowSucceed();
         return;
     }
-    const Report report = ReportFor(result, routerAddress, CTelnetSocket::TelnetPort(), snapshotFailure);
+    const Report report = ReportFor(result, routerAddress, CTelnetSocket::TelnetPort(),
+                                    result == JobLockFailed ? lockFailure : snapshotFailure);
     if (!report.text.isEmpty())
         MessageDialog::Show(this, report.text, report.icon);
 }

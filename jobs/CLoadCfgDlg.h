@@ -16,6 +16,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class RouterConfig;
+class RouterLock;
 
 // The small modal window under which one router job runs: a status line, a
 // progress bar and, during an apply, the command count with the time left and
@@ -27,6 +28,9 @@ class RouterConfig;
 // A load cannot be stopped midway: Escape and the close box are ignored until
 // it ends. During an apply, Cancel, Escape and the close box ask the job to
 // stop after the command being typed; the window stays until the job ends.
+// An apply holds the router's lock (RouterLock, the one brisel-cli takes) from
+// before it connects until it ends; while another run holds it, nothing is
+// sent and the user is told.
 class CLoadCfgDlg : public QDialog, public JobProgress
 {
     Q_OBJECT
@@ -66,7 +70,8 @@ public:
         QString text;
         MessageDialog::Icon icon = MessageDialog::NoIcon;
     };
-    // `detail` is why the snapshot could not be saved (JobSnapshotFailed).
+    // `detail` is why the snapshot could not be saved (JobSnapshotFailed) or
+    // the lock file that could not be created (JobLockFailed).
     static Report ReportFor(JobResult result, const QString& address, quint16 port,
                             const QString& detail = QString());
 
@@ -102,6 +107,8 @@ private:
     void BuildLayout();
     void FitToJob();
     void RunJobOnce();
+    JobResult RunJob(bool load);
+    JobResult LockRouter(RouterLock& lock);
     void RequestCancel();
     void ReportResult(JobResult result, bool load);
     void ShowSucceed();
@@ -121,4 +128,5 @@ private:
     JobRunner::ApplySummary lastSummary;
     ApplyReport lastReport;
     QString snapshotFailure;
+    QString lockFailure;
 };

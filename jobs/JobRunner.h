@@ -40,6 +40,8 @@ enum JobResult {
     JobStaleTable = 14,      // the router's table is not the one Brisel knows; nothing was sent
     JobSnapshotFailed = 15,  // the table before the apply could not be saved; nothing was sent
     JobReadBackDiffers = 16, // committed, but the router does not show every change as sent
+    JobRouterLocked = 17,    // another apply holds the router's lock; nothing was sent
+    JobLockFailed = 18,      // the router's lock file could not be created; nothing was sent
 };
 
 // Runs one job against the router or a policy file, on the model it is given.

@@ -3,7 +3,7 @@
 // Tables are written as indexed lines, "index,protocol,src,srcMask,portStart,
 // portEnd,wan,dst,dstMask", the form of the simulator's committed table.
 
-#include "cli/RouterLock.h"
+#include "jobs/RouterLock.h"
 #include "tests/support/RouterSimProcess.h"
 
 #include <QDir>

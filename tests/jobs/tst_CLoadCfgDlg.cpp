@@ -1,18 +1,24 @@
 // The progress window: its end codes, its messages, the command count and
 // time left, "Succeed." after an apply, that the user cannot close it under a
-// running load and that Cancel asks a running apply to stop.
+// running load, that Cancel asks a running apply to stop and that an apply
+// holds the router's lock.
 
 #include "jobs/CLoadCfgDlg.h"
 
 #include "connection/CTelnetSocket.h"
 #include "dialogs/MessageDialog.h"
+#include "jobs/RouterLock.h"
 #include "lang/LanguageTable.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/RouterSimProcess.h"
 #include "tests/support/SampleRouter.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -87,6 +93,8 @@ private slots:
     void jobEndsTheWindow();
     void cancelAsksTheApplyToStop_data();
     void cancelAsksTheApplyToStop();
+    void applyHoldsTheRouterLock_data();
+    void applyHoldsTheRouterLock();
 
 private:
     int RunWindow(CLoadCfgDlg& dialog, RouterConfig& config, int loadMode);
@@ -134,6 +142,8 @@ void TestLoadCfgDlg::endCodeFollowsResult_data()
     QTest::newRow("apply cancelled") << int(JobCancelled) << false << 1;
     QTest::newRow("stale table") << int(JobStaleTable) << false << 1;
     QTest::newRow("apply incomplete") << int(JobApplyIncomplete) << false << 1;
+    QTest::newRow("router locked") << int(JobRouterLocked) << false << 1;
+    QTest::newRow("lock not created") << int(JobLockFailed) << false << 1;
     QTest::newRow("load incomplete") << int(JobLoadIncomplete) << true << 1;
 }
 
@@ -175,6 +185,11 @@ void TestLoadCfgDlg::reportFollowsResult_data()
         << QString::fromUtf8("应用前无法保存路由器的规则表：disk full。没有发送任何内容。") << warning;
     QTest::newRow("read-back differs") << en << int(JobReadBackDiffers)
         << LanguageTable::Global().GetUiText("Apply_ReadBackDiffers") << warning;
+    QTest::newRow("router locked") << en << int(JobRouterLocked)
+        << "Another Brisel is applying changes to this router. Nothing was sent; try again when it has finished."
+        << warning;
+    QTest::newRow("lock not created, zh_TW") << int(LanguageTable::TraditionalChinese) << int(JobLockFailed)
+        << QString::fromUtf8("Brisel 無法建立鎖定檔 disk full。沒有送出任何內容。") << warning;
     QTest::newRow("ok says nothing") << en << int(JobOk) << QString() << int(MessageDialog::NoIcon);
 }
 
@@ -464,6 +479,76 @@ void TestLoadCfgDlg::cancelAsksTheApplyToStop()
     QCOMPARE(dialog.jobResult(), JobCancelled);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobCancelled, {}, 0).text);
+}
+
+void TestLoadCfgDlg::applyHoldsTheRouterLock_data()
+{
+    QTest::addColumn<QString>("lockState");
+    QTest::addColumn<int>("expectedResult");
+
+    QTest::newRow("free") << "free" << int(JobOk);
+    QTest::newRow("held by another run") << "held" << int(JobRouterLocked);
+    QTest::newRow("lock folder cannot be made") << "blocked" << int(JobLockFailed);
+}
+
+// A refused apply makes no connection (the simulator logs nothing) and keeps
+// the edit pending; an apply that runs holds the lock until it has ended.
+void TestLoadCfgDlg::applyHoldsTheRouterLock()
+{
+    QFETCH(QString, lockState);
+    QFETCH(int, expectedResult);
+
+    RouterSimProcess sim(QStringList{});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    sim.exportPort();
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString lockPath = RouterLock::FilePathFor(dataFolder, QStringLiteral("127.0.0.1"), sim.port());
+    const QString locksFolder = QFileInfo(lockPath).absolutePath();
+    QDir(locksFolder).removeRecursively();
+    QFile::remove(locksFolder);
+    QLockFile other(lockPath);
+    if (lockState == QLatin1String("free")) {
+        QVERIFY(QDir().mkpath(locksFolder));
+    } else if (lockState == QLatin1String("held")) {
+        QVERIFY(QDir().mkpath(locksFolder));
+        QVERIFY(other.tryLock(0));
+    } else if (lockState == QLatin1String("blocked")) {
+        // A plain file where the lock folder belongs.
+        QVERIFY(QDir().mkpath(dataFolder));
+        QFile blocker(locksFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
+    config.lastIndex = 1;
+    KnowRouterHolds(config, SampleRouter::Table());
+
+    CLoadCfgDlg dialog;
+    std::optional<bool> heldDuringJob;
+    QTimer::singleShot(600, &dialog, [&] {
+        QLockFile probe(lockPath);
+        heldDuringJob = !probe.tryLock(0) && probe.error() == QLockFile::LockFailedError;
+    });
+    const int code = RunWindow(dialog, config, 0);
+    QFile::remove(locksFolder);
+
+    QCOMPARE(code, 1);
+    QCOMPARE(int(dialog.jobResult()), expectedResult);
+    if (expectedResult == JobOk) {
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(heldDuringJob, std::optional<bool>(true));
+        QVERIFY(!sim.logLines().isEmpty());
+        QCOMPARE(config.PolicyAt(1)->changed, 0);
+        QLockFile after(lockPath);
+        QVERIFY2(after.tryLock(0), "the lock outlived the apply");
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobResult(expectedResult), QStringLiteral("127.0.0.1"),
+                                                      sim.port(), lockPath).text);
+    QVERIFY(sim.logLines().isEmpty());
+    QCOMPARE(config.PolicyAt(1)->changed, 1);
 }
 
 QTEST_MAIN(TestLoadCfgDlg)

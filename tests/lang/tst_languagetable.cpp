@@ -177,6 +177,8 @@ const KeyTexts ExpectedTexts[] = {
     {"Rpt_Unknown", "unknown", "未知", "未知"},
     {"Review_NoReadBackTime", "%d commands with the checks, read-back turned off. Estimated time: %s typing one character at a time, %s typing ahead (assuming %s ms a round trip).", "連同檢查共 %d 條命令（回讀已關閉）。預計時間：逐字輸入 %s，預先輸入 %s（假設每次往返 %s 毫秒）。", "连同检查共 %d 条命令（回读已关闭）。预计时间：逐字输入 %s，预先输入 %s（假设每次往返 %s 毫秒）。"},
     {"Opt_ReadBack", "Read back after Apply", "應用後回讀", "应用后回读"},
+    {"Job_RouterBusy", "Another Brisel is applying changes to this router. Nothing was sent; try again when it has finished.", "另一個 Brisel 正在對此路由器應用變更。沒有送出任何內容；請在它完成後再試一次。", "另一个 Brisel 正在对此路由器应用更改。没有发送任何内容；请在它完成后再试一次。"},
+    {"Job_LockFail", "Brisel cannot create its lock file %s. Nothing was sent.", "Brisel 無法建立鎖定檔 %s。沒有送出任何內容。", "Brisel 无法创建锁定文件 %s。没有发送任何内容。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)

@@ -1,4 +1,4 @@
-#include "cli/RouterLock.h"
+#include "jobs/RouterLock.h"
 
 #include <QDir>
 #include <QFileInfo>
