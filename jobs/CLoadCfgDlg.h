@@ -48,17 +48,6 @@ public:
     // could not create its socket.
     void SetJob(int loadMode, const RouterLogin& login, RouterConfig* model);
 
-    // The job's inputs as SetJob stores them. They stay public only while the
-    // fault tests still set them one by one; once those call SetJob, they
-    // belong in the private part.
-    int loadMode = 0;
-    QString routerAddress;
-    QString password;
-    QString userName;
-    bool typeAhead = false;
-    bool readBack = true;
-    RouterConfig* config = nullptr;
-
     // The end code for a job's result (see the class comment; the incomplete,
     // cancelled and stale results end with 1 after their message).
     static int EndCodeFor(JobResult result, bool load);
@@ -104,6 +93,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The job's inputs, as SetJob stores them.
+    int loadMode = 0;
+    QString routerAddress;
+    QString password;
+    QString userName;
+    bool typeAhead = false;
+    bool readBack = true;
+    RouterConfig* config = nullptr;
+
     void BuildLayout();
     void FitToJob();
     void RunJobOnce();

@@ -95,11 +95,7 @@ JobRun RunWindow(RouterConfig& config, int loadMode, const QString& userName = Q
     MessageDialog::SetTestHandler(
         [&run](const QString& caption, const QString& text) { run.messages << Message{caption, text}; });
     CLoadCfgDlg dialog;
-    dialog.loadMode = loadMode;
-    dialog.routerAddress = QStringLiteral("127.0.0.1");
-    dialog.password = QStringLiteral("r5500");
-    dialog.userName = userName;
-    dialog.config = &config;
+    dialog.SetJob(loadMode, {QStringLiteral("127.0.0.1"), userName, QStringLiteral("r5500")}, &config);
     const auto* probe = new ResponsivenessProbe(dialog);
     QElapsedTimer clock;
     clock.start();
