@@ -93,22 +93,6 @@ QStringList WanItems()
 // The first flagged lines a Load question lists; the rest are counted.
 constexpr size_t kListedFlags = 20;
 
-// Fills the "%d" placeholders of a language text in order. The language
-// files carry printf-style placeholders, so a text with two numbers holds two.
-QString WithNumbers(QString text, std::initializer_list<int64_t> numbers)
-{
-    qsizetype from = 0;
-    for (int64_t number : numbers) {
-        const qsizetype at = text.indexOf(QLatin1String("%d"), from);
-        if (at < 0)
-            break;
-        const QString digits = QString::number(number);
-        text.replace(at, 2, digits);
-        from = at + digits.size();
-    }
-    return text;
-}
-
 // The narrowest width at which the header text wraps onto at most two lines.
 int TwoLineWidth(const QFontMetrics& metrics, const QString& text)
 {
@@ -588,7 +572,7 @@ void CMainDlg::ShowPendingState(const ApplyPlan& plan)
     const int64_t writes = int64_t(plan.Count(ApplyPlan::Write));
     const int64_t deletes = int64_t(plan.Count(ApplyPlan::Delete));
     setWindowModified(writes + deletes > 0);
-    pendingText = writes + deletes > 0 ? WithNumbers(UiText::Get("Main_Pending"), {writes, deletes}) : QString();
+    pendingText = writes + deletes > 0 ? UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)}) : QString();
     SetStatusNote(statusNote);
 }
 
@@ -782,9 +766,7 @@ void CMainDlg::SaveFile(const QString& path)
         ShowFailure("File_SaveFail");
         return;
     }
-    QString note = UiText::Get("Main_Saved");
-    note.replace(QLatin1String("%s"), QDir::toNativeSeparators(path));
-    SetStatusNote(note);
+    SetStatusNote(UiText::Fill(UiText::Get("Main_Saved"), {QDir::toNativeSeparators(path)}));
     ShowPage(currentPage);
 }
 
@@ -864,8 +846,9 @@ void CMainDlg::OnApply()
     progress.exec();
     if (progress.jobResult() == JobOk) {
         const JobRunner::ApplySummary& summary = progress.applySummary();
-        QString note = WithNumbers(UiText::Get("Main_ApplyDone"),
-                                   {int64_t(summary.written), int64_t(summary.deleted), int64_t(summary.unchanged)});
+        QString note = UiText::Fill(UiText::Get("Main_ApplyDone"),
+                                    {QString::number(summary.written), QString::number(summary.deleted),
+                                     QString::number(summary.unchanged)});
         if (summary.notSendable > 0)
             note += QLatin1Char(' ') + UiText::Format("Main_NotSendable", int64_t(summary.notSendable));
         statusNote = note;
@@ -933,14 +916,12 @@ void CMainDlg::RestoreSnapshot(const QString& path)
     // A snapshot with lines that are not policies is refused whole: restoring
     // the rest would delete the policies those lines held.
     if (!snapshot) {
-        QString text = UiText::Get("Restore_ReadFail");
-        text.replace(QLatin1String("%s"), shownPath);
-        MessageDialog::Show(this, text, MessageDialog::Warning);
+        MessageDialog::Show(this, UiText::Fill(UiText::Get("Restore_ReadFail"), {shownPath}), MessageDialog::Warning);
         return;
     }
     if (!snapshot->flagged.empty()) {
-        QString text = WithNumbers(UiText::Get("Restore_BadLines"), {int64_t(snapshot->flagged.size())});
-        text.replace(QLatin1String("%s"), shownPath);
+        const QString text = UiText::Fill(UiText::Get("Restore_BadLines"),
+                                          {QString::number(snapshot->flagged.size()), shownPath});
         MessageDialog::Show(this, text, MessageDialog::Warning);
         return;
     }

@@ -26,6 +26,7 @@
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
 #include "model/RouterConfig.h"
+#include "RawSocket.h"
 #include "SimulatorProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -36,10 +37,6 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -112,29 +109,19 @@ private:
 // One byte per send, each waiting for its echo: the raw round trip.
 double MeasureRawRoundTrip(quint16 port, int samples)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    double seconds = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        char buffer[4096];
-        // The simulator runs with --no-login here: the CLI prompt comes first.
-        (void)::recv(fd, buffer, sizeof buffer, 0);
-        QElapsedTimer timer;
-        timer.start();
-        int done = 0;
-        for (; done < samples; ++done) {
-            if (::send(fd, "a", 1, 0) != 1 || ::recv(fd, buffer, sizeof buffer, 0) <= 0)
-                break;
-        }
-        seconds = done == samples ? static_cast<double>(timer.nsecsElapsed()) / 1e9 / samples : 0;
+    RawSocket socket(port);
+    if (!socket.connected)
+        return 0;
+    // The simulator runs with --no-login here: the CLI prompt comes first.
+    (void)socket.Receive();
+    QElapsedTimer timer;
+    timer.start();
+    for (int done = 0; done < samples; ++done) {
+        socket.Send("a");
+        if (socket.Receive().isEmpty())
+            return 0;
     }
-    ::close(fd);
-    return seconds;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9 / samples;
 }
 
 double RawRoundTrip()

@@ -8,6 +8,7 @@
 #include "jobs/JobRunner.h"
 #include "lang/LanguageTable.h"
 #include "model/RouterConfig.h"
+#include "RawSocket.h"
 #include "SimulatorProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -16,12 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -54,61 +49,6 @@ public:
 private:
     QTemporaryDir dir;
     std::unique_ptr<SimulatorProcess> process;
-};
-
-// A plain blocking socket: the rawest round trip the machine offers.
-class RawSocket
-{
-public:
-    explicit RawSocket(quint16 port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawSocket() { ::close(fd); }
-    bool connected = false;
-
-    void Send(const QByteArray& bytes) { (void)::send(fd, bytes.constData(), bytes.size(), 0); }
-    // The bytes of one read; empty when the peer closed.
-    QByteArray Receive()
-    {
-        char buffer[4096];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        return got > 0 ? QByteArray(buffer, static_cast<qsizetype>(got)) : QByteArray();
-    }
-    // Reads until the collected bytes end with or contain `marker`.
-    bool ReceiveUntil(const QByteArray& marker)
-    {
-        QByteArray collected;
-        while (!collected.contains(marker)) {
-            const QByteArray bytes = Receive();
-            if (bytes.isEmpty())
-                return false;
-            collected += bytes;
-        }
-        return true;
-    }
-    // Reads until the collected bytes end with the CLI prompt.
-    bool ReceivePrompt()
-    {
-        QByteArray collected;
-        while (!collected.endsWith("> ")) {
-            const QByteArray bytes = Receive();
-            if (bytes.isEmpty())
-                return false;
-            collected += bytes;
-        }
-        return true;
-    }
-
-private:
-    int fd = -1;
 };
 
 // One byte per send, each waiting for its echo.

@@ -28,18 +28,6 @@ uint32_t PartValue(const QLineEdit* part)
     return static_cast<uint32_t>(std::min(value, kMaxPart));
 }
 
-// A language text with its "%s" and then its "%d" filled in.
-QString FillNameAndNumber(QString text, const QString& name, int number)
-{
-    const qsizetype nameAt = text.indexOf(QLatin1String("%s"));
-    if (nameAt >= 0)
-        text.replace(nameAt, 2, name);
-    const qsizetype numberAt = text.indexOf(QLatin1String("%d"));
-    if (numberAt >= 0)
-        text.replace(numberAt, 2, QString::number(number));
-    return text;
-}
-
 } // namespace
 
 IpAddressEdit::IpAddressEdit(QWidget* parent)
@@ -178,7 +166,7 @@ void IpAddressEdit::SetAccessibleName(const QString& fieldName)
 {
     setAccessibleName(fieldName);
     for (int i = 0; i < kPartCount; ++i)
-        parts[i]->setAccessibleName(FillNameAndNumber(UiText::Get("Acc_IpPart"), fieldName, i + 1));
+        parts[i]->setAccessibleName(UiText::Fill(UiText::Get("Acc_IpPart"), {fieldName, QString::number(i + 1)}));
 }
 
 bool IpAddressEdit::IsPartRefused(int position) const
@@ -234,7 +222,7 @@ void IpAddressEdit::MarkRefused(int position, const QString& typed)
     marked.setColor(QPalette::Text, QColor(160, 0, 0));
     part->setPalette(marked);
     part->setAutoFillBackground(true);
-    const QString why = FillNameAndNumber(UiText::Get("Ip_PartRefused"), QString(), typed.toInt());
+    const QString why = UiText::Format("Ip_PartRefused", typed.toInt());
     part->setToolTip(why);
     if (part->isVisible())
         QToolTip::showText(part->mapToGlobal(QPoint(0, part->height())), why, part);

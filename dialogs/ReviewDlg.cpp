@@ -78,8 +78,7 @@ void ReviewDlg::OnSave()
     if (path.isEmpty())
         return;
     if (!SaveTo(path)) {
-        QString message = UiText::Get("Review_SaveFail");
-        message.replace(QLatin1String("%s"), QDir::toNativeSeparators(path));
+        const QString message = UiText::Fill(UiText::Get("Review_SaveFail"), {QDir::toNativeSeparators(path)});
         MessageDialog::Show(this, message, MessageDialog::Warning);
     }
 }

@@ -5,6 +5,7 @@
 #include "dialogs/MnemonicText.h"
 #include "jobs/RouterLock.h"
 #include "lang/LanguageTable.h"
+#include "lang/UiText.h"
 #include "model/PlanReview.h"
 #include "model/RouterConfig.h"
 
@@ -22,27 +23,6 @@
 #include <limits>
 
 namespace {
-
-// Fills the "%s" and "%d" placeholders of a language text in order. Only
-// these two occur in the files; any other "%" stays as it is.
-QString FillPlaceholders(QString text, const QStringList& values)
-{
-    qsizetype from = 0;
-    for (const QString& value : values) {
-        qsizetype at = from;
-        while ((at = text.indexOf(QLatin1Char('%'), at)) >= 0 && at + 1 < text.size()) {
-            const QChar kind = text[at + 1];
-            if (kind == QLatin1Char('s') || kind == QLatin1Char('d'))
-                break;
-            ++at;
-        }
-        if (at < 0 || at + 1 >= text.size())
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
 
 // Whole numbers with the locale's digit grouping, also where the locale
 // would leave it out ("C" and POSIX): "8,058".
@@ -235,7 +215,7 @@ CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& addr
     const auto warning = [&language](const char* key) { return Report{language.GetUiText(key), MessageDialog::Warning}; };
     switch (result) {
     case JobConnectFailed:
-        return {FillPlaceholders(language.GetUiText("Job_NoConnect"), {address, QString::number(port)}),
+        return {UiText::Fill(language.GetUiText("Job_NoConnect"), {address, QString::number(port)}),
                 MessageDialog::Warning};
     case JobLoginFailed:
         return warning("Login_Fail");
@@ -250,13 +230,13 @@ CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& addr
     case JobStaleTable:
         return warning("Job_StaleTable");
     case JobSnapshotFailed:
-        return {FillPlaceholders(language.GetUiText("Job_SnapshotFail"), {detail}), MessageDialog::Warning};
+        return {UiText::Fill(language.GetUiText("Job_SnapshotFail"), {detail}), MessageDialog::Warning};
     case JobReadBackDiffers:
         return warning("Apply_ReadBackDiffers");
     case JobRouterLocked:
         return warning("Job_RouterBusy");
     case JobLockFailed:
-        return {FillPlaceholders(language.GetUiText("Job_LockFail"), {detail}), MessageDialog::Warning};
+        return {UiText::Fill(language.GetUiText("Job_LockFail"), {detail}), MessageDialog::Warning};
     case JobCancelled:
         // What the user asked for: a result, not a failure.
         return {language.GetUiText("Job_Cancelled"), MessageDialog::Information};
@@ -332,14 +312,15 @@ void CLoadCfgDlg::SetCommandCount(int64_t done, int64_t total)
 QString CLoadCfgDlg::CountText(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs)
 {
     const LanguageTable& language = LanguageTable::Global();
-    QString text = FillPlaceholders(language.GetUiText("Prog_Count"), {GroupedNumber(done), GroupedNumber(total)});
+    QString text = UiText::Fill(language.GetUiText("Prog_Count"), {GroupedNumber(done), GroupedNumber(total)});
     const int64_t measured = done - doneAtStart;
     if (measured > 0 && total > done && elapsedMs >= 0) {
         // Each command left is taken to cost what the ones sent so far cost
         // on average; the long-double product cannot overflow.
         const long double left = static_cast<long double>(elapsedMs) * (total - done) / measured;
         const int64_t leftMs = left > 1e15L ? int64_t(1e15) : static_cast<int64_t>(left);
-        text += QStringLiteral("   ") + FillPlaceholders(language.GetUiText("Prog_Left"), {QString::fromStdString(PlanReview::DurationText(leftMs))});
+        text += QStringLiteral("   ")
+            + UiText::Fill(language.GetUiText("Prog_Left"), {QString::fromStdString(PlanReview::DurationText(leftMs))});
     }
     return text;
 }

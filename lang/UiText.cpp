@@ -11,13 +11,25 @@ QString Get(const char* key)
 
 QString Format(const char* key, int64_t number)
 {
-    // The language files carry printf-style "%d"; only that one placeholder
-    // occurs, so a plain replacement of its first occurrence is enough and
-    // cannot be tricked by other '%' sequences in a translated text.
-    QString text = Get(key);
-    const qsizetype at = text.indexOf(QLatin1String("%d"));
-    if (at >= 0)
-        text.replace(at, 2, QString::number(number));
+    return Fill(Get(key), {QString::number(number)});
+}
+
+QString Fill(QString text, const QStringList& values)
+{
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        qsizetype at = from;
+        while ((at = text.indexOf(QLatin1Char('%'), at)) >= 0 && at + 1 < text.size()) {
+            const QChar kind = text[at + 1];
+            if (kind == QLatin1Char('s') || kind == QLatin1Char('d'))
+                break;
+            ++at;
+        }
+        if (at < 0 || at + 1 >= text.size())
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
     return text;
 }
 
