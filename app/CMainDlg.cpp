@@ -572,7 +572,9 @@ void CMainDlg::ShowPendingState(const ApplyPlan& plan)
     const int64_t writes = int64_t(plan.Count(ApplyPlan::Write));
     const int64_t deletes = int64_t(plan.Count(ApplyPlan::Delete));
     setWindowModified(writes + deletes > 0);
-    pendingText = writes + deletes > 0 ? UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)}) : QString();
+    pendingText = writes + deletes > 0
+        ? UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)})
+        : QString();
     SetStatusNote(statusNote);
 }
 
