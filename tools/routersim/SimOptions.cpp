@@ -25,6 +25,9 @@ bool ToIndexList(const QString& text, QList<int>& out)
     return true;
 }
 
+const QString kSilentCommitOption = QStringLiteral("--commit-fails-silently");
+const QByteArray kDefaultCommitFailure = "% Flash write failed";
+
 }  // namespace
 
 std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QString& error)
@@ -42,6 +45,16 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
         if (name == "--wrap-echo") { options.wrapEcho = true; continue; }
         if (name == "--ignore-backspace") { options.ignoreBackspace = true; continue; }
         if (name == "--normalise") { options.normalise = true; continue; }
+        if (name == "--refuse-commit") { options.refuseCommit = true; continue; }
+        if (name == "--volatile-uncommitted") { options.volatileUncommitted = true; continue; }
+        if (name == "--iac-in-replies") { options.iacInReplies = true; continue; }
+        if (name == "--bad-used-list") { options.badUsedList = true; continue; }
+        // The text is optional, so it is joined with "=": an empty one answers nothing.
+        if (name == kSilentCommitOption) { options.commitFailureText = kDefaultCommitFailure; continue; }
+        if (name.startsWith(kSilentCommitOption + '=')) {
+            options.commitFailureText = name.mid(kSilentCommitOption.size() + 1).toUtf8();
+            continue;
+        }
         if (i + 1 >= arguments.size()) {
             error = QStringLiteral("missing value or unknown option: %1").arg(name);
             return std::nullopt;
@@ -73,6 +86,8 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
         else if (name == "--oversized-reply") ok = ToInt(value, 0, options.oversizedReply);
         else if (name == "--rtt-us") ok = ToInt(value, 0, options.rttUs);
         else if (name == "--ignore-writes") ok = ToIndexList(value, options.ignoredWrites);
+        else if (name == "--unshowable-index") ok = ToIndexList(value, options.unshowableIndices);
+        else if (name == "--unreadable-policy") ok = ToIndexList(value, options.unreadablePolicies);
         else {
             error = QStringLiteral("unknown option: %1").arg(name);
             return std::nullopt;
@@ -121,6 +136,22 @@ QString SimOptions::Usage()
         "                         then dropped: the table keeps what it had\n"
         "  --normalise            \"-v\" stores addresses with the host bits under their\n"
         "                         mask cleared, and ports 0 0 for ALL and ICMP\n"
+        "  --refuse-commit        \"-commit\" answers \"Error: commit failed\" and keeps nothing:\n"
+        "                         the uncommitted changes are dropped at once\n"
+        "  --commit-fails-silently[=TEXT]\n"
+        "                         \"-commit\" answers TEXT (default \"% Flash write failed\";\n"
+        "                         empty: no text, only the prompt) and keeps nothing; the\n"
+        "                         changes stay shown until the connection ends\n"
+        "  --volatile-uncommitted changes are staged per connection and dropped when it\n"
+        "                         ends; only a commit that succeeds keeps them (the\n"
+        "                         default, spelt out for tests that rely on it)\n"
+        "  --iac-in-replies       an IAC NOP inside each value of the \"-s\" and \"-used\"\n"
+        "                         replies (after the value's first character)\n"
+        "  --bad-used-list        the \"-used\" list starts with -1 before the real indices\n"
+        "  --unshowable-index LIST  these indices are always in the \"-used\" list, and\n"
+        "                         \"-s\" answers \"Error: policy N not found\" for them\n"
+        "  --unreadable-policy LIST  these policies of the starting table are shown with\n"
+        "                         the protocol \"GRE\" until a \"-v\" overwrites them\n"
         "  --no-login             skip negotiation and login: the CLI prompt at once\n"
         "  --once                 exit when the first connection ends\n"
         "\n"

@@ -41,6 +41,13 @@ struct SimOptions
     bool ignoreBackspace = false;
     QList<int> ignoredWrites;   // "-v" to these indices is answered, then dropped
     bool normalise = false;
+    bool refuseCommit = false;                      // "-commit" answers "Error: ..." and keeps nothing
+    std::optional<QByteArray> commitFailureText;    // "-commit" answers this and keeps nothing
+    bool volatileUncommitted = false;               // explicit form of the default: see Usage()
+    bool iacInReplies = false;                      // IAC NOP inside the values of table replies
+    bool badUsedList = false;                       // the used list starts with -1
+    QList<int> unshowableIndices;                   // listed as used, "-s" answers an error
+    QList<int> unreadablePolicies;                  // shown with the protocol "GRE"
 
     // Parses the arguments (without the program name); nullopt and `error`
     // set when one is unknown or malformed.

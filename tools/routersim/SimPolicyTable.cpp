@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QHostAddress>
 
+#include <set>
+
 namespace {
 
 const char* const kProtocolWords[] = {"TCP", "UDP", "FTP", "TFTP", "HTTP", "SMTP", "POP3", "TCP/UDP", "ALL", "ICMP"};
@@ -11,6 +13,8 @@ constexpr int kProtocolAll = 8;
 constexpr int kProtocolIcmp = 9;
 
 const QByteArray kBadParameter = "Error: invalid parameter\r\n";
+const QByteArray kCommitRefused = "Error: commit failed\r\n";
+const QByteArray kUnreadableProtocol = "GRE";
 
 bool IsAddress(const QByteArray& text)
 {
@@ -55,9 +59,9 @@ SimPolicyTable::Policy FromCsvFields(const QList<QByteArray>& fields)
 void SimPolicyTable::LoadSample()
 {
     working = {
-        {1, {0, "192.168.1.0", "255.255.255.0", 1, 65535, 1, "10.0.0.0", "255.0.0.0"}},
-        {2, {1, "192.168.1.0", "255.255.255.0", 53, 53, 2, "172.16.0.0", "255.240.0.0"}},
-        {5, {7, "192.168.1.10", "255.255.255.255", 80, 8080, 3, "203.0.113.0", "255.255.255.0"}},
+        {1, {0, "192.168.1.0", "255.255.255.0", 1, 65535, 1, "10.0.0.0", "255.0.0.0", {}}},
+        {2, {1, "192.168.1.0", "255.255.255.0", 53, 53, 2, "172.16.0.0", "255.240.0.0", {}}},
+        {5, {7, "192.168.1.10", "255.255.255.255", 80, 8080, 3, "203.0.113.0", "255.255.255.0", {}}},
     };
     committed = working;
 }
@@ -100,10 +104,8 @@ QByteArray SimPolicyTable::Execute(const QList<QByteArray>& args)
 {
     if (args.size() == 1 && args[0] == "-used")
         return UsedIndices();
-    if (args.size() == 1 && args[0] == "-commit") {
-        committed = working;
-        return "Policy table committed.\r\n";
-    }
+    if (args.size() == 1 && args[0] == "-commit")
+        return Commit();
     int index = 0;
     if (args.size() == 2 && args[0] == "-s" && ToNumber(args[1], 1, 2147483647, index))
         return ShowPolicy(index);
@@ -122,6 +124,29 @@ void SimPolicyTable::RevertUncommitted()
     working = committed;
 }
 
+void SimPolicyTable::MakeUnreadable(const QList<int>& indices)
+{
+    for (const int index : indices) {
+        if (const auto found = working.find(index); found != working.end())
+            found->second.protocolName = kUnreadableProtocol;
+        if (const auto found = committed.find(index); found != committed.end())
+            found->second.protocolName = kUnreadableProtocol;
+    }
+}
+
+QByteArray SimPolicyTable::Commit()
+{
+    if (refuseCommit) {
+        working = committed;
+        return kCommitRefused;
+    }
+    if (commitFailureText)
+        return commitFailureText->isEmpty() ? QByteArray() : *commitFailureText + "\r\n";
+    committed = working;
+    ++commitCount;
+    return "Policy table committed.\r\n";
+}
+
 QByteArray SimPolicyTable::CommittedAsText() const
 {
     QByteArray text;
@@ -136,12 +161,15 @@ QByteArray SimPolicyTable::CommittedAsText() const
 QByteArray SimPolicyTable::ShowPolicy(int index) const
 {
     const auto found = working.find(index);
-    if (found == working.end())
+    if (found == working.end() || unshowableIndices.contains(index))
         return "Error: policy " + QByteArray::number(index) + " not found\r\n";
     const Policy& p = found->second;
     const bool known = p.protocol >= 0 && p.protocol < int(std::size(kProtocolWords));
+    QByteArray protocol = known ? QByteArray(kProtocolWords[p.protocol]) : QByteArray("Unknown");
+    if (!p.protocolName.isEmpty())
+        protocol = p.protocolName;
     return "Policy " + QByteArray::number(index) + "\r\n"
-           + "Protocol: " + (known ? QByteArray(kProtocolWords[p.protocol]) : QByteArray("Unknown")) + "\r\n"
+           + "Protocol: " + protocol + "\r\n"
            + "Source IP: " + p.srcAddr + "\r\n"
            + "Source Subnet Mask: " + p.srcMask + "\r\n"
            + "Dest Port Start: " + QByteArray::number(p.portStart) + "\r\n"
@@ -155,11 +183,14 @@ QByteArray SimPolicyTable::UsedIndices() const
 {
     if (usedReply)
         return "Used Index:" + *usedReply + "\r\n";
-    QByteArray list;
-    for (const auto& entry : working) {
+    std::set<int> used(unshowableIndices.cbegin(), unshowableIndices.cend());
+    for (const auto& entry : working)
+        used.insert(entry.first);
+    QByteArray list = badUsedList ? "-1" : "";
+    for (const int index : used) {
         if (!list.isEmpty())
             list += ',';
-        list += QByteArray::number(entry.first);
+        list += QByteArray::number(index);
     }
     return "Used Index:" + list + "\r\n";
 }

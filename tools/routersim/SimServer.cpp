@@ -28,9 +28,20 @@ bool SimServer::Start(QString& error)
 
 void SimServer::ServeNext()
 {
-    if (session || !server.hasPendingConnections())
+    if (session)
         return;
-    QTcpSocket* socket = server.nextPendingConnection();
+    // Clients that gave up while they waited are gone already; their sockets
+    // never signal again, so they are dropped here, not served.
+    QTcpSocket* socket = nullptr;
+    while (!socket && server.hasPendingConnections()) {
+        socket = server.nextPendingConnection();
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            socket->deleteLater();
+            socket = nullptr;
+        }
+    }
+    if (!socket)
+        return;
     session = new SimSession(socket, options, table, log.isOpen() ? &log : nullptr, this);
     connect(session, &SimSession::finished, this, &SimServer::OnSessionFinished);
     session->Start();

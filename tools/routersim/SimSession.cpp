@@ -47,11 +47,21 @@ SimSession::SimSession(QTcpSocket* socket, const SimOptions& options, SimPolicyT
         delayLine = new SimDelayLine(std::chrono::microseconds(options.rttUs), this);
         connect(delayLine, &SimDelayLine::delivered, this, &SimSession::HandlePacket);
     }
-    connect(socket, &QTcpSocket::disconnected, this, &SimSession::finished);
+    connect(socket, &QTcpSocket::disconnected, this, &SimSession::Finish);
+    connect(socket, &QTcpSocket::errorOccurred, this, [this] {
+        if (this->socket->state() == QAbstractSocket::UnconnectedState)
+            Finish();
+    });
 }
 
 void SimSession::Start()
 {
+    // A client that gave up while it waited has closed before it is served:
+    // its socket says so once, before anyone listens.
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        QMetaObject::invokeMethod(this, &SimSession::Finish, Qt::QueuedConnection);
+        return;
+    }
     if (options.noLogin) {
         state = State::Cli;
         Queue(0, kPrompt);
@@ -206,10 +216,12 @@ QByteArray SimSession::Respond(const QByteArray& command)
     if (command.startsWith("network policy ")) {
         QList<QByteArray> args = command.split(' ');
         args.remove(0, 2);
+        const int commitsBefore = table.CommitCount();
         const QByteArray reply = table.Execute(args);
-        if (args.size() == 1 && args[0] == "-commit")
+        if (table.CommitCount() != commitsBefore)
             SaveCommitted();
-        return reply;
+        const bool tableRead = !args.isEmpty() && (args[0] == "-s" || args[0] == "-used");
+        return tableRead ? WithNopInValues(reply) : reply;
     }
     return kUnknownCommand;
 }
@@ -238,6 +250,33 @@ QByteArray SimSession::WithIac(QByteArray body) const
     if (firstLineEnd >= 0)
         body.insert(firstLineEnd + 2, QByteArray::fromHex("fffd03"));
     return QByteArray::fromHex("fffb01") + body;
+}
+
+// IAC NOP after the first character of each "Name: value" line's value, as a
+// router whose telnet layer interleaves commands with the text.
+QByteArray SimSession::WithNopInValues(QByteArray body) const
+{
+    if (!options.iacInReplies || body.startsWith("Error:"))
+        return body;
+    static const QByteArray nop = QByteArray::fromHex("fff1");
+    qsizetype lineStart = 0;
+    while (lineStart < body.size()) {
+        qsizetype lineEnd = body.indexOf("\r\n", lineStart);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        qsizetype value = body.indexOf(':', lineStart);
+        if (value >= 0 && value < lineEnd) {
+            ++value;
+            while (value < lineEnd && body[value] == ' ')
+                ++value;
+            if (value + 1 < lineEnd) {
+                body.insert(value + 1, nop);
+                lineEnd += nop.size();
+            }
+        }
+        lineStart = lineEnd + 2;
+    }
+    return body;
 }
 
 // The reply in `options.split` packets, the prompt at the end of the last.
@@ -298,6 +337,15 @@ void SimSession::SendNext()
     }
     if (closeWhenSent)
         socket->disconnectFromHost();
+}
+
+void SimSession::Finish()
+{
+    if (finishedSent)
+        return;
+    finishedSent = true;
+    sendTimer.stop();
+    emit finished();
 }
 
 void SimSession::CloseWhenSent()

@@ -24,9 +24,11 @@ public:
                QObject* parent = nullptr);
 
     // Sends the first negotiation packet (or, with --no-login, the prompt).
+    // A client that is already gone ends the session at once.
     void Start();
 
 signals:
+    // Emitted once, when the client has gone.
     void finished();
 
 private:
@@ -48,6 +50,7 @@ private:
     QByteArray Respond(const QByteArray& line);
     QByteArray SystemStatus() const;
     QByteArray WithIac(QByteArray body) const;
+    QByteArray WithNopInValues(QByteArray body) const;
     void QueueReply(const QByteArray& text);
     void LogCommand(const QByteArray& line);
     void SaveCommitted();
@@ -55,6 +58,7 @@ private:
     void Queue(int delayMs, const QByteArray& bytes);
     void SendNext();
     void CloseWhenSent();
+    void Finish();
 
     QTcpSocket* socket;
     SimDelayLine* delayLine = nullptr;  // with --rtt-us: received packets wait here
@@ -72,4 +76,5 @@ private:
     std::deque<Output> outbox;
     QTimer sendTimer;
     bool closeWhenSent = false;
+    bool finishedSent = false;
 };

@@ -41,10 +41,17 @@ bool FillTable(const SimOptions& options, SimPolicyTable& table, QString& error)
     table.usedReply = options.usedReply;
     table.ignoredWrites = options.ignoredWrites;
     table.normalise = options.normalise;
-    if (!options.policiesFile.isEmpty())
-        return table.LoadCsv(options.policiesFile, options.indices, error);
-    if (!options.empty)
+    table.refuseCommit = options.refuseCommit;
+    table.commitFailureText = options.commitFailureText;
+    table.badUsedList = options.badUsedList;
+    table.unshowableIndices = options.unshowableIndices;
+    if (!options.policiesFile.isEmpty()) {
+        if (!table.LoadCsv(options.policiesFile, options.indices, error))
+            return false;
+    } else if (!options.empty) {
         table.LoadSample();
+    }
+    table.MakeUnreadable(options.unreadablePolicies);
     return true;
 }
 
