@@ -70,6 +70,8 @@ private:
 } // namespace
 
 const QByteArray ScriptedCli::kPrompt = "R5500> ";
+const QByteArray ScriptedCli::kCommitRefusal = "Error: commit failed\r\n";
+const QByteArray ScriptedCli::kSilentCommitFailure = "% Flash write failed\r\n";
 
 ScriptedCli::ScriptedCli()
 {
@@ -129,6 +131,18 @@ void ScriptedCli::ServeTableAfterCommit(const std::vector<PolicyRecord>& table)
     ServeTableAs(repliesAfterCommit, table);
 }
 
+void ScriptedCli::RefuseCommit(const QByteArray& reply)
+{
+    replies["network policy -commit"] = reply;
+    commitFault = CommitFault::Refused;
+}
+
+void ScriptedCli::FailCommitSilently(const QByteArray& reply)
+{
+    replies["network policy -commit"] = reply;
+    commitFault = CommitFault::Silent;
+}
+
 bool ScriptedCli::Create()
 {
     return !createFails;
@@ -143,6 +157,11 @@ bool ScriptedCli::ConnectTo(const QString& toHost, quint16 toPort, int timeoutMs
     if (refuseConnection)
         return false;
     ++connections;
+    // The changes of a commit that failed silently ended with their connection.
+    if (repliesForNextConnection) {
+        replies = *repliesForNextConnection;
+        repliesForNextConnection.reset();
+    }
     return true;
 }
 
@@ -371,7 +390,9 @@ void ScriptedCli::RunLine()
     const QByteArray reply = replies.value(command) + (prompt ? kPrompt : QByteArray());
     if (!reply.isEmpty())
         Queue(reply);
-    if (command == "network policy -commit") {
+    if (command == "network policy -commit" && commitFault != CommitFault::Refused) {
+        if (commitFault == CommitFault::Silent && !repliesForNextConnection)
+            repliesForNextConnection = replies;
         for (auto it = repliesAfterCommit.cbegin(); it != repliesAfterCommit.cend(); ++it)
             replies[it.key()] = it.value();
     }

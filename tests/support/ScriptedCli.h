@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The router's side of the telnet CLI for tests, behind the interface the
@@ -60,6 +61,19 @@ public:
     void ServeTable(const std::vector<PolicyRecord>& table);
     // The same for the table the router shows once a commit has run.
     void ServeTableAfterCommit(const std::vector<PolicyRecord>& table);
+
+    // Commit faults, set before the exchange.
+    static const QByteArray kCommitRefusal;        // "Error: commit failed\r\n"
+    static const QByteArray kSilentCommitFailure;  // "% Flash write failed\r\n"
+    // The commit is answered with `reply`, an "Error:" line, and the router
+    // keeps nothing: the replies set for after the commit never take effect.
+    void RefuseCommit(const QByteArray& reply = kCommitRefusal);
+    // The commit is answered with `reply` (no "Error:"; empty: only the
+    // prompt) and fails: the replies for after the commit show the changes
+    // for the rest of this connection, as a router does with changes it has
+    // not saved, and the next connection finds the replies of before the
+    // commit again.
+    void FailCommitSilently(const QByteArray& reply = kSilentCommitFailure);
 
     void Queue(const QByteArray& packet);
     // A gap: the next packet is not there yet but comes within the wait, so
@@ -147,4 +161,6 @@ private:
     int typed = 0;
     int commandCount = 0;
     bool streaming = false;
+    enum class CommitFault { None, Refused, Silent } commitFault = CommitFault::None;
+    std::optional<QMap<QByteArray, QByteArray>> repliesForNextConnection;  // after a silent failure
 };
