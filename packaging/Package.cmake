@@ -10,17 +10,17 @@ set(CPACK_PACKAGE_CONTACT ${BRISEL_PACKAGE_CONTACT})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configurator for the policy-route table of R5500 routers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "configurator for the policy-route table of R5500 routers\n"
-    "Brisel logs into the command-line interface of an Ostrand R5500 router over\n"
-    "telnet, reads its identity and policy-route table, and applies an edited\n"
-    "table, a policy file or Quick Set's provider networks to it, sending only\n"
-    "the policies that differ.\n"
-    " .\n"
-    " The package holds the desktop program brisel, the command-line tool\n"
-    " brisel-cli for scripts, and brisel-routersim, a router simulator to try\n"
-    " both without a router.")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+# The long description; CPack puts the summary before it as the synopsis and
+# indents each line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+Brisel logs into the command-line interface of an Ostrand R5500 router over
+telnet, reads its identity and policy-route table, and applies an edited
+table, a policy file or Quick Set's provider networks to it, sending only
+the policies that differ.
+.
+The package holds the desktop program brisel, the command-line tool
+brisel-cli for scripts, and brisel-routersim, a router simulator to try
+both without a router.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
