@@ -9,7 +9,7 @@ DOCUMENTATION = r'''
 module: policy_table
 short_description: Make an R5500 router's policy-route table equal to a file, or run Quick Set on it
 description:
-  - Runs C(brisel-cli) on the host where the task runs (usually C(delegate_to: localhost)), which logs into
+  - Runs C(brisel-cli) on the host where the task runs (usually the control node, with C(delegate_to=localhost)), which logs into
     the router over telnet, reads its policy table and sends only the deletes and writes that differ, then the commit.
   - With I(table), the router's table becomes the policy file I(table) (C(brisel-cli apply)).
   - With I(defaults), Quick Set runs with the provider file I(defaults) on the router's table (C(brisel-cli quickset)).
@@ -154,7 +154,7 @@ writes:
   returned: in check mode
   type: int
 problems:
-  description: The flagged lines of I(table) (C(file:line: what is wrong)).
+  description: "The flagged lines of I(table), each as C(FILE:LINE: what is wrong)."
   returned: when I(table) fails the line check
   type: list
   elements: str

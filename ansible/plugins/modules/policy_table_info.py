@@ -9,7 +9,7 @@ DOCUMENTATION = r'''
 module: policy_table_info
 short_description: Read an R5500 router's identity and policy-route table
 description:
-  - Runs C(brisel-cli show) on the host where the task runs (usually C(delegate_to: localhost)) and returns the
+  - Runs C(brisel-cli show) on the host where the task runs (usually the control node, with C(delegate_to=localhost)) and returns the
     router's identity and its policy table, also as the facts C(brisel_identity) and C(brisel_policies).
   - Reads only; sends no change to the router.
 version_added: 1.0.0
