@@ -181,10 +181,12 @@ void TestAnsibleCollection::checkModeThenApplyThenNothingLeft()
     const auto sim = StartRouter({Indexed(1, kA), Indexed(3, kB)});
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     const QString table = WriteTemp("wanted.csv", Indexed(1, kA) + "\r\n" + Indexed(2, kC) + "\r\n");
+    // Quick Set moves policy 2's network to WAN 1 and adds the TeleCom one.
+    const QString defaults = WriteTemp("defaults.csv", "1,198.51.100.0,255.255.255.0\r\n2,192.0.2.0,255.255.255.0\r\n");
 
     const PlayResult play = Play("apply.yml",
                                  {{"sim_port", sim->port()}, {"router_password", QString(kPassword)},
-                                  {"table", table}},
+                                  {"table", table}, {"defaults", defaults}},
                                  {});
     QVERIFY2(play.exitCode == 0, play.out.right(3000) + play.err);
     const QMap<QString, QJsonObject> tasks = TaskResults();
@@ -217,6 +219,13 @@ void TestAnsibleCollection::checkModeThenApplyThenNothingLeft()
     QCOMPARE(policies.size(), 2);
     QCOMPARE(policies[1]["index"].toInt(), 2);
     QCOMPARE(policies[1]["wan"].toInt(), 3);
+
+    const QJsonObject quickset = tasks["quickset"];
+    QCOMPARE(quickset["changed"].toBool(), true);
+    QCOMPARE(quickset["writes"].toInt(), 2);
+    QCOMPARE(quickset["deletes"].toInt(), 0);
+    const QJsonArray command = quickset["command"].toArray();
+    QVERIFY(command.contains(QString("quickset")) && command.contains(QString("--dry-run")));
 
     // Everything the router received that changes it came from the one real run.
     QCOMPARE(Changes(sim->logLines()),
