@@ -216,48 +216,146 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     return parsed;
 }
 
+namespace {
+
+// `text` broken into lines of at most `width` characters.
+QStringList Wrapped(const QString& text, qsizetype width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+// A help section: each term, then its text from column `indent`; a term too
+// long for the column stands on a line of its own.
+QString Section(const QString& heading, const QList<CliOptions::HelpEntry>& entries, qsizetype indent)
+{
+    constexpr qsizetype kWidth = 79;
+    QString text = heading + QStringLiteral(":\n");
+    for (const CliOptions::HelpEntry& entry : entries) {
+        QString first = QStringLiteral("  ") + entry.term;
+        if (first.size() >= indent) {
+            text += first + '\n';
+            first.clear();
+        }
+        const QStringList lines = Wrapped(entry.text, kWidth - indent);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString lead = i == 0 && !first.isEmpty() ? first : QString();
+            text += lead.leftJustified(indent, ' ') + lines[i] + '\n';
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 QString CliOptions::Usage()
 {
-    return QStringLiteral(
-        "usage: brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]\n"
-        "                  [--type-ahead] [--no-verify] [--json] COMMAND ...\n"
-        "\n"
-        "Commands:\n"
-        "  show                             the router's identity and policy table\n"
-        "  export [--indexed] FILE          the router's table to FILE (\"-\": standard output)\n"
-        "  diff [--indexed] FILE            the commands apply would send for FILE, one per line\n"
-        "  apply [--indexed] [--dry-run] FILE\n"
-        "                                   make the router's table equal to FILE\n"
-        "  quickset [--dry-run] [--remove-unlisted] DEFAULTS --cnc-wan N --telecom-wan N\n"
-        "                                   Quick Set with the provider file DEFAULTS, then apply\n"
-        "  defaults --cnc FILE --telecom FILE\n"
-        "                                   (no router) \"defaults.csv\" lines from two prefix lists\n"
-        "\n"
-        "Options:\n"
-        "  --router HOST        the router's address or host name\n"
-        "  --port N             its telnet port (default: BRISEL_TELNET_PORT, else 23)\n"
-        "  --user NAME          the user name (default: korvex)\n"
-        "  --password-file FILE the password is the first line of FILE\n"
-        "  --type-ahead         type each command in one write, checked by its echo\n"
-        "  --no-verify          do not read back what an apply changed after its commit\n"
-        "  --json               machine-readable output (show, export, diff, apply, quickset)\n"
-        "  --indexed            FILE lines start with the policy index: \"12,8,192.168.7.0,...\"\n"
-        "  --dry-run            print what would be sent, the commit included; send nothing\n"
-        "  --help, --version\n"
-        "\n"
-        "The password comes from --password-file, else the environment variable\n"
-        "BRISEL_PASSWORD, else it is asked on the terminal. It is never an argument.\n"
-        "\n"
-        "Exit codes:\n"
-        "  0  done, or no differences\n"
-        "  1  differences (diff and --dry-run only)\n"
-        "  2  usage error, or a file that cannot be read or fails the line check;\n"
-        "     nothing is sent and no connection is made\n"
-        "  3  the router cannot be reached\n"
-        "  4  the login was refused or timed out\n"
-        "  5  the apply did not complete, was cancelled, or the router does not\n"
-        "     show a change it confirmed; the policies that did not take are listed\n"
-        "  6  the connection was lost, or a read failed, while reading the table\n"
-        "  7  refused to start, nothing sent: another run holds the router, or\n"
-        "     the snapshot before the apply cannot be saved\n");
+    return QStringLiteral("usage: brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]\n"
+                          "                  [--type-ahead] [--no-verify] [--json] COMMAND ...\n"
+                          "\n")
+           + Section(QStringLiteral("Commands"), CommandHelp(), 37) + '\n'
+           + Section(QStringLiteral("Options"), OptionHelp(), 23) + '\n'
+           + QStringLiteral("The password comes from --password-file, else the environment variable\n"
+                            "BRISEL_PASSWORD, else it is asked on the terminal. It is never an argument.\n"
+                            "\n")
+           + Section(QStringLiteral("Exit codes"), ExitCodeHelp(), 5);
+}
+
+QList<CliOptions::HelpEntry> CliOptions::CommandHelp()
+{
+    return {
+        {"show", "prints the router's identity and policy table"},
+        {"export [--indexed] FILE", "saves the router's table to FILE (\"-\": standard output)"},
+        {"diff [--indexed] FILE",
+         "prints the commands apply would send for FILE, one per line, without the commit"},
+        {"apply [--indexed] [--dry-run] FILE", "makes the router's table equal to FILE"},
+        {"quickset [--dry-run] [--remove-unlisted] DEFAULTS --cnc-wan N --telecom-wan N",
+         "runs Quick Set with the provider file DEFAULTS on the router's table, then applies"},
+        {"defaults --cnc FILE --telecom FILE",
+         "(no router) writes \"defaults.csv\" lines from two published prefix lists"},
+    };
+}
+
+QList<CliOptions::HelpEntry> CliOptions::OptionHelp()
+{
+    return {
+        {"--router HOST", "the router's address or host name"},
+        {"--port N", "its telnet port (default: BRISEL_TELNET_PORT, else 23)"},
+        {"--user NAME", "the user name (default: korvex)"},
+        {"--password-file FILE", "the password is the first line of FILE"},
+        {"--type-ahead", "type each command in one write, checked by its echo"},
+        {"--no-verify", "do not read back what an apply changed after its commit"},
+        {"--json", "machine-readable output (show, export, diff, apply, quickset)"},
+        {"--indexed", "FILE lines start with the policy index: \"12,8,192.168.7.0,...\""},
+        {"--dry-run", "print what would be sent, the commit included; send nothing"},
+        {"--remove-unlisted",
+         "quickset: also delete the policies of Quick Set's shape whose network DEFAULTS no longer lists"},
+        {"--cnc-wan N", "quickset: the WAN interface (1-4) for the CNC networks"},
+        {"--telecom-wan N", "quickset: the WAN interface (1-4) for the TeleCom networks"},
+        {"--cnc FILE", "defaults: the CNC prefix list, one a.b.c.d/length a line"},
+        {"--telecom FILE", "defaults: the TeleCom prefix list, one a.b.c.d/length a line"},
+        {"--help", "print this help and exit"},
+        {"--version", "print the version and exit"},
+    };
+}
+
+QList<CliOptions::HelpEntry> CliOptions::ExitCodeHelp()
+{
+    return {
+        {"0", "done, or no differences"},
+        {"1", "differences (diff and --dry-run only)"},
+        {"2", "usage error, or a file that cannot be read or fails the line check: nothing is sent and no "
+              "connection is made (also: an export FILE that cannot be written)"},
+        {"3", "the router cannot be reached"},
+        {"4", "the login was refused or timed out"},
+        {"5", "the apply did not complete, the run was cancelled, or read-back found a change the router does "
+              "not show; the report lists each policy that did not take, and running the same apply again "
+              "sends at most those"},
+        {"6", "the connection was lost, or a read failed, while reading the table; nothing was sent"},
+        {"7", "refused to start, with nothing sent: another run holds the router, the router's table changed "
+              "since it was read, the snapshot before the apply cannot be saved, or Quick Set would number a "
+              "policy above 2147483647"},
+    };
+}
+
+QStringList CliOptions::CommandNames()
+{
+    QStringList names;
+    for (const CommandForm& form : Commands())
+        names << QString::fromLatin1(form.name);
+    return names;
+}
+
+QStringList CliOptions::OptionsOf(const QString& command)
+{
+    for (const CommandForm& form : Commands()) {
+        if (command == QLatin1String(form.name))
+            return kGlobal + form.ownOptions;
+    }
+    return {};
+}
+
+QStringList CliOptions::GlobalOptionNames()
+{
+    return kGlobal;
+}
+
+QStringList CliOptions::OptionNames()
+{
+    return kFlags + kValued + QStringList{"--help", "--version"};
+}
+
+QStringList CliOptions::ValuedOptionNames()
+{
+    return kValued;
 }

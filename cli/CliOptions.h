@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,4 +40,23 @@ struct CliOptions
     static std::optional<CliOptions> Parse(const QStringList& arguments, QString& error);
     // The --help text, exit codes included.
     static QString Usage();
+
+    // The texts of the commands, options and exit codes: the one source of
+    // --help, the manual page, the shell completion and the README's tables.
+    struct HelpEntry
+    {
+        QString term;  // "apply [--indexed] [--dry-run] FILE", "--port N", "2"
+        QString text;  // one paragraph, unwrapped
+    };
+    static QList<HelpEntry> CommandHelp();
+    static QList<HelpEntry> OptionHelp();
+    static QList<HelpEntry> ExitCodeHelp();
+    // The names of the commands, and the options each one takes (the global
+    // ones included), as the parser accepts them.
+    static QStringList CommandNames();
+    static QStringList OptionsOf(const QString& command);
+    static QStringList GlobalOptionNames();
+    // Every option the parser knows, and those that take a value.
+    static QStringList OptionNames();
+    static QStringList ValuedOptionNames();
 };

@@ -9,7 +9,7 @@ if(NOT result EQUAL 0)
 endif()
 
 set(failures)
-foreach(program brisel brisel-cli routersim)
+foreach(program brisel brisel-cli brisel-routersim)
   if(NOT EXISTS ${PREFIX}/bin/${program} OR IS_DIRECTORY ${PREFIX}/bin/${program})
     list(APPEND failures "bin/${program} is not installed")
   endif()
@@ -51,8 +51,15 @@ foreach(size ${ICON_SIZES})
 endforeach()
 
 foreach(sample defaults.csv policies.csv)
-  if(NOT EXISTS ${PREFIX}/share/doc/Brisel/examples/${sample})
+  if(NOT EXISTS ${PREFIX}/share/doc/brisel/examples/${sample})
     list(APPEND failures "sample ${sample} is not installed")
+  endif()
+endforeach()
+
+foreach(file share/man/man1/brisel.1.gz share/man/man1/brisel-cli.1.gz share/bash-completion/completions/brisel-cli
+             share/doc/brisel/copyright)
+  if(NOT EXISTS ${PREFIX}/${file})
+    list(APPEND failures "${file} is not installed")
   endif()
 endforeach()
 

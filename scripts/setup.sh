@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils fonts-noto-cjk fontconfig imagemagick
+  ansible-core dpkg-dev fakeroot file lintian man-db
 )
 
 missing=()
