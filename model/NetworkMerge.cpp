@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -114,6 +115,7 @@ NetworkMerge::Result NetworkMerge::Merge(const std::vector<Network>& lines)
     Result result;
     std::unordered_map<int32_t, size_t> providerOf;   // group -> position in result.counts
     Claims claims;
+    std::map<std::tuple<uint32_t, uint32_t, int32_t>, ClaimOutcome> claimed;
     std::vector<std::vector<Network>> asWritten;   // by provider
     for (size_t line = 0; line < lines.size(); ++line) {
         const Network& network = lines[line];
@@ -130,7 +132,13 @@ NetworkMerge::Result NetworkMerge::Merge(const std::vector<Network>& lines)
         }
         const uint64_t start = ToHost(network.address);
         const uint64_t end = start + (uint64_t{1} << (32 - PrefixLength(network.mask)));
-        const ClaimOutcome outcome = Claim(claims, start, end, network.group);
+        // A repeated line finds its range as the first one left it: that one
+        // took every free address in it. Claiming only once keeps a list of
+        // many repeated wide blocks from walking all the pieces each time.
+        const auto [seen, first] = claimed.try_emplace({network.address, network.mask, network.group});
+        if (first)
+            seen->second = Claim(claims, start, end, network.group);
+        const ClaimOutcome outcome = seen->second;
         if (outcome.taken > 0)
             result.overlaps.push_back({line, outcome.keptBy, outcome.taken == end - start});
     }

@@ -147,6 +147,9 @@ void TestNetworkMerge::mergesWithinEachProvider_data()
         << "";
     QTest::newRow("a network of both providers stays with the first")
         << "1:1.0.0.0/24 2:1.0.0.0/24 2:3.0.0.0/8" << "1:1.0.0.0/24 2:3.0.0.0/8" << "1:1>1 2:2>1" << "1:1:all";
+    QTest::newRow("each repetition of such a network is reported")
+        << "1:1.0.0.0/24 2:1.0.0.0/24 1:1.0.0.0/24 2:1.0.0.0/24" << "1:1.0.0.0/24" << "1:2>1 2:2>0"
+        << "1:1:all 3:1:all";
     QTest::newRow("a later provider's nested block is reported and dropped")
         << "2:1.0.0.0/16 1:1.0.5.0/24" << "2:1.0.0.0/16" << "2:1>1 1:1>0" << "1:2:all";
     QTest::newRow("a later provider's wider block keeps only the rest")
