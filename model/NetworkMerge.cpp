@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -75,6 +74,25 @@ ClaimOutcome Claim(Claims& claims, uint64_t start, uint64_t end, int32_t group)
     return outcome;
 }
 
+// A line's block and provider, to know a repeated line.
+struct LineKey
+{
+    uint32_t address;
+    uint32_t mask;
+    int32_t group;
+    bool operator==(const LineKey&) const = default;
+};
+
+struct LineKeyHash
+{
+    size_t operator()(const LineKey& k) const
+    {
+        const uint64_t h = (uint64_t{k.address} << 32 | k.mask) * 0x9E3779B97F4A7C15ull
+                           ^ uint64_t(uint32_t(k.group)) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 29));
+    }
+};
+
 // The fewest aligned blocks that make up [start, end): each block is the
 // largest one that starts at the current address and fits.
 void AppendBlocks(std::vector<NetworkMerge::Network>& out, int32_t group, uint64_t start, uint64_t end)
@@ -115,7 +133,7 @@ NetworkMerge::Result NetworkMerge::Merge(const std::vector<Network>& lines)
     Result result;
     std::unordered_map<int32_t, size_t> providerOf;   // group -> position in result.counts
     Claims claims;
-    std::map<std::tuple<uint32_t, uint32_t, int32_t>, ClaimOutcome> claimed;
+    std::unordered_map<LineKey, ClaimOutcome, LineKeyHash> claimed;
     std::vector<std::vector<Network>> asWritten;   // by provider
     for (size_t line = 0; line < lines.size(); ++line) {
         const Network& network = lines[line];
@@ -135,7 +153,7 @@ NetworkMerge::Result NetworkMerge::Merge(const std::vector<Network>& lines)
         // A repeated line finds its range as the first one left it: that one
         // took every free address in it. Claiming only once keeps a list of
         // many repeated wide blocks from walking all the pieces each time.
-        const auto [seen, first] = claimed.try_emplace({network.address, network.mask, network.group});
+        const auto [seen, first] = claimed.try_emplace(LineKey{network.address, network.mask, network.group});
         if (first)
             seen->second = Claim(claims, start, end, network.group);
         const ClaimOutcome outcome = seen->second;
