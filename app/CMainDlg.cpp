@@ -12,8 +12,10 @@
 #include "dialogs/CSaveLoadDlg.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/FileDialog.h"
+#include "dialogs/HelpDlg.h"
 #include "dialogs/MessageDialog.h"
 #include "dialogs/MnemonicText.h"
+#include "dialogs/NamedComboAccessible.h"
 #include "dialogs/RestoreDlg.h"
 #include "dialogs/ReviewDlg.h"
 #include "jobs/ApplyReadBack.h"
@@ -43,6 +45,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 
@@ -138,6 +141,8 @@ CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
 
     if (mode == WithStartUp)
         ChooseLanguage();
+    // Before the first drop-down list exists: its interface is made once.
+    NamedComboAccessible::Install();
     CreateControls();
     AddAboutToSystemMenu();
     setWindowIcon(appIcon);
@@ -347,6 +352,10 @@ void CMainDlg::SetColumns()
     QHeaderView* header = policyList->horizontalHeader();
     header->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     header->setSectionResizeMode(QHeaderView::Fixed);
+    // A selected row touches every column, so marking the columns of the
+    // selection would set every header in bold, too wide for the widths
+    // measured here; it would tell nothing either.
+    header->setHighlightSections(false);
     const QFontMetrics cellMetrics(policyList->font());
     const QFontMetrics headerMetrics(header->font());
     const int padding = 3 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
@@ -412,7 +421,8 @@ void CMainDlg::ConnectControls()
     connect(reloadButton, &QPushButton::clicked, this, &CMainDlg::OnReload);
     connect(saveButton, &QPushButton::clicked, this, &CMainDlg::OnSave);
     connect(loadButton, &QPushButton::clicked, this, &CMainDlg::OnLoad);
-    connect(helpButton, &QPushButton::clicked, this, &CMainDlg::ShowAbout);
+    connect(helpButton, &QPushButton::clicked, this, &CMainDlg::ShowHelp);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &CMainDlg::ShowHelp);
     connect(restoreButton, &QPushButton::clicked, this, &CMainDlg::OnRestore);
     connect(reviewButton, &QPushButton::clicked, this, &CMainDlg::OnReview);
     connect(applyButton, &QPushButton::clicked, this, &CMainDlg::OnApply);
@@ -422,7 +432,7 @@ void CMainDlg::ConnectControls()
 // On Windows the About entry goes into the window's own system menu. Other
 // platforms give applications no access to the window manager's menu; there
 // the entry sits in the window's context menu (right click on the window).
-// The Help button opens it everywhere.
+// The Help window's About button opens it everywhere.
 void CMainDlg::AddAboutToSystemMenu()
 {
 #ifdef Q_OS_WIN
@@ -464,6 +474,17 @@ void CMainDlg::ShowAbout()
 {
     CAboutDlg about(this);
     about.exec();
+}
+
+// The guide, with About one button away (F1 and the Help button).
+void CMainDlg::ShowHelp()
+{
+    HelpDlg help(LanguageTable::Global().language(), this);
+    connect(&help, &HelpDlg::aboutRequested, &help, [&help] {
+        CAboutDlg about(&help);
+        about.exec();
+    });
+    help.exec();
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event)

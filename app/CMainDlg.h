@@ -161,6 +161,7 @@ private:
     void ShowFailure(const char* key);
     // Opens the About box.
     void ShowAbout();
+    void ShowHelp();
 
     // The writes and deletions Apply would send now.
     int64_t PendingChanges() const;

@@ -12,6 +12,7 @@
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
 #include "dialogs/FileDialog.h"
+#include "dialogs/HelpDlg.h"
 #include "dialogs/MessageDialog.h"
 #include "dialogs/RestoreDlg.h"
 #include "dialogs/ReviewDlg.h"
@@ -198,6 +199,9 @@ void CaptureLanguage(int language, const QDir& dir)
 
     CAboutDlg about;
     Capture(about, prefix + QStringLiteral("about.png"));
+
+    HelpDlg help(language);
+    Capture(help, prefix + QStringLiteral("help.png"));
 
     const Settings::Login remembered = Settings::ReadLogin();
     CLoginDlg login(

@@ -1,4 +1,6 @@
+#include "model/NetworkMerge.h"
 #include "model/PolicyCsv.h"
+#include "model/PolicyFilter.h"
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
@@ -8,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +146,66 @@ void BM_LoadPolicyFile(benchmark::State& state)
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_LoadPolicyFile)->Unit(benchmark::kMillisecond);
+
+// A provider list of 8,000 networks as providers publish them: blocks of /12
+// to /24 over part of the address space, many of them neighbours or nested,
+// one provider per region with a few lines of the other mixed in.
+std::vector<NetworkMerge::Network> ProviderList(int count)
+{
+    std::mt19937 random(8000);
+    std::vector<NetworkMerge::Network> lines;
+    for (int i = 0; i < count; ++i) {
+        const int length = std::uniform_int_distribution<int>(12, 24)(random);
+        const uint32_t hostMask = ~uint32_t{0} << (32 - length);
+        const uint32_t address = (0x3A000000u + (random() & 0x0FFFFFFF)) & hostMask;
+        const int32_t group = (address >> 26 & 1) == 0 || random() % 20 == 0 ? 1 : 2;
+        const std::string text = std::to_string(address >> 24) + '.' + std::to_string(address >> 16 & 255) + '.'
+                                 + std::to_string(address >> 8 & 255) + '.' + std::to_string(address & 255);
+        const std::string mask = std::to_string(hostMask >> 24) + '.' + std::to_string(hostMask >> 16 & 255) + '.'
+                                 + std::to_string(hostMask >> 8 & 255) + '.' + std::to_string(hostMask & 255);
+        lines.push_back({group, TextConvert::DottedToAddr(text), TextConvert::DottedToAddr(mask)});
+    }
+    return lines;
+}
+
+void BM_MergeNetworks(benchmark::State& state)
+{
+    const std::vector<NetworkMerge::Network> lines = ProviderList(int(state.range(0)));
+    size_t after = 0;
+    for (auto _ : state) {
+        const NetworkMerge::Result result = NetworkMerge::Merge(lines);
+        after = result.networks.size();
+        benchmark::DoNotOptimize(after);
+    }
+    state.counters["after"] = double(after);
+}
+BENCHMARK(BM_MergeNetworks)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Filtering a table of mixed policies by an address: every policy is checked
+// against its texts and its networks.
+void BM_FilterPolicies(benchmark::State& state)
+{
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    const int count = int(state.range(0));
+    for (int i = 1; i <= count; ++i) {
+        auto record = MakePolicy(i, uint32_t(i) << 8);
+        record->protocol = i % 10;
+        record->srcAddr = TextConvert::DottedToAddr("192.168.1.0");
+        record->srcMask = TextConvert::DottedToAddr("255.255.255.0");
+        record->portStart = uint16_t(i);
+        record->portEnd = uint16_t(i + 10);
+        record->wan = uint16_t(1 + i % 4);
+        config.AppendPolicy(std::move(record));
+    }
+    config.lastIndex = count;
+    size_t found = 0;
+    for (auto _ : state) {
+        found = PolicyFilter("61.128.5.1").MatchingPositions(config.policies).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_FilterPolicies)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

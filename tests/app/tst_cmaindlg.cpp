@@ -5,6 +5,7 @@
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
 #include "dialogs/FileDialog.h"
+#include "dialogs/HelpDlg.h"
 #include "dialogs/MessageDialog.h"
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
@@ -1169,19 +1170,20 @@ void TestCMainDlg::defaultSizeShowsWholePage()
 
 void TestCMainDlg::aboutBox_data()
 {
-    QTest::addColumn<bool>("fromHelpButton");
-    QTest::newRow("Help button") << true;
-    QTest::newRow("window menu") << false;
+    QTest::addColumn<QString>("from");
+    QTest::newRow("Help button, then About in the help window") << "helpButton";
+    QTest::newRow("F1, then About in the help window") << "F1";
+    QTest::newRow("window menu") << "menu";
 }
 
-// About sits on the Help button and in the window's menu (the context menu
-// where the window manager's system menu is out of reach).
+// About sits in the help window (Help button and F1) and in the window's menu
+// (the context menu where the window manager's system menu is out of reach).
 void TestCMainDlg::aboutBox()
 {
-    QFETCH(bool, fromHelpButton);
+    QFETCH(QString, from);
     CMainDlg window(CMainDlg::WithoutStartUp);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
 
     QStringList aboutTexts;
     ModalAnswer<CAboutDlg> about([&](CAboutDlg* dialog) {
@@ -1197,8 +1199,14 @@ void TestCMainDlg::aboutBox()
             menu->close();
         }
     });
-    if (fromHelpButton) {
+    ModalAnswer<HelpDlg> help([](HelpDlg* dialog) {
+        Button(*dialog, "aboutButton")->click();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    if (from == QLatin1String("helpButton")) {
         Button(window, "helpButton")->click();
+    } else if (from == QLatin1String("F1")) {
+        QTest::keyClick(&window, Qt::Key_F1);
     } else {
         menuAnswer.start(5);
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
@@ -1206,6 +1214,7 @@ void TestCMainDlg::aboutBox()
     }
 
     QTRY_COMPARE(about.answered, 1);
+    QCOMPARE(help.answered, from == QLatin1String("menu") ? 0 : 1);
     QCOMPARE(aboutTexts, (QStringList{"About Ostrand Brisel Configurator",
                                       "Ostrand Brisel Configurator   Version 1.0.0", "OK"}));
 }

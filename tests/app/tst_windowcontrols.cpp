@@ -7,6 +7,8 @@
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
+#include "dialogs/HelpDlg.h"
+#include "dialogs/MnemonicText.h"
 #include "jobs/CLoadCfgDlg.h"
 #include "lang/LanguageTable.h"
 
@@ -15,7 +17,9 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,7 +27,7 @@
 
 namespace {
 
-const char* const kWindows[] = {"main window", "About box", "login", "policy editor", "load file", "progress"};
+const char* const kWindows[] = {"main window", "About box", "login", "policy editor", "load file", "progress", "help"};
 
 std::unique_ptr<QDialog> MakeWindow(int kind)
 {
@@ -33,7 +37,8 @@ std::unique_ptr<QDialog> MakeWindow(int kind)
     case 2: return std::make_unique<CLoginDlg>(RouterLogin{});
     case 3: return std::make_unique<CPolicySetDlg>();
     case 4: return std::make_unique<CSaveLoadDlg>();
-    default: return std::make_unique<CLoadCfgDlg>();
+    case 5: return std::make_unique<CLoadCfgDlg>();
+    default: return std::make_unique<HelpDlg>(LanguageTable::English);
     }
 }
 
@@ -48,6 +53,7 @@ private slots:
     void everyControlHasItsOwnName();
     void mainWindowControlsHaveAccessibleNames_data();
     void mainWindowControlsHaveAccessibleNames();
+    void selectingARowLeavesTheHeadersAlone();
 
 private:
     QTemporaryDir workDir;
@@ -123,7 +129,33 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames()
                  ->text(QAccessible::Name), listName);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("modelField")))
                  ->text(QAccessible::Name), modelName);
+    // The WAN drop-downs are named by their labels, not by the WAN they show.
+    for (const auto& [list, label] : {std::pair{"cncWanList", "quickSetBox"}, std::pair{"otherWanList", "othersLabel"}}) {
+        auto* combo = window.findChild<QComboBox*>(QLatin1String(list));
+        combo->setCurrentIndex(2);
+        QWidget* labelWidget = window.findChild<QWidget*>(QLatin1String(label));
+        const QString labelText = labelWidget->property("text").toString();
+        QCOMPARE(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Name),
+                 MnemonicText::PlainName(labelText));
+        QCOMPARE(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Value), QStringLiteral("WAN 3"));
+    }
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
+}
+
+// Every column holds part of a selected row, so a style that marks the
+// headers of selected columns would set all nine in bold, wider than their
+// columns were sized for: "Dest Start Port" lost its last letters.
+void TestWindowControls::selectingARowLeavesTheHeadersAlone()
+{
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    window.ShowPage(0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* list = window.findChild<QTableView*>(QStringLiteral("policyList"));
+    const QImage before = list->horizontalHeader()->grab().toImage();
+    list->selectRow(3);
+    QVERIFY(list->selectionModel()->isRowSelected(3, QModelIndex()));
+    QCOMPARE(list->horizontalHeader()->grab().toImage(), before);
 }
 
 QTEST_MAIN(TestWindowControls)

@@ -179,6 +179,8 @@ const KeyTexts ExpectedTexts[] = {
     {"Opt_ReadBack", "Read back after Apply", "應用後回讀", "应用后回读"},
     {"Job_RouterBusy", "Another Brisel is applying changes to this router. Nothing was sent; try again when it has finished.", "另一個 Brisel 正在對此路由器應用變更。沒有送出任何內容；請在它完成後再試一次。", "另一个 Brisel 正在对此路由器应用更改。没有发送任何内容；请在它完成后再试一次。"},
     {"Job_LockFail", "Brisel cannot create its lock file %s. Nothing was sent.", "Brisel 無法建立鎖定檔 %s。沒有送出任何內容。", "Brisel 无法创建锁定文件 %s。没有发送任何内容。"},
+    {"Help_Title", "Brisel Help", "Brisel 說明", "Brisel 帮助"},
+    {"Help_About", "About...", "關於...", "关于..."},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
