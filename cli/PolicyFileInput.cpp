@@ -82,7 +82,8 @@ PolicyFileInput::Result PolicyFileInput::ReadPlain(const QString& name, std::str
         return result;
     }
     // Line n becomes policy n, as the window's "Load all" numbers them.
-    const std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    LineReader::DropTrailingBlankLines(lines);
     result.policies.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         PolicyCsv::ParsePolicyLine(result.policies[i], lines[i]);

@@ -65,7 +65,8 @@ std::optional<IndexedPolicyFile::Flag> CheckFields(std::string_view fields, size
 IndexedPolicyFile::Result IndexedPolicyFile::Read(std::string_view content)
 {
     Result result;
-    const std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    LineReader::DropTrailingBlankLines(lines);
     result.lines = lines.size();
     result.policies.reserve(lines.size());
     std::unordered_map<int32_t, size_t> firstLineOf;

@@ -32,3 +32,9 @@ std::vector<std::string_view> LineReader::SplitLines(std::string_view text)
     }
     return lines;
 }
+
+void LineReader::DropTrailingBlankLines(std::vector<std::string_view>& lines)
+{
+    while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string_view::npos)
+        lines.pop_back();
+}

@@ -15,4 +15,7 @@ public:
     static bool ReadFile(const std::filesystem::path& file, std::string& content);
     // The lines of `text`, viewing into it; an empty text has no lines.
     static std::vector<std::string_view> SplitLines(std::string_view text);
+    // Removes the lines at the end that hold nothing but blanks (space, tab,
+    // carriage return): an editor's last empty line is no record.
+    static void DropTrailingBlankLines(std::vector<std::string_view>& lines);
 };

@@ -1,6 +1,7 @@
 #include "model/PolicyCsv.h"
 
 #include "model/LineReader.h"
+#include "model/PolicyFileCheck.h"
 #include "model/PolicyInsertion.h"
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
@@ -61,6 +62,9 @@ std::string PolicyCsv::FormatPolicyLine(PolicyRecord& record)
 
 int PolicyCsv::ParsePolicyLine(PolicyRecord& record, std::string_view line)
 {
+    // Whatever the conversions below cannot keep as written is marked, so
+    // the policy is shown but never sent.
+    record.fieldFaults = PolicyFileCheck::FaultyFields(line);
     // A line is zero-terminated text: a NUL byte ends it.
     line = line.substr(0, line.find('\0'));
     record.changed = 1;
@@ -110,7 +114,8 @@ PolicyCsv::LoadResult PolicyCsv::LoadPolicyFile(RouterConfig& config, const std:
     std::string content;
     if (!LineReader::ReadFile(file, content))
         return LoadCannotOpen;
-    const std::vector<std::string_view> lines = LineReader::SplitLines(WithoutByteOrderMark(content));
+    std::vector<std::string_view> lines = LineReader::SplitLines(WithoutByteOrderMark(content));
+    LineReader::DropTrailingBlankLines(lines);
     const auto lineCount = static_cast<int64_t>(lines.size());
 
     auto& used = config.usedIndices;

@@ -17,6 +17,10 @@ struct PolicyRecord
     uint16_t portStart = 0;
     uint16_t portEnd = 0;
     uint16_t wan = 65535;    // WAN 1-4; the provider group in a quick-set default entry
+    // Which fields of the file line this policy was loaded from were not
+    // taken as written (bits of PolicyFileCheck::FaultyFields). A policy with
+    // any such field holds values the file did not say and is never sent.
+    uint16_t fieldFaults = 0;
 
     // Sets every field to its reset value.
     void Reset();
