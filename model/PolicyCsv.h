@@ -26,7 +26,8 @@ public:
     static bool SavePolicyFile(RouterConfig& config, const std::filesystem::path& file);
     // Inserts the file's policies at index `indexText`, renumbering those that
     // follow. A UTF-8 byte-order mark at the start of the file and blank lines
-    // at its end are skipped. LoadCannotOpen leaves the table unchanged; LoadRefused too, when
+    // at its end are skipped. LoadCannotOpen (also for a file larger than
+    // LineReader::kMaxFileBytes) leaves the table unchanged; LoadRefused too, when
     // an index would pass 2,147,483,647 or `indexText` reads below 1.
     static LoadResult LoadPolicyFile(RouterConfig& config, const std::filesystem::path& file,
                                      std::string_view indexText);

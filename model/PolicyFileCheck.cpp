@@ -2,6 +2,7 @@
 
 #include "model/LineReader.h"
 #include "model/PolicyCsv.h"
+#include "model/TextConvert.h"
 
 #include <algorithm>
 #include <array>
@@ -46,23 +47,6 @@ bool IsNumberUpTo(std::string_view text, uint32_t highest, uint32_t* value = nul
     return true;
 }
 
-// Four parts 0-255 joined by dots, as Brisel writes an address. A part with a
-// leading zero is refused: the loader's conversion would read it as octal.
-bool IsDottedDecimal(std::string_view text)
-{
-    size_t start = 0;
-    for (int part = 0; part < 4; ++part) {
-        const size_t dot = part < 3 ? text.find('.', start) : text.size();
-        if (dot == std::string_view::npos)
-            return false;
-        const std::string_view digits = text.substr(start, dot - start);
-        if (!IsNumberUpTo(digits, 255) || (digits.size() > 1 && digits[0] == '0'))
-            return false;
-        start = dot + 1;
-    }
-    return true;
-}
-
 bool IsWan(std::string_view text)
 {
     uint32_t wan = 0;
@@ -93,7 +77,7 @@ std::optional<PolicyFileCheck::Flag> CheckLine(std::string_view line, size_t num
     if (!IsWan(fields[5]))
         return Flag{number, PolicyFileCheck::Wan, 6};
     for (const size_t field : {1, 2, 6, 7}) {
-        if (!IsDottedDecimal(fields[field]))
+        if (!TextConvert::IsDottedDecimal(fields[field]))
             return Flag{number, PolicyFileCheck::Address, field + 1};
     }
     return std::nullopt;
@@ -151,7 +135,7 @@ uint16_t PolicyFileCheck::FaultyFields(std::string_view line)
     if (!IsWan(fields[5]))
         faults |= FieldBit(6);
     for (const size_t field : {2, 3, 7, 8}) {
-        if (!IsDottedDecimal(fields[field - 1]))
+        if (!TextConvert::IsDottedDecimal(fields[field - 1]))
             faults |= FieldBit(field);
     }
     return faults;
