@@ -516,7 +516,7 @@ void TestBriselCli::exitCodes_data()
     QTest::newRow("unreadable file") << QStringList{"apply", "%DIR/missing.csv"} << none << none << "" << 2
                                      << "cannot read";
     QTest::newRow("flagged line") << QStringList{"apply", "%DIR/flagged.csv"} << none << none << "" << 2
-                                  << "1 lines fail the line check";
+                                  << "lines that fail the line check: 1";
     QTest::newRow("indexed: repeated index") << QStringList{"diff", "--indexed", "%DIR/repeated.csv"} << none << none
                                              << "" << 2 << "repeats the one of line 1";
     QTest::newRow("plain file given as indexed") << QStringList{"apply", "--indexed", "%DIR/good.csv"} << none << none
