@@ -318,15 +318,14 @@ void CPolicySetDlg::StoreAddresses()
 
 bool CPolicySetDlg::ReadPorts(uint16_t& start, uint16_t& end)
 {
-    const QString rangeMessage = QStringLiteral("Please input Dest Port (0 ~ 65535)!");
     const int32_t first = ParsePort(startPort);
     const int32_t last = ParsePort(endPort);
     if (!IsPortInRange(first) || !IsPortInRange(last)) {
-        MessageDialog::Show(this, rangeMessage, MessageDialog::Warning);
+        MessageDialog::Show(this, UiText::Get("Input_PortRange"), MessageDialog::Warning);
         return false;
     }
     if (last < first) {
-        MessageDialog::Show(this, QStringLiteral("Please input Dest Port (Start =< End)!"), MessageDialog::Warning);
+        MessageDialog::Show(this, UiText::Get("Input_PortOrder"), MessageDialog::Warning);
         return false;
     }
     start = static_cast<uint16_t>(first);
