@@ -410,6 +410,14 @@ void TestBriselCli::applyMakesTheTableEqualToTheFile()
     const CliResult second = Run(*sim, apply);
     QCOMPARE(second.exitCode, 0);
     QCOMPARE(Changes(sim->logLines().mid(before)), QStringList{});
+    // With nothing to send, --json still gives every field of an apply's report.
+    const QJsonObject report = Json(Run(*sim, QStringList{"--json"} + apply).out);
+    QCOMPARE(report["result"].toString(), QStringLiteral("unchanged"));
+    QCOMPARE(report["unchanged"].toInt(), int(result.size()));
+    for (const char* key : {"deleted", "written"})
+        QCOMPARE(report[key].toInt(-1), 0);
+    for (const char* key : {"notSendable", "unconfirmed", "undone"})
+        QVERIFY2(report[key].isArray() && report[key].toArray().isEmpty(), key);
     const CliResult diff = Run(*sim, QStringList{"diff"} + apply.mid(1));
     QCOMPARE(diff.exitCode, 0);
     QCOMPARE(diff.out, QByteArray());
