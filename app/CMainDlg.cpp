@@ -739,6 +739,8 @@ void CMainDlg::OnQuickSet()
 void CMainDlg::ReportQuickSetDefaults()
 {
     QStringList notes;
+    if (config.defaultsTooLarge)
+        notes << UiText::Format("Input_DefaultsTooLarge", int64_t(LineReader::kMaxFileBytes >> 20));
     if (config.skippedDefaultLines > 0)
         notes << UiText::Format("Input_SkippedDefaults", config.skippedDefaultLines);
     if (config.everyDestinationDefaults > 0)

@@ -126,6 +126,7 @@ int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::
     config.everyDestinationDefaults = 0;
     std::string content;
     const LineReader::Status read = LineReader::Read(file, content);
+    config.defaultsTooLarge = read == LineReader::Status::TooLarge;
     if (status)
         *status = read;
     if (read != LineReader::Status::Read)

@@ -13,8 +13,8 @@ class QuickSetDefaults
 {
 public:
     // Reads the file into defaultEntries; 1 when it could be read, else 0
-    // (`status`, when given, tells a file too large from one that cannot be
-    // opened). Counts the lines skipped as invalid (skippedDefaultLines, the
+    // (`status`, when given, and defaultsTooLarge tell a file above the size
+    // limit from one that cannot be opened). Counts the lines skipped as invalid (skippedDefaultLines, the
     // first ten by number in firstSkippedDefaultLines) and the entries whose
     // mask is 0 (everyDestinationDefaults): they route every destination,
     // which deserves a warning.

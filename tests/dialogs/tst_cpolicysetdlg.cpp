@@ -169,10 +169,12 @@ void TestPolicyEditor::newPolicyOkCreatesRecord()
 }
 
 // An FTP record with ports 20-21 shows the fixed 21-21, and OK without any
-// change still marks it changed.
+// change still marks it changed. OK also clears the mark of fields a file
+// load could not keep: every field now holds what the dialog shows.
 void TestPolicyEditor::existingRecordShownAndEditedInPlace()
 {
     PolicyRecord record = FtpRecord();
+    record.fieldFaults = 0x40;
     CPolicySetDlg dialog;
     dialog.Edit(&record, 4);
     dialog.show();
@@ -192,6 +194,7 @@ void TestPolicyEditor::existingRecordShownAndEditedInPlace()
     QVERIFY(!dialog.TakeNewRecord());
     const PolicyRecord before = FtpRecord();
     QCOMPARE(record.changed, 1);
+    QCOMPARE(record.fieldFaults, uint16_t{0});
     QCOMPARE(record.portStart, uint16_t(21));
     QCOMPARE(record.portEnd, uint16_t(21));
     QCOMPARE(record.srcAddr, before.srcAddr);

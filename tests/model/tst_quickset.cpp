@@ -149,8 +149,18 @@ void TestQuickSet::loadDefaultsMissingFile()
 {
     QuickSetFixture f("1,10.0.0.0,255.0.0.0"); // last line without a line end
     QCOMPARE(f.config.defaultEntries.size(), size_t{1});
-    QCOMPARE(QuickSetDefaults::LoadDefaults(f.config, f.dir.filePath("absent.csv").toStdString()), 0);
+    LineReader::Status status = LineReader::Status::Read;
+    QCOMPARE(QuickSetDefaults::LoadDefaults(f.config, f.dir.filePath("absent.csv").toStdString(), &status), 0);
     QVERIFY(f.config.defaultEntries.empty());
+    QCOMPARE(status, LineReader::Status::CannotOpen);
+    QVERIFY(!f.config.defaultsTooLarge);
+#ifdef Q_OS_UNIX
+    // A file without end stops at the size limit, told apart from a missing one.
+    QCOMPARE(QuickSetDefaults::LoadDefaults(f.config, "/dev/zero", &status), 0);
+    QCOMPARE(status, LineReader::Status::TooLarge);
+    QVERIFY(f.config.defaultsTooLarge);
+    QVERIFY(f.config.defaultEntries.empty());
+#endif
 
     // With no entries, Quick Set only records the choice.
     FillTable(f.config, {1});
