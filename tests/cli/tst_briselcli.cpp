@@ -539,6 +539,9 @@ void TestBriselCli::exitCodes_data()
     QTest::newRow("endless provider file")
         << QStringList{"quickset", "/dev/zero", "--cnc-wan", "1", "--telecom-wan", "2"} << none << none << "" << 2
         << "/dev/zero is larger than 64 MiB";
+    QTest::newRow("password file: its first line, CR LF dropped")
+        << QStringList{"--password-file", "%DIR/password", "show"} << none << QStringList{"BRISEL_PASSWORD"} << ""
+        << 0 << "";
     QTest::newRow("endless password file") << QStringList{"--password-file", "/dev/zero", "show"} << none << none
                                            << "" << 2 << "has no line end in its first 4096 bytes";
     QTest::newRow("provider file given as a policy file") << QStringList{"apply", "%DIR/defaults.csv"} << none
@@ -577,6 +580,8 @@ void TestBriselCli::exitCodes()
     QVERIFY(WriteFile(dir.filePath("flagged.csv"), WithLineEnds({kA, "0,192.168.1.0,255.255.255.0,1,2,5,0.0.0.0,0.0.0.0"})));
     QVERIFY(WriteFile(dir.filePath("repeated.csv"), WithLineEnds({Indexed(3, kA), Indexed(3, kB)})));
     QVERIFY(WriteFile(dir.filePath("defaults.csv"), WithLineEnds({"1,1.0.1.0,255.255.255.0", "2,1.0.8.0/21"})));
+    QVERIFY(WriteFile(dir.filePath("password"), "r5500\r\nsecond line\n"));
+    QVERIFY(QFile::setPermissions(dir.filePath("password"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     command.replaceInStrings("%DIR", dir.path());
 
     const auto sim = simulator.contains("--empty") ? StartRouter({}, simulator)
