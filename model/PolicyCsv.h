@@ -22,7 +22,8 @@ public:
     // fieldFaults each one not taken as written; always 1.
     static int ParsePolicyLine(PolicyRecord& record, std::string_view line);
     // Writes every policy with "\r\n" line ends; false when the file could not
-    // be created or written.
+    // be created or written. A policy loaded from a line whose fields could
+    // not be kept as written is written as that line.
     static bool SavePolicyFile(RouterConfig& config, const std::filesystem::path& file);
     // Inserts the file's policies at index `indexText`, renumbering those that
     // follow. A UTF-8 byte-order mark at the start of the file and blank lines

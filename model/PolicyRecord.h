@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // One routing policy. Addresses and masks are IPv4 values in network byte
@@ -21,6 +22,9 @@ struct PolicyRecord
     // taken as written (bits of PolicyFileCheck::FaultyFields). A policy with
     // any such field holds values the file did not say and is never sent.
     uint16_t fieldFaults = 0;
+    // With fieldFaults: that line as the file had it, so that saving the
+    // table writes it back unchanged instead of the values shown.
+    std::shared_ptr<const std::string> lineAsWritten;
 
     // Sets every field to its reset value.
     void Reset();

@@ -175,6 +175,7 @@ void TestPolicyEditor::existingRecordShownAndEditedInPlace()
 {
     PolicyRecord record = FtpRecord();
     record.fieldFaults = 0x40;
+    record.lineAsWritten = std::make_shared<const std::string>("2,10.0.0.0,255.0.0.0,20,21,3,172.16.5,255.255.255.255");
     CPolicySetDlg dialog;
     dialog.Edit(&record, 4);
     dialog.show();
@@ -195,6 +196,7 @@ void TestPolicyEditor::existingRecordShownAndEditedInPlace()
     const PolicyRecord before = FtpRecord();
     QCOMPARE(record.changed, 1);
     QCOMPARE(record.fieldFaults, uint16_t{0});
+    QVERIFY(!record.lineAsWritten);
     QCOMPARE(record.portStart, uint16_t(21));
     QCOMPARE(record.portEnd, uint16_t(21));
     QCOMPARE(record.srcAddr, before.srcAddr);

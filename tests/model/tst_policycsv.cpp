@@ -519,6 +519,15 @@ void TestPolicyCsv::fieldsNotAsWrittenAreNeverSent()
     }
     QCOMPARE(written, faults ? Indices({1, 3}) : Indices({1, 2, 3}));
     QCOMPARE(plan.notSendable, faults ? std::vector<size_t>{1} : std::vector<size_t>{});
+
+    // Save writes the line as the file had it, so a load of the saved file
+    // flags it again instead of taking the values shown as written.
+    const QString saved = dir.filePath(QStringLiteral("saved%1.csv").arg(++fileCount));
+    QVERIFY(PolicyCsv::SavePolicyFile(config, saved.toStdString()));
+    QCOMPARE(ReadFile(saved).split('\n').at(1), line + '\r');
+    RouterConfig again{RouterConfig::NoDefaults{}};
+    QCOMPARE(PolicyCsv::LoadPolicyFile(again, saved.toStdString(), "1"), PolicyCsv::Loaded);
+    QCOMPARE(int(again.policies[1]->fieldFaults), faults);
 }
 
 QTEST_APPLESS_MAIN(TestPolicyCsv)
