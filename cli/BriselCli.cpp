@@ -186,7 +186,7 @@ int BriselCli::RunExport()
     if (toStandardOutput ? !CliOutput::Raw(text) : !WriteWhole(options.file, text, error))
         return output.Finish(ExitUsage, {}, QStringLiteral("cannot write %1: %2").arg(options.file, error));
     if (!toStandardOutput)
-        output.Lines({QStringLiteral("%1 policies written to %2").arg(config.policies.size()).arg(options.file)});
+        output.Lines({QStringLiteral("policies written to %1: %2").arg(options.file).arg(config.policies.size())});
     return output.Finish(ExitDone, {{"file", options.file},
                                     {"indexed", options.indexed},
                                     {"policies", qint64(config.policies.size())},
@@ -232,8 +232,8 @@ int BriselCli::RunQuickSet()
         CliOutput::Warning(CliReport::SkippedLines(options.file, size_t(config.skippedDefaultLines), named));
     }
     if (config.everyDestinationDefaults > 0) {
-        CliOutput::Warning(QStringLiteral("%1: %2 networks of length 0 send every destination through their "
-                                          "provider's WAN")
+        CliOutput::Warning(QStringLiteral("%1: networks of length 0, which send every destination through "
+                                          "their provider's WAN: %2")
                                .arg(options.file)
                                .arg(config.everyDestinationDefaults));
     }
