@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -24,6 +25,7 @@ bool ReadAll(const QString& path, uint64_t maxBytes, QByteArray& content, QStrin
         return false;
     }
     content.clear();
+    maxBytes = std::min<uint64_t>(maxBytes, std::numeric_limits<uint32_t>::max());
     constexpr qint64 kBlock = qint64{1} << 16;
     while (uint64_t(content.size()) <= maxBytes) {
         const qint64 room = qint64(std::min<uint64_t>(kBlock, maxBytes + 1 - uint64_t(content.size())));

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 
 LineReader::Status LineReader::Read(const std::filesystem::path& file, std::string& content, uint64_t maxBytes)
 {
     content.clear();
+    // One byte past the limit tells a file above it; keep that sum in range.
+    maxBytes = std::min<uint64_t>(maxBytes, std::numeric_limits<uint32_t>::max());
     // A directory opens like a file on some systems and then reads as empty.
     std::error_code error;
     if (std::filesystem::is_directory(file, error))

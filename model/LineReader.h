@@ -21,7 +21,8 @@ public:
 
     // Reads the whole file into `content`, but never more than `maxBytes`:
     // a longer file (or a device such as /dev/zero) stops the read after
-    // maxBytes + 1 bytes with TooLarge, and `content` is left empty.
+    // maxBytes + 1 bytes with TooLarge, and `content` is left empty. Limits
+    // above 4 GiB count as 4 GiB.
     static Status Read(const std::filesystem::path& file, std::string& content, uint64_t maxBytes = kMaxFileBytes);
     // Read, true only when the file was read whole.
     static bool ReadFile(const std::filesystem::path& file, std::string& content, uint64_t maxBytes = kMaxFileBytes);
