@@ -27,6 +27,7 @@
 #include "lang/UiText.h"
 #include "model/ApplyPlan.h"
 #include "model/IndexedPolicyFile.h"
+#include "model/LineReader.h"
 #include "model/PlanReview.h"
 #include "model/PolicyFileCheck.h"
 #include "model/QuickSetDefaults.h"
@@ -112,7 +113,7 @@ int TwoLineWidth(const QFontMetrics& metrics, const QString& text)
 QString FlagReason(const PolicyFileCheck::Flag& flag)
 {
     switch (flag.problem) {
-    case PolicyFileCheck::FieldCount: return UiText::Format("Main_BadFields", int64_t(flag.detail));
+    case PolicyFileCheck::FieldCount: return UiText::Format("Input_BadFields", int64_t(flag.detail));
     case PolicyFileCheck::Protocol: return UiText::Get("Main_BadProtocol");
     case PolicyFileCheck::Port: return UiText::Get("Main_BadPort");
     case PolicyFileCheck::PortOrder: return UiText::Get("Main_BadOrder");
@@ -759,10 +760,12 @@ void CMainDlg::OnQuickSet()
 void CMainDlg::ReportQuickSetDefaults()
 {
     QStringList notes;
+    if (config.defaultsTooLarge)
+        notes << UiText::Format("Input_DefaultsTooLarge", int64_t(LineReader::kMaxFileBytes >> 20));
     if (config.skippedDefaultLines > 0)
-        notes << UiText::Format("Main_SkippedDefaults", config.skippedDefaultLines);
+        notes << UiText::Format("Input_SkippedDefaults", config.skippedDefaultLines);
     if (config.everyDestinationDefaults > 0)
-        notes << UiText::Format("Main_EveryDestination", config.everyDestinationDefaults);
+        notes << UiText::Format("Input_EveryDestination", config.everyDestinationDefaults);
     if (!notes.isEmpty())
         MessageDialog::Show(this, notes.join(QLatin1Char('\n')), MessageDialog::Warning);
 }
@@ -811,8 +814,15 @@ void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
         ShowFailure("File_OpenFail");
         return;
     }
-    const QByteArray content = file.readAll();
+    // Read no more than a policy file can hold, so that a huge file or a
+    // device without end is refused instead of filling the memory.
+    const QByteArray content = file.read(qint64(LineReader::kMaxFileBytes) + 1);
     file.close();
+    if (uint64_t(content.size()) > LineReader::kMaxFileBytes) {
+        MessageDialog::Show(this, UiText::Format("Input_FileTooLarge", int64_t(LineReader::kMaxFileBytes >> 20)),
+                            MessageDialog::Warning);
+        return;
+    }
     if (!AcceptFileContent(content))
         return;
     if (mode == 0)
@@ -836,15 +846,19 @@ bool CMainDlg::AcceptFileContent(const QByteArray& content)
         ShowFailure("Main_Snapshot");
         return false;
     }
+    if (check.providerFile) {
+        ShowFailure("Input_ProviderFile");
+        return false;
+    }
     if (check.flagged.empty())
         return true;
-    QStringList lines{UiText::Format("Main_FileFlagged", int64_t(check.flagged.size()))};
+    QStringList lines{UiText::Format("Input_FileFlagged", int64_t(check.flagged.size()))};
     for (size_t i = 0; i < check.flagged.size() && i < kListedFlags; ++i) {
         const PolicyFileCheck::Flag& flag = check.flagged[i];
         lines << UiText::Format("Main_FileLine", int64_t(flag.line)) + FlagReason(flag);
     }
     if (check.flagged.size() > kListedFlags)
-        lines << UiText::Format("Main_MoreLines", int64_t(check.flagged.size() - kListedFlags));
+        lines << UiText::Format("Input_MoreLines", int64_t(check.flagged.size() - kListedFlags));
     lines << QString() << UiText::Get("Main_LoadAnyway");
     return MessageDialog::Ask(this, lines.join(QLatin1Char('\n')));
 }
@@ -873,7 +887,7 @@ void CMainDlg::OnApply()
                                     {QString::number(summary.written), QString::number(summary.deleted),
                                      QString::number(summary.unchanged)});
         if (summary.notSendable > 0)
-            note += QLatin1Char(' ') + UiText::Format("Main_NotSendable", int64_t(summary.notSendable));
+            note += QLatin1Char(' ') + UiText::Format("Input_NotSent", int64_t(summary.notSendable));
         statusNote = note;
     } else {
         statusNote.clear();

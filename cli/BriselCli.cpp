@@ -108,14 +108,11 @@ QString SkipReason(CidrPrefix::Status status)
 // each network that sends every destination.
 void WarnAboutList(const QString& path, const PrefixList::Result& list)
 {
-    constexpr size_t kNamed = 10;
     if (!list.skipped.empty()) {
         QStringList named;
-        for (size_t i = 0; i < list.skipped.size() && i < kNamed; ++i)
+        for (size_t i = 0; i < list.skipped.size() && i < CliReport::kNamedSkips; ++i)
             named << QStringLiteral("line %1 (%2)").arg(list.skipped[i].line).arg(SkipReason(list.skipped[i].status));
-        if (list.skipped.size() > kNamed)
-            named << QStringLiteral("...");
-        CliOutput::Warning(QStringLiteral("%1: %2 lines skipped: %3").arg(path).arg(list.skipped.size()).arg(named.join(", ")));
+        CliOutput::Warning(CliReport::SkippedLines(path, list.skipped.size(), named));
     }
     for (const size_t line : list.everyDestination)
         CliOutput::Warning(QStringLiteral("%1:%2: a /0 network sends every destination through its provider's WAN")
@@ -189,7 +186,7 @@ int BriselCli::RunExport()
     if (toStandardOutput ? !CliOutput::Raw(text) : !WriteWhole(options.file, text, error))
         return output.Finish(ExitUsage, {}, QStringLiteral("cannot write %1: %2").arg(options.file, error));
     if (!toStandardOutput)
-        output.Lines({QStringLiteral("%1 policies written to %2").arg(config.policies.size()).arg(options.file)});
+        output.Lines({QStringLiteral("policies written to %1: %2").arg(options.file).arg(config.policies.size())});
     return output.Finish(ExitDone, {{"file", options.file},
                                     {"indexed", options.indexed},
                                     {"policies", qint64(config.policies.size())},
@@ -204,7 +201,7 @@ int BriselCli::RunFile()
         if (!input.hint.isEmpty())
             details << input.hint;
         const QString error = input.flaggedLines
-            ? QStringLiteral("%1: %2 lines fail the line check; nothing was sent").arg(options.file).arg(input.flaggedLines)
+            ? QStringLiteral("%1: lines that fail the line check: %2; nothing was sent").arg(options.file).arg(input.flaggedLines)
             : input.problems.value(0) + QStringLiteral("; nothing was sent");
         return output.Finish(ExitUsage, {{"problems", QJsonArray::fromStringList(input.problems)}}, error, details);
     }
@@ -221,16 +218,22 @@ int BriselCli::RunFile()
 int BriselCli::RunQuickSet()
 {
     RouterConfig config{RouterConfig::NoDefaults{}};
-    if (!QuickSetDefaults::LoadDefaults(config, std::filesystem::path(options.file.toStdU16String())))
-        return output.Finish(ExitUsage, {}, QStringLiteral("cannot read %1; nothing was sent").arg(options.file));
+    LineReader::Status read = LineReader::Status::Read;
+    if (!QuickSetDefaults::LoadDefaults(config, std::filesystem::path(options.file.toStdU16String()), &read)) {
+        const QString problem = read == LineReader::Status::TooLarge
+            ? PolicyFileInput::TooLargeText(options.file, LineReader::kMaxFileBytes)
+            : QStringLiteral("cannot read %1").arg(options.file);
+        return output.Finish(ExitUsage, {}, problem + QStringLiteral("; nothing was sent"));
+    }
     if (config.skippedDefaultLines > 0) {
-        CliOutput::Warning(QStringLiteral("%1: %2 lines skipped as invalid networks")
-                               .arg(options.file)
-                               .arg(config.skippedDefaultLines));
+        QStringList named;
+        for (const int32_t line : config.firstSkippedDefaultLines)
+            named << QStringLiteral("line %1 (not a valid network)").arg(line);
+        CliOutput::Warning(CliReport::SkippedLines(options.file, size_t(config.skippedDefaultLines), named));
     }
     if (config.everyDestinationDefaults > 0) {
-        CliOutput::Warning(QStringLiteral("%1: %2 networks of length 0 send every destination through their "
-                                          "provider's WAN")
+        CliOutput::Warning(QStringLiteral("%1: networks of length 0, which send every destination through "
+                                          "their provider's WAN: %2")
                                .arg(options.file)
                                .arg(config.everyDestinationDefaults));
     }
@@ -253,7 +256,11 @@ int BriselCli::RunDefaults()
     QByteArray lines;
     for (const auto& [path, group] : {std::pair{options.cncFile, 1}, std::pair{options.telecomFile, 2}}) {
         std::string content;
-        if (!LineReader::ReadFile(std::filesystem::path(path.toStdU16String()), content))
+        const LineReader::Status read =
+            LineReader::Read(std::filesystem::path(path.toStdU16String()), content, PrefixList::kMaxFileBytes);
+        if (read == LineReader::Status::TooLarge)
+            return output.Finish(ExitUsage, {}, PolicyFileInput::TooLargeText(path, PrefixList::kMaxFileBytes));
+        if (read != LineReader::Status::Read)
             return output.Finish(ExitUsage, {}, QStringLiteral("cannot read %1").arg(path));
         const PrefixList::Result list = PrefixList::Read(content);
         WarnAboutList(path, list);
@@ -349,10 +356,18 @@ int BriselCli::UsePlan(RouterConfig& config, PlanUse use)
                               {"deletes", qint64(plan.Count(ApplyPlan::Delete))},
                               {"writes", qint64(plan.Count(ApplyPlan::Write))}});
     }
-    if (changes == 0) {
+    if (changes == 0 && plan.notSendable.empty()) {
         output.Lines({QStringLiteral("Nothing to apply: the router's table already matches.")});
-        return output.Finish(ExitDone, {{"result", "unchanged"}, {"deleted", 0}, {"written", 0},
-                                        {"unconfirmed", QJsonArray()}});
+        return output.Finish(ExitDone, CliReport::NothingToSend(config, plan));
+    }
+    if (changes == 0) {
+        // Policies that cannot be sent are no match: the router holds
+        // something else for them.
+        output.Lines(QStringList{QStringLiteral("Not sent: fields the router cannot take:")}
+                     + CliReport::NotSendableLines(config, plan));
+        return output.Finish(ExitApplyIncomplete, CliReport::NothingToSend(config, plan),
+                             QStringLiteral("policies that cannot be sent: %1; nothing was sent")
+                                 .arg(plan.notSendable.size()));
     }
     return ApplyPlanned(config);
 }

@@ -154,6 +154,25 @@ size_t CliReport::Changes(const ApplyPlan& plan)
     return plan.Count(ApplyPlan::Delete) + plan.Count(ApplyPlan::Write);
 }
 
+QJsonObject CliReport::NothingToSend(const RouterConfig& config, const ApplyPlan& plan)
+{
+    return {{"result", "unchanged"},
+            {"deleted", 0},
+            {"written", 0},
+            {"unchanged", qint64(plan.unchanged)},
+            {"notSendable", NotSendable(config, plan)},
+            {"unconfirmed", QJsonArray()},
+            {"undone", QJsonArray()}};
+}
+
+QString CliReport::SkippedLines(const QString& path, size_t count, const QStringList& named)
+{
+    QStringList shown = named.mid(0, qsizetype(kNamedSkips));
+    if (count > size_t(shown.size()))
+        shown << QStringLiteral("...");
+    return QStringLiteral("%1: lines skipped: %2; %3").arg(path).arg(count).arg(shown.join(QStringLiteral(", ")));
+}
+
 QJsonArray CliReport::Undone(const ApplyReport& report)
 {
     QJsonArray rows;

@@ -46,4 +46,15 @@ public:
 
     // How many deletes and writes the plan holds.
     static size_t Changes(const ApplyPlan& plan);
+
+    // The JSON report of an apply whose plan holds nothing to send: the same
+    // fields an apply reports (result "unchanged", deleted and written 0,
+    // unchanged, notSendable, unconfirmed, undone).
+    static QJsonObject NothingToSend(const RouterConfig& config, const ApplyPlan& plan);
+
+    // The warning about the lines of an input file that were skipped, with
+    // the first ten named ("line 4" or "line 4 (no length)") and "..." when
+    // there are more: "cnc.txt: lines skipped: 12; line 4 (no length), ...".
+    static QString SkippedLines(const QString& path, size_t count, const QStringList& named);
+    static constexpr size_t kNamedSkips = 10;
 };

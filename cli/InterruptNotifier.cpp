@@ -70,6 +70,15 @@ bool InterruptNotifier::Interrupted()
     return signalled != 0;
 }
 
+int InterruptNotifier::WakeDescriptor()
+{
+#ifdef Q_OS_UNIX
+    return pipeEnds[0];
+#else
+    return -1;
+#endif
+}
+
 void InterruptNotifier::OnPipeReadable()
 {
 #ifdef Q_OS_UNIX

@@ -18,6 +18,10 @@ public:
 
     // True once a signal came, even before the event loop delivered it.
     static bool Interrupted();
+    // A descriptor that turns readable once a signal came, for a blocking
+    // wait outside the event loop to watch beside its own; -1 when there is
+    // no notifier.
+    static int WakeDescriptor();
 
 signals:
     void interrupted();

@@ -28,8 +28,12 @@ public:
     static Result Obtain(const QString& passwordFile, const QString& prompt);
 
     // The first line of the file, without its line end. Warns when group or
-    // others may read the file.
+    // others may read the file. A file whose first kMaxFileBytes bytes hold
+    // no line end is refused (Unreadable); a signal while the file is opened
+    // or read (a pipe not yet written to) ends the wait (Interrupted).
     static Result FromFile(const QString& path);
+    static constexpr int kMaxFileBytes = 4096;
+    static QString NoLineText(const QString& path);
     // Asks on the controlling terminal (not standard input, which may carry
     // a file) with echo off; NoSource when there is no terminal.
     static Result FromTerminal(const QString& prompt);

@@ -5,12 +5,17 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // Enough to show what is wrong with a file without flooding the terminal.
 constexpr size_t kShownProblems = 20;
 
-bool ReadAll(const QString& path, QByteArray& content, QString& error)
+// Reads at most `maxBytes` + 1 bytes: a longer input (or one that never
+// ends, such as /dev/zero) is refused before it fills the memory.
+bool ReadAll(const QString& path, uint64_t maxBytes, QByteArray& content, QString& error)
 {
     QFile file;
     const bool opened = path == "-" ? file.open(stdin, QIODevice::ReadOnly)
@@ -19,7 +24,21 @@ bool ReadAll(const QString& path, QByteArray& content, QString& error)
         error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
-    content = file.readAll();
+    content.clear();
+    maxBytes = std::min<uint64_t>(maxBytes, std::numeric_limits<uint32_t>::max());
+    constexpr qint64 kBlock = qint64{1} << 16;
+    while (uint64_t(content.size()) <= maxBytes) {
+        const qint64 room = qint64(std::min<uint64_t>(kBlock, maxBytes + 1 - uint64_t(content.size())));
+        const QByteArray block = file.read(room);
+        if (block.isEmpty())
+            break;
+        content += block;
+    }
+    if (uint64_t(content.size()) > maxBytes) {
+        content.clear();
+        error = PolicyFileInput::TooLargeText(path, maxBytes);
+        return false;
+    }
     if (file.error() != QFileDevice::NoError) {
         error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
@@ -35,7 +54,7 @@ void AddProblems(PolicyFileInput::Result& result, const QString& name, const std
         result.problems << QStringLiteral("%1:%2: %3").arg(name).arg(flagged[i].line).arg(
             PolicyFileInput::Describe(flagged[i]));
     if (flagged.size() > kShownProblems)
-        result.problems << QStringLiteral("%1: %2 more lines flagged").arg(name).arg(flagged.size() - kShownProblems);
+        result.problems << QStringLiteral("%1: more lines flagged: %2").arg(name).arg(flagged.size() - kShownProblems);
 }
 
 QString FieldProblem(int problem, size_t field)
@@ -57,11 +76,18 @@ QString FieldProblem(int problem, size_t field)
 
 } // namespace
 
-PolicyFileInput::Result PolicyFileInput::Read(const QString& path, bool indexed)
+QString PolicyFileInput::TooLargeText(const QString& path, uint64_t maxBytes)
+{
+    return QStringLiteral("%1 is larger than %2 MiB, more than such a file can hold; it was not read")
+        .arg(path)
+        .arg(maxBytes >> 20);
+}
+
+PolicyFileInput::Result PolicyFileInput::Read(const QString& path, bool indexed, uint64_t maxBytes)
 {
     QByteArray content;
     QString error;
-    if (!ReadAll(path, content, error)) {
+    if (!ReadAll(path, maxBytes, content, error)) {
         Result result;
         result.problems << error;
         return result;
@@ -75,6 +101,14 @@ PolicyFileInput::Result PolicyFileInput::ReadPlain(const QString& name, std::str
 {
     Result result;
     const PolicyFileCheck::Result check = PolicyFileCheck::Check(content);
+    if (check.providerFile) {
+        // One line says it all; listing "3 fields" for every line would not.
+        result.flaggedLines = check.flagged.size();
+        result.problems << QStringLiteral("%1: every line has two or three fields: this is a provider networks "
+                                          "file (\"defaults.csv\"), which quickset reads, not a policy file")
+                               .arg(name);
+        return result;
+    }
     if (!check.flagged.empty()) {
         AddProblems(result, name, check.flagged);
         if (check.snapshot)
@@ -82,7 +116,8 @@ PolicyFileInput::Result PolicyFileInput::ReadPlain(const QString& name, std::str
         return result;
     }
     // Line n becomes policy n, as the window's "Load all" numbers them.
-    const std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    LineReader::DropTrailingBlankLines(lines);
     result.policies.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         PolicyCsv::ParsePolicyLine(result.policies[i], lines[i]);
@@ -110,7 +145,7 @@ PolicyFileInput::Result PolicyFileInput::ReadIndexed(const QString& name, std::s
 QString PolicyFileInput::Describe(const PolicyFileCheck::Flag& flag)
 {
     if (flag.problem == PolicyFileCheck::FieldCount)
-        return QStringLiteral("%1 fields, not 8").arg(flag.detail);
+        return QStringLiteral("fields found: %1, not 8").arg(flag.detail);
     return FieldProblem(flag.problem, flag.detail);
 }
 
@@ -122,7 +157,7 @@ QString PolicyFileInput::Describe(const IndexedPolicyFile::Flag& flag)
     case IndexedPolicyFile::RepeatedIndex:
         return QStringLiteral("the index repeats the one of line %1").arg(flag.detail);
     case IndexedPolicyFile::FieldCount:
-        return QStringLiteral("%1 fields, not 9").arg(flag.detail);
+        return QStringLiteral("fields found: %1, not 9").arg(flag.detail);
     case IndexedPolicyFile::Protocol:
         return FieldProblem(PolicyFileCheck::Protocol, flag.detail);
     case IndexedPolicyFile::Port:

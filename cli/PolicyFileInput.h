@@ -1,12 +1,14 @@
 #pragma once
 
 #include "model/IndexedPolicyFile.h"
+#include "model/LineReader.h"
 #include "model/PolicyFileCheck.h"
 #include "model/PolicyRecord.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 // A policy file named on brisel-cli's command line, read whole and checked
@@ -27,8 +29,11 @@ public:
         QString hint;  // e.g. the other form of the file was meant
     };
 
-    // `path` "-" reads standard input.
-    static Result Read(const QString& path, bool indexed);
+    // `path` "-" reads standard input. An input larger than `maxBytes` is
+    // refused unread.
+    static Result Read(const QString& path, bool indexed, uint64_t maxBytes = LineReader::kMaxFileBytes);
+    // "FILE is larger than N MiB, ...; it was not read".
+    static QString TooLargeText(const QString& path, uint64_t maxBytes);
 
     static QString Describe(const PolicyFileCheck::Flag& flag);
     static QString Describe(const IndexedPolicyFile::Flag& flag);

@@ -3,6 +3,7 @@
 #include "model/CidrPrefix.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -28,4 +29,8 @@ public:
     };
 
     static Result Read(std::string_view content);
+
+    // The size limit of a list: room for over ten million networks of a
+    // line each, comments included.
+    static constexpr uint64_t kMaxFileBytes = uint64_t{256} << 20;
 };

@@ -295,6 +295,8 @@ void CPolicySetDlg::accept()
     }
     record->protocol = protocolList->currentIndex();
     record->changed = 1;
+    record->fieldFaults = 0;  // every field now holds what the user entered
+    record->lineAsWritten.reset();
     record->wan = static_cast<uint16_t>(wanList->currentIndex() + 1);
     StoreAddresses();
     record->portStart = start;
@@ -317,15 +319,14 @@ void CPolicySetDlg::StoreAddresses()
 
 bool CPolicySetDlg::ReadPorts(uint16_t& start, uint16_t& end)
 {
-    const QString rangeMessage = QStringLiteral("Please input Dest Port (0 ~ 65535)!");
     const int32_t first = ParsePort(startPort);
     const int32_t last = ParsePort(endPort);
     if (!IsPortInRange(first) || !IsPortInRange(last)) {
-        MessageDialog::Show(this, rangeMessage, MessageDialog::Warning);
+        MessageDialog::Show(this, UiText::Get("Input_PortRange"), MessageDialog::Warning);
         return false;
     }
     if (last < first) {
-        MessageDialog::Show(this, QStringLiteral("Please input Dest Port (Start =< End)!"), MessageDialog::Warning);
+        MessageDialog::Show(this, UiText::Get("Input_PortOrder"), MessageDialog::Warning);
         return false;
     }
     start = static_cast<uint16_t>(first);

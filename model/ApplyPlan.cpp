@@ -48,7 +48,10 @@ void ApplyPlan::AddWrites(const RouterConfig& config)
     for (size_t position = 0; position < tablePositions; ++position) {
         const PolicyRecord& record = *config.policies[position];
         const PolicyRecord* held = config.routerCopy.HeldPolicy(record.index);
-        if (held && !PolicyDifference::Differs(*held, record)) {
+        if (record.fieldFaults != 0) {
+            // Loaded from a line whose fields could not be kept as written.
+            notSendable.push_back(position);
+        } else if (held && !PolicyDifference::Differs(*held, record)) {
             ++unchanged;
         } else if (!PolicyDifference::Sendable(record)) {
             notSendable.push_back(position);

@@ -32,8 +32,9 @@ public:
     // table lacks, pending deletions first in the order they were made, the
     // rest ascending; then, in table order, a write for every policy whose
     // copy is missing, unknown or different (PolicyDifference); then the
-    // commit, which is always there. A policy the router cannot take is never
-    // written; it is listed in notSendable instead.
+    // commit, which is always there. A policy the router cannot take, or one
+    // loaded with fields that could not be kept as written (fieldFaults), is
+    // never written; it is listed in notSendable instead.
     static ApplyPlan Build(const RouterConfig& config);
 
     // How many steps are of `kind`.

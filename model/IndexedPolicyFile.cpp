@@ -65,7 +65,8 @@ std::optional<IndexedPolicyFile::Flag> CheckFields(std::string_view fields, size
 IndexedPolicyFile::Result IndexedPolicyFile::Read(std::string_view content)
 {
     Result result;
-    const std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    LineReader::DropTrailingBlankLines(lines);
     result.lines = lines.size();
     result.policies.reserve(lines.size());
     std::unordered_map<int32_t, size_t> firstLineOf;
@@ -78,8 +79,11 @@ IndexedPolicyFile::Result IndexedPolicyFile::Read(std::string_view content)
             result.flagged.push_back({number, Index, 1});
             continue;
         }
-        if (comma == std::string_view::npos) {
-            result.flagged.push_back({number, FieldCount, 1});
+        // A line of another form (a provider file's three fields) is told by
+        // its field count, not as a repeat of an index it only seems to have.
+        const size_t fieldCount = size_t(std::count(line.begin(), line.end(), ',')) + 1;
+        if (fieldCount != 9) {
+            result.flagged.push_back({number, FieldCount, fieldCount});
             continue;
         }
         const auto [first, isNew] = firstLineOf.try_emplace(*index, number);

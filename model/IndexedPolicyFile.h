@@ -47,7 +47,8 @@ public:
     };
 
     // Reads the whole text of a file. A UTF-8 byte-order mark at its start is
-    // skipped and lines end as in a policy file. The eight fields are checked
+    // skipped, lines end as in a policy file, and blank lines at its end are
+    // no lines. The eight fields are checked
     // as the policy file check does it, the index on top.
     static Result Read(std::string_view content);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,8 +12,23 @@
 class LineReader
 {
 public:
-    // Reads the whole file into `content`; false when it cannot be opened or read.
-    static bool ReadFile(const std::filesystem::path& file, std::string& content);
+    enum class Status { Read, CannotOpen, TooLarge };
+
+    // The size limit of a policy or provider networks file: far above the
+    // largest table a router holds (about 70 bytes a policy), far below what
+    // would strain memory.
+    static constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
+
+    // Reads the whole file into `content`, but never more than `maxBytes`:
+    // a longer file (or a device such as /dev/zero) stops the read after
+    // maxBytes + 1 bytes with TooLarge, and `content` is left empty. Limits
+    // above 4 GiB count as 4 GiB.
+    static Status Read(const std::filesystem::path& file, std::string& content, uint64_t maxBytes = kMaxFileBytes);
+    // Read, true only when the file was read whole.
+    static bool ReadFile(const std::filesystem::path& file, std::string& content, uint64_t maxBytes = kMaxFileBytes);
     // The lines of `text`, viewing into it; an empty text has no lines.
     static std::vector<std::string_view> SplitLines(std::string_view text);
+    // Removes the lines at the end that hold nothing but blanks (space, tab,
+    // carriage return): an editor's last empty line is no record.
+    static void DropTrailingBlankLines(std::vector<std::string_view>& lines);
 };

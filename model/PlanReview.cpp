@@ -125,7 +125,7 @@ std::string PlanReview::Text(const ApplyPlan& plan, const RouterCopy& copy, cons
                                            std::to_string(plan.unchanged), std::to_string(plan.steps.size())})
         + '\n';
     if (!plan.notSendable.empty())
-        text += Fill(textOf("Review_NotSendable"), {std::to_string(plan.notSendable.size())}) + '\n';
+        text += Fill(textOf("Input_WillNotSend"), {std::to_string(plan.notSendable.size())}) + '\n';
 
     text += '\n' + textOf("Review_Deletes") + '\n';
     for (const ApplyPlan::Step& step : plan.steps)

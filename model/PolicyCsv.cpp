@@ -1,6 +1,7 @@
 #include "model/PolicyCsv.h"
 
 #include "model/LineReader.h"
+#include "model/PolicyFileCheck.h"
 #include "model/PolicyInsertion.h"
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
@@ -61,6 +62,10 @@ std::string PolicyCsv::FormatPolicyLine(PolicyRecord& record)
 
 int PolicyCsv::ParsePolicyLine(PolicyRecord& record, std::string_view line)
 {
+    // Whatever the conversions below cannot keep as written is marked, so
+    // the policy is shown but never sent.
+    record.fieldFaults = PolicyFileCheck::FaultyFields(line);
+    record.lineAsWritten = record.fieldFaults ? std::make_shared<const std::string>(line) : nullptr;
     // A line is zero-terminated text: a NUL byte ends it.
     line = line.substr(0, line.find('\0'));
     record.changed = 1;
@@ -89,7 +94,9 @@ bool PolicyCsv::SavePolicyFile(RouterConfig& config, const std::filesystem::path
     for (const auto& record : config.policies) {
         std::string line = FormatPolicyLine(*record);
         line.pop_back();
-        text += line;
+        // A policy whose line could not be kept as written is saved as that
+        // line: the file keeps what its author wrote, and loads flagged again.
+        text += record->fieldFaults != 0 && record->lineAsWritten ? *record->lineAsWritten : line;
         text += "\r\n";
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -110,7 +117,8 @@ PolicyCsv::LoadResult PolicyCsv::LoadPolicyFile(RouterConfig& config, const std:
     std::string content;
     if (!LineReader::ReadFile(file, content))
         return LoadCannotOpen;
-    const std::vector<std::string_view> lines = LineReader::SplitLines(WithoutByteOrderMark(content));
+    std::vector<std::string_view> lines = LineReader::SplitLines(WithoutByteOrderMark(content));
+    LineReader::DropTrailingBlankLines(lines);
     const auto lineCount = static_cast<int64_t>(lines.size());
 
     auto& used = config.usedIndices;

@@ -2,8 +2,10 @@
 
 #include "model/LineReader.h"
 #include "model/PolicyCsv.h"
+#include "model/TextConvert.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -45,21 +47,15 @@ bool IsNumberUpTo(std::string_view text, uint32_t highest, uint32_t* value = nul
     return true;
 }
 
-// Four parts 0-255 joined by dots, as Brisel writes an address. A part with a
-// leading zero is refused: the loader's conversion would read it as octal.
-bool IsDottedDecimal(std::string_view text)
+bool IsWan(std::string_view text)
 {
-    size_t start = 0;
-    for (int part = 0; part < 4; ++part) {
-        const size_t dot = part < 3 ? text.find('.', start) : text.size();
-        if (dot == std::string_view::npos)
-            return false;
-        const std::string_view digits = text.substr(start, dot - start);
-        if (!IsNumberUpTo(digits, 255) || (digits.size() > 1 && digits[0] == '0'))
-            return false;
-        start = dot + 1;
-    }
-    return true;
+    uint32_t wan = 0;
+    return IsNumberUpTo(text, 4, &wan) && wan >= 1;
+}
+
+uint16_t FieldBit(size_t field)
+{
+    return uint16_t(1u << (field - 1));
 }
 
 std::optional<PolicyFileCheck::Flag> CheckLine(std::string_view line, size_t number)
@@ -78,11 +74,10 @@ std::optional<PolicyFileCheck::Flag> CheckLine(std::string_view line, size_t num
         return Flag{number, PolicyFileCheck::Port, 5};
     if (start > end)
         return Flag{number, PolicyFileCheck::PortOrder, 4};
-    uint32_t wan = 0;
-    if (!IsNumberUpTo(fields[5], 4, &wan) || wan < 1)
+    if (!IsWan(fields[5]))
         return Flag{number, PolicyFileCheck::Wan, 6};
     for (const size_t field : {1, 2, 6, 7}) {
-        if (!IsDottedDecimal(fields[field]))
+        if (!TextConvert::IsDottedDecimal(fields[field]))
             return Flag{number, PolicyFileCheck::Address, field + 1};
     }
     return std::nullopt;
@@ -93,7 +88,8 @@ std::optional<PolicyFileCheck::Flag> CheckLine(std::string_view line, size_t num
 PolicyFileCheck::Result PolicyFileCheck::Check(std::string_view content)
 {
     Result result;
-    const std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    LineReader::DropTrailingBlankLines(lines);
     result.lines = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
         if (std::optional<Flag> flag = CheckLine(lines[i], i + 1))
@@ -103,5 +99,44 @@ PolicyFileCheck::Result PolicyFileCheck::Check(std::string_view content)
                       && std::all_of(result.flagged.begin(), result.flagged.end(), [](const Flag& flag) {
                              return flag.problem == FieldCount && flag.detail == kSnapshotFields;
                          });
+    result.providerFile = !lines.empty() && result.flagged.size() == lines.size()
+                          && std::all_of(result.flagged.begin(), result.flagged.end(), [](const Flag& flag) {
+                                 return flag.problem == FieldCount && (flag.detail == 2 || flag.detail == 3);
+                             });
     return result;
+}
+
+uint16_t PolicyFileCheck::FaultyFields(std::string_view line)
+{
+    // Runs for every line a load parses: the fields are cut without a heap
+    // allocation.
+    if (size_t(std::count(line.begin(), line.end(), ',')) != kPolicyFields - 1)
+        return kFieldCountFault;
+    std::array<std::string_view, kPolicyFields> fields;
+    size_t from = 0;
+    for (size_t i = 0; i < kPolicyFields; ++i) {
+        const size_t comma = std::min(line.find(',', from), line.size());
+        fields[i] = line.substr(from, comma - from);
+        from = comma + 1;
+    }
+    uint16_t faults = 0;
+    if (!IsNumberUpTo(fields[0], 9))
+        faults |= FieldBit(1);
+    uint32_t start = 0;
+    uint32_t end = 0;
+    const bool startOk = IsNumberUpTo(fields[3], 65535, &start);
+    const bool endOk = IsNumberUpTo(fields[4], 65535, &end);
+    if (!startOk)
+        faults |= FieldBit(4);
+    if (!endOk)
+        faults |= FieldBit(5);
+    if (startOk && endOk && start > end)
+        faults |= FieldBit(4) | FieldBit(5);
+    if (!IsWan(fields[5]))
+        faults |= FieldBit(6);
+    for (const size_t field : {2, 3, 7, 8}) {
+        if (!TextConvert::IsDottedDecimal(fields[field - 1]))
+            faults |= FieldBit(field);
+    }
+    return faults;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -32,9 +33,23 @@ public:
         // Every line has nine fields: a snapshot of a table, index first,
         // not a policy file.
         bool snapshot = false;
+        // Every line has two or three fields: a provider networks file (the
+        // one Quick Set reads), not a policy file.
+        bool providerFile = false;
     };
+
+    // Bits of FaultyFields: bit n-1 for field n of the eight, and one for a
+    // line that does not have eight fields at all.
+    static constexpr uint16_t kFieldCountFault = 1u << 8;
 
     // Checks the whole text of a file. A UTF-8 byte-order mark at its start is
     // skipped, as the loader skips it; lines end as the loader ends them.
+    // Blank lines at the end of the file are no lines: the loader skips them too.
     static Result Check(std::string_view content);
+
+    // Every field of one line that the loader would not take as written (a
+    // number out of its range, an address that is not four numbers 0-255, a
+    // start port above the end port: both port bits), or kFieldCountFault;
+    // 0 for a line that loads exactly as it says.
+    static uint16_t FaultyFields(std::string_view line);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // One routing policy. Addresses and masks are IPv4 values in network byte
@@ -17,6 +18,13 @@ struct PolicyRecord
     uint16_t portStart = 0;
     uint16_t portEnd = 0;
     uint16_t wan = 65535;    // WAN 1-4; the provider group in a quick-set default entry
+    // Which fields of the file line this policy was loaded from were not
+    // taken as written (bits of PolicyFileCheck::FaultyFields). A policy with
+    // any such field holds values the file did not say and is never sent.
+    uint16_t fieldFaults = 0;
+    // With fieldFaults: that line as the file had it, so that saving the
+    // table writes it back unchanged instead of the values shown.
+    std::shared_ptr<const std::string> lineAsWritten;
 
     // Sets every field to its reset value.
     void Reset();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -42,14 +43,16 @@ std::unique_ptr<PolicyRecord> MakeEntry(std::string_view group, uint32_t address
 
 // One "defaults.csv" line. Two fields: group and a network "a.b.c.d/length",
 // which must be valid (else null: the line is skipped). Otherwise group,
-// destination address, destination mask, read without checks: a comma that
-// is missing counts as standing just before the line, so its field is empty
-// and the field after it is the whole line.
+// destination address, destination mask, each address in plain dotted
+// decimal (else null: inet_addr would read "1.2.3" or "010.0.0.0" as another
+// network, and a text it refuses as 255.255.255.255). A comma that is missing
+// counts as standing just before the line, so its field is empty and the
+// field after it is the whole line.
 std::unique_ptr<PolicyRecord> ParseDefaultLine(std::string_view line)
 {
     const size_t first = line.find(',');
     if (first == std::string_view::npos)
-        return MakeEntry({}, TextConvert::DottedToAddr({}), TextConvert::DottedToAddr(line));
+        return nullptr;  // its address field would be empty
     const std::string_view group = line.substr(0, first);
     const size_t second = line.find(',', first + 1);
     if (second == std::string_view::npos) {
@@ -58,8 +61,11 @@ std::unique_ptr<PolicyRecord> ParseDefaultLine(std::string_view line)
             return nullptr;
         return MakeEntry(group, network.address, network.mask);
     }
-    return MakeEntry(group, TextConvert::DottedToAddr(line.substr(first + 1, second - first - 1)),
-                     TextConvert::DottedToAddr(line.substr(second + 1)));
+    const std::string_view address = line.substr(first + 1, second - first - 1);
+    const std::string_view mask = line.substr(second + 1);
+    if (!TextConvert::IsDottedDecimal(address) || !TextConvert::IsDottedDecimal(mask))
+        return nullptr;
+    return MakeEntry(group, TextConvert::DottedToAddr(address), TextConvert::DottedToAddr(mask));
 }
 
 // What SamePolicyTarget compares, as a hash key: finding an entry's first
@@ -110,22 +116,32 @@ PolicyRecord* FindTarget(const RouterConfig& config, const FirstMatch& first, co
 
 } // namespace
 
-int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::path& file)
+int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::path& file,
+                                   LineReader::Status* status)
 {
+    constexpr size_t kNamedSkips = 10;
     config.defaultEntries.clear();
     config.skippedDefaultLines = 0;
+    config.firstSkippedDefaultLines.clear();
     config.everyDestinationDefaults = 0;
     std::string content;
-    if (!LineReader::ReadFile(file, content))
+    const LineReader::Status read = LineReader::Read(file, content);
+    config.defaultsTooLarge = read == LineReader::Status::TooLarge;
+    if (status)
+        *status = read;
+    if (read != LineReader::Status::Read)
         return 0;
-    for (std::string_view line : LineReader::SplitLines(content)) {
+    const std::vector<std::string_view> lines = LineReader::SplitLines(content);
+    for (size_t i = 0; i < lines.size(); ++i) {
         // A line is zero-terminated text: a NUL byte ends it.
-        line = Trim(line.substr(0, line.find('\0')));
+        const std::string_view line = Trim(lines[i].substr(0, lines[i].find('\0')));
         if (line.empty())
             continue;
         std::unique_ptr<PolicyRecord> entry = ParseDefaultLine(line);
         if (!entry) {
             ++config.skippedDefaultLines;
+            if (config.firstSkippedDefaultLines.size() < kNamedSkips)
+                config.firstSkippedDefaultLines.push_back(static_cast<int32_t>(i + 1));
             continue;
         }
         if (entry->dstMask == 0)

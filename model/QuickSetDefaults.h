@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LineReader.h"
+
 #include <cstdint>
 #include <filesystem>
 
@@ -10,11 +12,14 @@ class RouterConfig;
 class QuickSetDefaults
 {
 public:
-    // Reads the file into defaultEntries; 1 when it could be opened, else 0.
-    // Counts the lines skipped as invalid (skippedDefaultLines) and the
-    // entries whose mask is 0 (everyDestinationDefaults): they route every
-    // destination, which deserves a warning.
-    static int LoadDefaults(RouterConfig& config, const std::filesystem::path& file = "defaults.csv");
+    // Reads the file into defaultEntries; 1 when it could be read, else 0
+    // (`status`, when given, and defaultsTooLarge tell a file above the size
+    // limit from one that cannot be opened). Counts the lines skipped as invalid (skippedDefaultLines, the
+    // first ten by number in firstSkippedDefaultLines) and the entries whose
+    // mask is 0 (everyDestinationDefaults): they route every destination,
+    // which deserves a warning.
+    static int LoadDefaults(RouterConfig& config, const std::filesystem::path& file = "defaults.csv",
+                            LineReader::Status* status = nullptr);
     // LAN source for every entry, then which entries the table already holds
     // (matchedDefaults, cncWan, otherWan). Moves the job's progress.
     static void PrepareDefaults(RouterConfig& config);

@@ -45,6 +45,10 @@ public:
     // Of the last defaults file read: lines skipped as invalid, and entries
     // with mask 0, which send every destination out of their WAN.
     int32_t skippedDefaultLines = 0;
+    // The line numbers (from 1) of the first ten skipped lines.
+    std::vector<int32_t> firstSkippedDefaultLines;
+    // The defaults file was above the size limit and was not read.
+    bool defaultsTooLarge = false;
     int32_t everyDestinationDefaults = 0;
     int32_t lastIndex = 0;
     // Progress counts are 64-bit: 4 x defaults x policies does not fit 32 bits

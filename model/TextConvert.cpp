@@ -38,6 +38,29 @@ uint32_t DottedToAddr(std::string_view text)
     return static_cast<uint32_t>(::inet_addr(buffer.c_str()));
 }
 
+bool IsDottedDecimal(std::string_view text)
+{
+    size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        const size_t dot = part < 3 ? text.find('.', start) : text.size();
+        if (dot == std::string_view::npos)
+            return false;
+        const std::string_view digits = text.substr(start, dot - start);
+        if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0'))
+            return false;
+        int value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 255)
+            return false;
+        start = dot + 1;
+    }
+    return true;
+}
+
 std::string AddrToDotted(uint32_t addr)
 {
     // Network order: the first byte in memory is the first number.

@@ -736,7 +736,7 @@ void TestCMainDlg::loadChecksTheFileFirst_data()
         << QByteArray("\xEF\xBB\xBF") + clean << false << QStringList{} << true << QString();
     QTest::newRow("bad protocol, No: nothing changes")
         << clean + badProtocol << false
-        << QStringList{"1 lines of this file do not read as policies:", "Line 2: the protocol is not 0 to 9", "",
+        << QStringList{"Lines of this file that do not read as policies: 1", "Line 2: the protocol is not 0 to 9", "",
                        "Load anyway?"}
         << false << QString();
     QTest::newRow("bad protocol, Yes: loads as before")
@@ -747,19 +747,24 @@ void TestCMainDlg::loadChecksTheFileFirst_data()
                       "6,0.0.0.0,0.0.0.0,0,0,5,10.1.0.0,255.255.0.0\r\n"
                       "6,0.0.0.0,0.0.0.0,0,0,1,10.1.0,255.255.0.0\r\n")
         << false
-        << QStringList{"4 lines of this file do not read as policies:", "Line 1: a port is not 0 to 65535",
+        << QStringList{"Lines of this file that do not read as policies: 4", "Line 1: a port is not 0 to 65535",
                        "Line 2: the start port is above the end port", "Line 3: the WAN is not 1 to 4",
                        "Line 4: field 7 is not an address in dotted decimal", "", "Load anyway?"}
         << false << QString();
-    QTest::newRow("the provider networks file is caught")
-        << QByteArray("1,1.0.1.0,24\r\n2,1.0.2.0,23\r\n") << false
-        << QStringList{"2 lines of this file do not read as policies:", "Line 1: 3 fields instead of 8",
-                       "Line 2: 3 fields instead of 8", "", "Load anyway?"}
+    QTest::newRow("the provider networks file: refused, Quick Set named")
+        << QByteArray("1,1.0.1.0,255.255.255.0\r\n2,1.0.2.0/23\r\n") << true << QStringList{} << false
+        << "Input_ProviderFile";
+    QTest::newRow("a blank last line is no fault")
+        << clean + "\r\n" << false << QStringList{} << true << QString();
+    QTest::newRow("a blank line inside: its field count")
+        << clean + "\r\n" + clean << false
+        << QStringList{"Lines of this file that do not read as policies: 1", "Line 2: fields found: 1, not 8", "",
+                       "Load anyway?"}
         << false << QString();
-    QStringList twenty{"23 lines of this file do not read as policies:"};
+    QStringList twenty{"Lines of this file that do not read as policies: 23"};
     for (int i = 1; i <= 20; ++i)
         twenty << QStringLiteral("Line %1: the protocol is not 0 to 9").arg(i);
-    twenty << "... and 3 more lines." << "" << "Load anyway?";
+    twenty << "... more lines: 3" << "" << "Load anyway?";
     QTest::newRow("the first 20 flagged lines, the rest counted") << manyBad << false << twenty << false << QString();
     QTest::newRow("snapshot: refused, Restore named")
         << QByteArray("3,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n") << true << QStringList{} << false
@@ -814,8 +819,8 @@ void TestCMainDlg::quickSetRemovesUnlistedAndWarns_data()
     QTest::newRow("box on: the unlisted network goes") << true << 0 << 0 << IndexList{2} << QStringList{};
     QTest::newRow("skipped and /0 lines are shown")
         << false << 3 << 1 << IndexList{}
-        << QStringList{"3 lines of the provider networks file were skipped: they give no valid network.\n"
-                       "1 provider networks have length 0: they send every destination out of their WAN."};
+        << QStringList{"Lines of the provider networks file skipped because they give no valid network: 3\n"
+                       "Provider networks of length 0, which send every destination out of their WAN: 1"};
 }
 
 void TestCMainDlg::quickSetRemovesUnlistedAndWarns()

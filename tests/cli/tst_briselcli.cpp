@@ -20,6 +20,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
 
@@ -147,6 +149,8 @@ private slots:
     void thousandLineFile();
     void defaultsFromPrefixLists_data();
     void defaultsFromPrefixLists();
+    void passwordPipeAnswersSignals();
+    void quicksetNamesSkippedLines();
 
 private:
     // Starts the simulator with `table` (indexed lines; empty: no policies).
@@ -406,6 +410,14 @@ void TestBriselCli::applyMakesTheTableEqualToTheFile()
     const CliResult second = Run(*sim, apply);
     QCOMPARE(second.exitCode, 0);
     QCOMPARE(Changes(sim->logLines().mid(before)), QStringList{});
+    // With nothing to send, --json still gives every field of an apply's report.
+    const QJsonObject report = Json(Run(*sim, QStringList{"--json"} + apply).out);
+    QCOMPARE(report["result"].toString(), QStringLiteral("unchanged"));
+    QCOMPARE(report["unchanged"].toInt(), int(result.size()));
+    for (const char* key : {"deleted", "written"})
+        QCOMPARE(report[key].toInt(-1), 0);
+    for (const char* key : {"notSendable", "unconfirmed", "undone"})
+        QVERIFY2(report[key].isArray() && report[key].toArray().isEmpty(), key);
     const CliResult diff = Run(*sim, QStringList{"diff"} + apply.mid(1));
     QCOMPARE(diff.exitCode, 0);
     QCOMPARE(diff.out, QByteArray());
@@ -516,11 +528,24 @@ void TestBriselCli::exitCodes_data()
     QTest::newRow("unreadable file") << QStringList{"apply", "%DIR/missing.csv"} << none << none << "" << 2
                                      << "cannot read";
     QTest::newRow("flagged line") << QStringList{"apply", "%DIR/flagged.csv"} << none << none << "" << 2
-                                  << "1 lines fail the line check";
+                                  << "lines that fail the line check: 1";
     QTest::newRow("indexed: repeated index") << QStringList{"diff", "--indexed", "%DIR/repeated.csv"} << none << none
                                              << "" << 2 << "repeats the one of line 1";
     QTest::newRow("plain file given as indexed") << QStringList{"apply", "--indexed", "%DIR/good.csv"} << none << none
                                                  << "" << 2 << "leave out --indexed";
+    // Inputs without an end are refused at their size limit, unread.
+    QTest::newRow("endless policy file") << QStringList{"apply", "/dev/zero"} << none << none << "" << 2
+                                         << "/dev/zero is larger than 64 MiB";
+    QTest::newRow("endless provider file")
+        << QStringList{"quickset", "/dev/zero", "--cnc-wan", "1", "--telecom-wan", "2"} << none << none << "" << 2
+        << "/dev/zero is larger than 64 MiB";
+    QTest::newRow("password file: its first line, CR LF dropped")
+        << QStringList{"--password-file", "%DIR/password", "show"} << none << QStringList{"BRISEL_PASSWORD"} << ""
+        << 0 << "";
+    QTest::newRow("endless password file") << QStringList{"--password-file", "/dev/zero", "show"} << none << none
+                                           << "" << 2 << "has no line end in its first 4096 bytes";
+    QTest::newRow("provider file given as a policy file") << QStringList{"apply", "%DIR/defaults.csv"} << none
+                                                          << none << "" << 2 << "a provider networks file";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << none << none << "" << 2 << "unknown command";
     QTest::newRow("option of another command") << QStringList{"show", "--dry-run"} << none << none << "" << 2
                                                << "not an option of show";
@@ -554,6 +579,9 @@ void TestBriselCli::exitCodes()
     QVERIFY(WriteFile(dir.filePath("good.csv"), WithLineEnds({kA, kB, kC, kD, kA, kB})));
     QVERIFY(WriteFile(dir.filePath("flagged.csv"), WithLineEnds({kA, "0,192.168.1.0,255.255.255.0,1,2,5,0.0.0.0,0.0.0.0"})));
     QVERIFY(WriteFile(dir.filePath("repeated.csv"), WithLineEnds({Indexed(3, kA), Indexed(3, kB)})));
+    QVERIFY(WriteFile(dir.filePath("defaults.csv"), WithLineEnds({"1,1.0.1.0,255.255.255.0", "2,1.0.8.0/21"})));
+    QVERIFY(WriteFile(dir.filePath("password"), "r5500\r\nsecond line\n"));
+    QVERIFY(QFile::setPermissions(dir.filePath("password"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     command.replaceInStrings("%DIR", dir.path());
 
     const auto sim = simulator.contains("--empty") ? StartRouter({}, simulator)
@@ -749,9 +777,9 @@ void TestBriselCli::defaultsFromPrefixLists_data()
         << QByteArray("1.0.1.0/24\n1.0.1.0\n1.0.1.0/33\n1.0.1.1/24\n01.0.1.0/24\nnot a network\n")
         << QByteArray("198.51.100.0/24\n198.51.100.0/2x\n0.0.0.0/0\n")
         << QByteArray("1,1.0.1.0,255.255.255.0\n2,198.51.100.0,255.255.255.0\n2,0.0.0.0,0.0.0.0\n")
-        << QStringList{"cnc.txt: 5 lines skipped: line 2 (no length), line 3 (length above 32), "
+        << QStringList{"cnc.txt: lines skipped: 5; line 2 (no length), line 3 (length above 32), "
                        "line 4 (host bits set), line 5 (not a.b.c.d/length), line 6 (not a.b.c.d/length)",
-                       "telecom.txt: 1 lines skipped: line 2 (not a.b.c.d/length)",
+                       "telecom.txt: lines skipped: 1; line 2 (not a.b.c.d/length)",
                        "telecom.txt:3: a /0 network sends every destination"};
 }
 
@@ -782,6 +810,48 @@ void TestBriselCli::defaultsFromPrefixLists()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+// A password file that is a pipe nobody writes to leaves the tool waiting
+// for its line; SIGTERM must end that wait, not be held off by it.
+void TestBriselCli::passwordPipeAnswersSignals()
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("password"));
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(program, RouterArguments(ClosedPort()) + QStringList{"--password-file", dir.filePath("password"), "show"});
+    QVERIFY(process.waitForStarted());
+    // Opening the write end without blocking succeeds once the tool holds
+    // the read end; it then waits in its read, as nothing is written.
+    int writer = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((writer = open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0, 30000);
+    const auto closeWriter = qScopeGuard([writer] { close(writer); });
+    process.terminate();
+    QVERIFY2(process.waitForFinished(30000), "SIGTERM did not end the wait for the password");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 5);
+    QVERIFY(process.readAllStandardError().contains("cancelled"));
+}
+
+// Quick Set names the lines of its file it skips, as the prefix lists do.
+void TestBriselCli::quicksetNamesSkippedLines()
+{
+    QByteArray defaults = "1,10.0.0.0,255.0.0.0\n";
+    for (int i = 0; i < 12; ++i)
+        defaults += "2,1.2.3,255.255.0.0\n";
+    const QString path = WriteTemp("defaults.csv", defaults);
+    const auto sim = StartRouter({Indexed(1, kA)});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const CliResult result =
+        Run(*sim, {"quickset", "--dry-run", path, "--cnc-wan", "1", "--telecom-wan", "2"});
+    QCOMPARE(result.exitCode, 1);
+    const QByteArray expected = path.toUtf8() + ": lines skipped: 12; line 2 (not a valid network), line 3 "
+        "(not a valid network), line 4 (not a valid network), line 5 (not a valid network), line 6 (not a valid "
+        "network), line 7 (not a valid network), line 8 (not a valid network), line 9 (not a valid network), line 10 "
+        "(not a valid network), line 11 (not a valid network), ...";
+    QVERIFY2(result.err.contains(expected), result.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestBriselCli)

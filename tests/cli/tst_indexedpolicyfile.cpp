@@ -83,6 +83,11 @@ void TestIndexedPolicyFile::read_data()
     QTest::newRow("repeated index: the first line stands")
         << "7," + kFields + "\n8," + kOther + "\n7," + kOther << QStringList{"7," + kFields, "8," + kOther}
         << QStringList{"3: repeated 1"};
+    QTest::newRow("provider lines: their field count, not a repeated index")
+        << QByteArray("1,1.0.1.0,255.255.255.0\n1,1.0.2.0,255.255.254.0\n2,1.0.8.0/21\n") << QStringList{}
+        << QStringList{"1: fields 3", "2: fields 3", "3: fields 2"};
+    QTest::newRow("blank lines at the end are no lines") << "9," + kFields + "\r\n\r\n\n"
+                                                         << QStringList{"9," + kFields} << QStringList{};
     QTest::newRow("a plain policy line: eight fields, the protocol read as index")
         << kFields << QStringList{} << QStringList{"1: fields 8"};
     QTest::newRow("index alone, blank line")

@@ -169,10 +169,13 @@ void TestPolicyEditor::newPolicyOkCreatesRecord()
 }
 
 // An FTP record with ports 20-21 shows the fixed 21-21, and OK without any
-// change still marks it changed.
+// change still marks it changed. OK also clears the mark of fields a file
+// load could not keep: every field now holds what the dialog shows.
 void TestPolicyEditor::existingRecordShownAndEditedInPlace()
 {
     PolicyRecord record = FtpRecord();
+    record.fieldFaults = 0x40;
+    record.lineAsWritten = std::make_shared<const std::string>("2,10.0.0.0,255.0.0.0,20,21,3,172.16.5,255.255.255.255");
     CPolicySetDlg dialog;
     dialog.Edit(&record, 4);
     dialog.show();
@@ -192,6 +195,8 @@ void TestPolicyEditor::existingRecordShownAndEditedInPlace()
     QVERIFY(!dialog.TakeNewRecord());
     const PolicyRecord before = FtpRecord();
     QCOMPARE(record.changed, 1);
+    QCOMPARE(record.fieldFaults, uint16_t{0});
+    QVERIFY(!record.lineAsWritten);
     QCOMPARE(record.portStart, uint16_t(21));
     QCOMPARE(record.portEnd, uint16_t(21));
     QCOMPARE(record.srcAddr, before.srcAddr);

@@ -55,10 +55,23 @@ void Fill(RouterConfig& config, const Fixture& fixture)
     config.deletedIndices = fixture.deleted;
 }
 
+// The lines a load turns into policies: after a leading byte-order mark,
+// up to the last line that holds more than blanks (space, tab, CR).
 size_t CountLines(std::string_view text)
 {
-    const auto feeds = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    size_t lines = 0;
+    size_t counted = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        ++lines;
+        if (text.substr(start, end - start).find_first_not_of(" \t\r") != std::string_view::npos)
+            counted = lines;
+        start = end + 1;
+    }
+    return counted;
 }
 
 void AddDeleted(std::vector<int32_t>& deleted, int32_t index)

@@ -181,6 +181,18 @@ const KeyTexts ExpectedTexts[] = {
     {"Job_LockFail", "Brisel cannot create its lock file %s. Nothing was sent.", "Brisel 無法建立鎖定檔 %s。沒有送出任何內容。", "Brisel 无法创建锁定文件 %s。没有发送任何内容。"},
     {"Help_Title", "Brisel Help", "Brisel 說明", "Brisel 帮助"},
     {"Help_About", "About...", "關於...", "关于..."},
+    {"Input_PortRange", "Please input Dest Port (0 ~ 65535)!", "請輸入目標埠 (0 ~ 65535)！", "请输入目标端口 (0 ~ 65535)！"},
+    {"Input_PortOrder", "Please input Dest Port (Start =< End)!", "請輸入目標埠（起始埠不得大於結束埠）！", "请输入目标端口（起始端口不得大于结束端口）！"},
+    {"Input_FileTooLarge", "This file is larger than %d MB, more than a policy file can be. It was not loaded; the policy table is unchanged.", "此檔案大於 %d MB，超出 Policy 檔案可能的大小，因此未讀取。Policy 表未變更。", "此文件大于 %d MB，超出 Policy 文件可能的大小，因此未读取。Policy 表未更改。"},
+    {"Input_ProviderFile", "This file lists provider networks (a group and a network on each line): it is the file Quick Set reads as \"defaults.csv\", not a policy file. It was not loaded; the policy table is unchanged.", "此檔案列出的是供應商網路（每行一個群組和一個網路）：這是「快速設定」讀取的 \"defaults.csv\" 檔案，不是 Policy 檔案，因此未讀取。Policy 表未變更。", "此文件列出的是运营商网络（每行一个组和一个网络）：这是“快速设置”读取的 \"defaults.csv\" 文件，不是 Policy 文件，因此未读取。Policy 表未更改。"},
+    {"Input_BadFields", "fields found: %d, not 8", "欄位數：%d，應為 8", "字段数：%d，应为 8"},
+    {"Input_FileFlagged", "Lines of this file that do not read as policies: %d", "此檔案無法讀作 Policy 的行數：%d", "此文件无法读作 Policy 的行数：%d"},
+    {"Input_MoreLines", "... more lines: %d", "... 其餘行數：%d", "... 其余行数：%d"},
+    {"Input_SkippedDefaults", "Lines of the provider networks file skipped because they give no valid network: %d", "供應商網路檔案中因未提供有效網路而略過的行數：%d", "运营商网络文件中因未提供有效网络而跳过的行数：%d"},
+    {"Input_EveryDestination", "Provider networks of length 0, which send every destination out of their WAN: %d", "長度為 0 的供應商網路（所有目的地都會經由其 WAN 送出）：%d", "长度为 0 的运营商网络（所有目的地都会经由其 WAN 发送）：%d"},
+    {"Input_NotSent", "Policies not sent because they hold fields the router cannot take: %d", "因含有路由器無法接受的欄位而未送出的 Policy：%d", "因含有路由器无法接受的字段而未发送的 Policy：%d"},
+    {"Input_WillNotSend", "Policies that hold fields the router cannot take and are not sent: %d", "含有路由器無法接受的欄位、不會送出的 Policy：%d", "含有路由器无法接受的字段、不会发送的 Policy：%d"},
+    {"Input_DefaultsTooLarge", "The provider networks file \"defaults.csv\" is larger than %d MB and was not read: Quick Set has no networks.", "供應商網路檔案 \"defaults.csv\" 大於 %d MB，未讀取：「快速設定」沒有任何網路。", "运营商网络文件 \"defaults.csv\" 大于 %d MB，未读取：“快速设置”没有任何网络。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)

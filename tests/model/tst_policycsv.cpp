@@ -1,6 +1,8 @@
 #include "ModelFixtures.h"
 
+#include "model/ApplyPlan.h"
 #include "model/PolicyCsv.h"
+#include "model/PolicyFileCheck.h"
 #include "model/RouterConfig.h"
 
 #include <QTemporaryDir>
@@ -124,6 +126,8 @@ private slots:
     void loadRefusals_data();
     void loadRefusals();
     void loadMatchesStepByStepRule();
+    void fieldsNotAsWrittenAreNeverSent_data();
+    void fieldsNotAsWrittenAreNeverSent();
 
 private:
     QString WriteLines(const QByteArray& text);
@@ -313,7 +317,8 @@ void TestPolicyCsv::loadReadsEveryLine_data()
     QTest::newRow("blank line in the middle is TCP") << QByteArray("4,\r\n\r\n5,\r\n") << Indices({4, 0, 5});
     QTest::newRow("lone CR is not a line end") << QByteArray("4,\r5,\n") << Indices({4});
     QTest::newRow("NUL inside a line") << QByteArray("4,\0007\n5,\n", 8) << Indices({4, 5});
-    QTest::newRow("only a line feed") << QByteArray("\n") << Indices({0});
+    QTest::newRow("only a line feed: no policy") << QByteArray("\n") << Indices({});
+    QTest::newRow("blank lines at the end are no policies") << QByteArray("4,\r\n\r\n \t\r\n\n") << Indices({4});
     QTest::newRow("1 MB line") << QByteArray(1 << 20, '9') + ",\n5,\n" << Indices({INT32_MAX, 5});
     QTest::newRow("UTF-8 byte-order mark at the start skipped") << QByteArray("\xEF\xBB\xBF" "8,\r\n5,\r\n")
                                                                 << Indices({8, 5});
@@ -426,6 +431,9 @@ void TestPolicyCsv::loadMatchesStepByStepRule()
         if (!lines.empty() && !lines.back().empty() && below(3) == 0)
             text.chop(text.endsWith("\r\n") ? 2 : 1); // last line without line end
         const int32_t first = 1 + below(highest + 3);
+        // Blank lines at the end of a file are no policies.
+        while (!lines.empty() && lines.back().empty())
+            lines.pop_back();
 
         LiteralTable expected(config);
         expected.Load(lines, first);
@@ -436,6 +444,90 @@ void TestPolicyCsv::loadMatchesStepByStepRule()
             QFAIL(qPrintable(QString("round %1: %2").arg(round).arg(difference)));
         QFile::remove(path);
     }
+}
+
+void TestPolicyCsv::fieldsNotAsWrittenAreNeverSent_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QByteArray>("text");
+    // Bits of the fields marked, field n as bit n-1; 0x100 for a line that
+    // is not eight fields.
+    QTest::addColumn<int>("faults");
+
+    const struct
+    {
+        int field;
+        const char* text;
+        int faults;
+    } rows[] = {
+        {0, "", 0},                         // the good line itself
+        {4, "70000", 0x08},                 // wraps to 4464
+        {5, "65536", 0x10},
+        {4, "-1", 0x08},
+        {4, "", 0x08},
+        {4, " 80", 0x08},
+        {4, "500", 0x18},                   // start above end (80)
+        {6, "0", 0x20},
+        {6, "65537", 0x20},                 // wraps to WAN 1
+        {1, "10", 0x01},
+        {7, "1.2.3", 0x40},                 // inet_addr reads 1.2.0.3
+        {7, "10", 0x40},                    // 0.0.0.10
+        {7, "010.0.0.1", 0x40},             // octal: 8.0.0.1
+        {7, "0x0A.0.0.1", 0x40},            // hex: 10.0.0.1
+        {2, "192.168.1.256", 0x02},
+        {3, "", 0x04},
+        {8, "255.0.0.0 ", 0x80},
+        {-1, "0,1.1.1.0,255.255.255.0,80,80,1,2.2.2.0", 0x100},  // seven fields
+        {-1, "", 0x100},
+    };
+    for (const auto& row : rows)
+        QTest::addRow("field %d \"%s\"", row.field, row.text) << row.field << QByteArray(row.text) << row.faults;
+}
+
+// Whatever a line says that the model cannot keep is marked when it loads,
+// the same lines the load check flags; the apply plan never writes them.
+void TestPolicyCsv::fieldsNotAsWrittenAreNeverSent()
+{
+    QFETCH(int, field);
+    QFETCH(QByteArray, text);
+    QFETCH(int, faults);
+
+    QByteArray line = "0,10.0.0.0,255.0.0.0,80,80,1,1.1.1.0,255.255.255.0";
+    if (field > 0) {
+        QList<QByteArray> parts = line.split(',');
+        parts[field - 1] = text;
+        line = parts.join(',');
+    } else if (field < 0) {
+        line = text;
+    }
+    const QByteArray good = "8,0.0.0.0,0.0.0.0,0,0,2,58.0.0.0,255.0.0.0\r\n";
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    const QByteArray file = good + line + "\r\n" + good;
+    QCOMPARE(PolicyCsv::LoadPolicyFile(config, WriteLines(file).toStdString(), "1"), PolicyCsv::Loaded);
+    QCOMPARE(config.policies.size(), size_t{3});
+    QCOMPARE(int(config.policies[1]->fieldFaults), faults);
+    QCOMPARE(config.policies[0]->fieldFaults, uint16_t{0});
+
+    const PolicyFileCheck::Result check = PolicyFileCheck::Check(std::string_view(file.constData(), file.size()));
+    QCOMPARE(check.flagged.size(), size_t(faults ? 1 : 0));
+
+    const ApplyPlan plan = ApplyPlan::Build(config);
+    std::vector<int32_t> written;
+    for (const ApplyPlan::Step& step : plan.steps) {
+        if (step.kind == ApplyPlan::Write)
+            written.push_back(step.index);
+    }
+    QCOMPARE(written, faults ? Indices({1, 3}) : Indices({1, 2, 3}));
+    QCOMPARE(plan.notSendable, faults ? std::vector<size_t>{1} : std::vector<size_t>{});
+
+    // Save writes the line as the file had it, so a load of the saved file
+    // flags it again instead of taking the values shown as written.
+    const QString saved = dir.filePath(QStringLiteral("saved%1.csv").arg(++fileCount));
+    QVERIFY(PolicyCsv::SavePolicyFile(config, saved.toStdString()));
+    QCOMPARE(ReadFile(saved).split('\n').at(1), line + '\r');
+    RouterConfig again{RouterConfig::NoDefaults{}};
+    QCOMPARE(PolicyCsv::LoadPolicyFile(again, saved.toStdString(), "1"), PolicyCsv::Loaded);
+    QCOMPARE(int(again.policies[1]->fieldFaults), faults);
 }
 
 QTEST_APPLESS_MAIN(TestPolicyCsv)

@@ -33,6 +33,8 @@ class TestPolicyFileCheck : public QObject
 private slots:
     void check_data();
     void check();
+    void providerFile_data();
+    void providerFile();
 };
 
 void TestPolicyFileCheck::check_data()
@@ -57,6 +59,10 @@ void TestPolicyFileCheck::check_data()
     QTest::newRow("one nine-field line among policies")
         << good + "3," + good << QStringList{"2: fields 9"} << false << 2;
     QTest::newRow("blank line") << good + "\r\n" + good << QStringList{"2: fields 1"} << false << 3;
+    QTest::newRow("blank lines at the end are no lines")
+        << good + "\r\n \t\r\n\n" << QStringList{} << false << 1;
+    QTest::newRow("snapshot with a blank last line")
+        << "1," + good + "7," + good + "\r\n" << QStringList{"1: fields 9", "2: fields 9"} << true << 2;
     QTest::newRow("seven fields") << QByteArray("0,0.0.0.0,0.0.0.0,1,2,1,0.0.0.0\r\n") << QStringList{"1: fields 7"}
                                   << false << 1;
 
@@ -110,6 +116,26 @@ void TestPolicyFileCheck::check()
     QCOMPARE(Flags(result), flags);
     QCOMPARE(result.snapshot, snapshot);
     QCOMPARE(int(result.lines), lines);
+}
+
+void TestPolicyFileCheck::providerFile_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("providerFile");
+
+    QTest::newRow("the sample defaults.csv") << SampleFile("defaults.csv") << true;
+    QTest::newRow("two-field networks") << QByteArray("1,1.0.1.0/24\n2,1.0.2.0/23\n") << true;
+    QTest::newRow("one policy among them") << QByteArray("1,1.0.1.0/24\n") + kGood << false;
+    QTest::newRow("a blank line among them") << QByteArray("1,1.0.1.0/24\n\n2,1.0.2.0/23\n") << false;
+    QTest::newRow("a policy file") << kGood << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestPolicyFileCheck::providerFile()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, providerFile);
+    QCOMPARE(PolicyFileCheck::Check(std::string_view(text.constData(), text.size())).providerFile, providerFile);
 }
 
 QTEST_APPLESS_MAIN(TestPolicyFileCheck)

@@ -98,19 +98,23 @@ void TestQuickSet::loadDefaultsLines_data()
     QTest::newRow("plain") << QByteArray("1,10.0.0.0,255.0.0.0") << 1 << "10.0.0.0" << "255.0.0.0";
     QTest::newRow("blanks around the line") << QByteArray(" \t2,58.0.0.0,255.0.0.0 \r") << 2 << "58.0.0.0"
                                             << "255.0.0.0";
-    QTest::newRow("header line") << QByteArray("group,address,mask") << 0 << "255.255.255.255"
-                                 << "255.255.255.255";
-    QTest::newRow("no comma") << QByteArray("1.2.3.4") << 0 << "255.255.255.255" << "1.2.3.4";
+    // Group -1: the line is skipped and counted, as an address that is not
+    // four numbers 0-255 would otherwise become another network.
+    QTest::newRow("header line") << QByteArray("group,address,mask") << -1 << "" << "";
+    QTest::newRow("no comma") << QByteArray("1.2.3.4") << -1 << "" << "";
+    QTest::newRow("short address form") << QByteArray("1,1.2.3,255.255.0.0") << -1 << "" << "";
+    QTest::newRow("octal-looking part") << QByteArray("1,010.0.0.0,255.0.0.0") << -1 << "" << "";
+    QTest::newRow("hex mask") << QByteArray("2,10.0.0.0,0xff000000") << -1 << "" << "";
+    QTest::newRow("part above 255") << QByteArray("2,10.0.0.256,255.0.0.0") << -1 << "" << "";
+    QTest::newRow("empty mask") << QByteArray("2,10.0.0.0,") << -1 << "" << "";
+    QTest::newRow("blank inside a field") << QByteArray("2, 10.0.0.0,255.0.0.0") << -1 << "" << "";
     QTest::newRow("network with its length") << QByteArray("2,1.0.1.0/24") << 2 << "1.0.1.0" << "255.255.255.0";
     QTest::newRow("network, blanks around it") << QByteArray("1, 10.0.0.0/8\t") << 1 << "10.0.0.0" << "255.0.0.0";
     QTest::newRow("single host") << QByteArray("1,1.2.3.4/32") << 1 << "1.2.3.4" << "255.255.255.255";
     QTest::newRow("every destination") << QByteArray("2,0.0.0.0/0") << 2 << "0.0.0.0" << "0.0.0.0";
-    QTest::newRow("three fields with a length: read as before")
-        << QByteArray("1,1.0.1.0/24,255.255.255.0") << 1 << "255.255.255.255" << "255.255.255.0";
-    QTest::newRow("extra comma in mask") << QByteArray("1,1.0.0.0,255.0.0.0,x") << 1 << "1.0.0.0"
-                                         << "255.255.255.255";
-    QTest::newRow("1 MB address") << "2," + QByteArray(1 << 20, '1') + ",255.0.0.0" << 2 << "255.255.255.255"
-                                  << "255.0.0.0";
+    QTest::newRow("three fields with a length") << QByteArray("1,1.0.1.0/24,255.255.255.0") << -1 << "" << "";
+    QTest::newRow("extra comma in mask") << QByteArray("1,1.0.0.0,255.0.0.0,x") << -1 << "" << "";
+    QTest::newRow("1 MB address") << "2," + QByteArray(1 << 20, '1') + ",255.0.0.0" << -1 << "" << "";
     QTest::newRow("NUL ends the line") << QByteArray("1,1.0.0.0,255.0.0.0\0,x", 23) << 1 << "1.0.0.0" << "255.0.0.0";
 }
 
@@ -124,6 +128,12 @@ void TestQuickSet::loadDefaultsLines()
     // The line is framed by blank lines, which give no entries.
     QuickSetFixture f("\n   \n" + line + "\n\r\n");
     QCOMPARE(f.opened, 1);
+    if (group < 0) {
+        QVERIFY(f.config.defaultEntries.empty());
+        QCOMPARE(f.config.skippedDefaultLines, 1);
+        QCOMPARE(f.config.firstSkippedDefaultLines, std::vector<int32_t>{3});
+        return;
+    }
     QCOMPARE(f.config.defaultEntries.size(), size_t{1});
     const PolicyRecord& entry = *f.config.defaultEntries.front();
     QCOMPARE(int(entry.wan), group);
@@ -139,8 +149,18 @@ void TestQuickSet::loadDefaultsMissingFile()
 {
     QuickSetFixture f("1,10.0.0.0,255.0.0.0"); // last line without a line end
     QCOMPARE(f.config.defaultEntries.size(), size_t{1});
-    QCOMPARE(QuickSetDefaults::LoadDefaults(f.config, f.dir.filePath("absent.csv").toStdString()), 0);
+    LineReader::Status status = LineReader::Status::Read;
+    QCOMPARE(QuickSetDefaults::LoadDefaults(f.config, f.dir.filePath("absent.csv").toStdString(), &status), 0);
     QVERIFY(f.config.defaultEntries.empty());
+    QCOMPARE(status, LineReader::Status::CannotOpen);
+    QVERIFY(!f.config.defaultsTooLarge);
+#ifdef Q_OS_UNIX
+    // A file without end stops at the size limit, told apart from a missing one.
+    QCOMPARE(QuickSetDefaults::LoadDefaults(f.config, "/dev/zero", &status), 0);
+    QCOMPARE(status, LineReader::Status::TooLarge);
+    QVERIFY(f.config.defaultsTooLarge);
+    QVERIFY(f.config.defaultEntries.empty());
+#endif
 
     // With no entries, Quick Set only records the choice.
     FillTable(f.config, {1});
@@ -203,6 +223,7 @@ void TestQuickSet::loadDefaultsCountsSkippedAndCatchAllLines()
                       "2,20.0.0.0,255.0.0.0\n");
     QCOMPARE(f.config.defaultEntries.size(), size_t{4});
     QCOMPARE(f.config.skippedDefaultLines, 4);
+    QCOMPARE(f.config.firstSkippedDefaultLines, (std::vector<int32_t>{2, 3, 4, 5}));
     QCOMPARE(f.config.everyDestinationDefaults, 2);
 
     // A later read starts its counts afresh.
