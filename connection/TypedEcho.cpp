@@ -7,57 +7,55 @@ constexpr char kBackspace = 8;
 constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
 constexpr char kEscape = 27;
-constexpr unsigned char kIac = 255;
-constexpr unsigned char kSubnegotiationBegin = 250;
-constexpr unsigned char kSubnegotiationEnd = 240;
-constexpr unsigned char kFirstOptionVerb = 251;  // WILL, WONT, DO, DONT take an option byte
 
 bool IsErasure(const QByteArray& text, qsizetype at)
 {
     return at + 2 < text.size() && text[at] == kBackspace && text[at + 1] == ' ' && text[at + 2] == kBackspace;
 }
 
+// The last byte of a cursor move or an erasure of the line or screen.
+bool IsCursorFinal(char c)
+{
+    return (c >= 'A' && c <= 'H') || c == 'J' || c == 'K' || c == 'f';
+}
+
 }  // namespace
 
-void TypedEcho::Add(QByteArrayView packet)
+void TypedEcho::Add(QByteArrayView data)
 {
-    for (const char c : packet) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (const char c : data) {
         switch (skip) {
         case Skip::None:
-            if (byte == kIac)
-                skip = Skip::Iac;
-            else if (c == kEscape)
+            if (c == kEscape) {
                 skip = Skip::Escape;
-            else if (c != kCarriageReturn && c != kLineFeed && c != kNul)
-                shown += c;
-            break;
-        case Skip::Iac:
-            if (byte == kIac) {
-                shown += c;  // IAC IAC: one data byte 255
-                skip = Skip::None;
-            } else if (byte == kSubnegotiationBegin) {
-                skip = Skip::Subnegotiation;
+                afterLineEnd = false;
+            } else if (c == kCarriageReturn || c == kLineFeed) {
+                afterLineEnd = true;
+            } else if (c == kNul) {
+                foreign = foreign || !afterLineEnd;
             } else {
-                skip = byte >= kFirstOptionVerb && byte != kIac ? Skip::IacOption : Skip::None;
+                shown += c;
+                afterLineEnd = false;
             }
             break;
-        case Skip::IacOption:
-            skip = Skip::None;
-            break;
-        case Skip::Subnegotiation:
-            if (byte == kIac)
-                skip = Skip::SubnegotiationIac;
-            break;
-        case Skip::SubnegotiationIac:
-            skip = byte == kSubnegotiationEnd ? Skip::None : Skip::Subnegotiation;
-            break;
         case Skip::Escape:
-            skip = c == '[' ? Skip::ControlSequence : Skip::None;
+            // ESC 7 and ESC 8 save and restore the cursor.
+            if (c == '[')
+                skip = Skip::ControlSequence;
+            else
+                foreign = foreign || (c != '7' && c != '8');
+            if (c != '[')
+                skip = Skip::None;
             break;
         case Skip::ControlSequence:
-            if (byte >= 0x40 && byte <= 0x7E)
-                skip = Skip::None;
+            // Parameter and intermediate bytes, then the final byte.
+            if (c >= 0x20 && c <= 0x3F) {
+                oddParameter = oddParameter || !((c >= '0' && c <= '9') || c == ';');
+                break;
+            }
+            foreign = foreign || oddParameter || !IsCursorFinal(c);
+            oddParameter = false;
+            skip = Skip::None;
             break;
         }
     }
@@ -65,6 +63,8 @@ void TypedEcho::Add(QByteArrayView packet)
 
 TypedEcho::Match TypedEcho::Compare(QByteArrayView typed) const
 {
+    if (foreign)
+        return Match::Differs;
     if (shown == typed)
         return Match::Complete;
     return typed.startsWith(shown) ? Match::Partial : Match::Differs;
@@ -73,6 +73,7 @@ TypedEcho::Match TypedEcho::Compare(QByteArrayView typed) const
 TypedEcho::Line TypedEcho::CountLine() const
 {
     Line line;
+    line.plain = !foreign;
     for (qsizetype at = 0; at < shown.size(); ++at) {
         const auto byte = static_cast<unsigned char>(shown[at]);
         if (IsErasure(shown, at)) {

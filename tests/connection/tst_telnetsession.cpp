@@ -57,6 +57,8 @@ private slots:
     void loginTypesEmptyTexts();
     void runCommand_data();
     void runCommand();
+    void promptAtAnySplit_data();
+    void promptAtAnySplit();
     void commandTimeouts();
     void replyLimit_data();
     void replyLimit();
@@ -164,7 +166,7 @@ void TestTelnetSession::login_data()
     QTest::newRow("refusal without prompt") << Packets{kNegotiation1}
                                             << LoginScript({"\r\nLogin incorrect\r\n", "login: "}) << 5;
     QTest::newRow("prompt split across two packets") << Packets{kNegotiation1} << LoginScript({"\r\nR5500>", " "})
-                                                     << 4;
+                                                     << 0;
     QTest::newRow("empty packet before the prompt")
         << Packets{kNegotiation1} << LoginScript({"\r\nWelcome\r\n", QByteArray(), kPrompt}) << 4;
 }
@@ -223,7 +225,11 @@ void TestTelnetSession::runCommand_data()
     QTest::newRow("packet after a short echo kept whatever its length")
         << CommandScript({"\r\n", "x", kPrompt}) << true << QByteArray("xR5500> \n\r");
     QTest::newRow("prompt split across two packets")
-        << CommandScript({"\r\n", "Used Index:1\r\nR5500>", " "}) << false << QByteArray();
+        << CommandScript({"\r\n", "Used Index:1\r\nR5500>", " "}) << true
+        << QByteArray("Used Index:1\r\nR5500> \n\r");
+    QTest::newRow("telnet commands taken out, cut across packets")
+        << CommandScript({"\r\n", "Source IP: 10.0.0.\xff", "\xf1" "1\r\nMask: \xff\xff\r\n\xff", "\xfb\x01R5500> \xff\xf1"})
+        << true << QByteArray("Source IP: 10.0.0.1\r\nMask: \xff\r\nR5500> \n\r");
     QTest::newRow("reply without prompt") << CommandScript({"\r\n", "Used Index:1\r\n"}) << false << QByteArray();
     QTest::newRow("empty packet ends the collection")
         << CommandScript({"\r\n", "Used Index:1\r\n", QByteArray(), kPrompt}) << false << QByteArray();
@@ -249,6 +255,52 @@ void TestTelnetSession::runCommand()
     QByteArray collected;
     QCOMPARE(session.RunCommand(collected, "ab"), expected);
     QCOMPARE(collected, reply);
+}
+
+void TestTelnetSession::promptAtAnySplit_data()
+{
+    QTest::addColumn<Packets>("reply");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Two packets, cut at every position, with and without the echo of the
+    // carriage return in front.
+    const QByteArray text = "Error: busy\r\nR5500> ";
+    for (qsizetype cut = 1; cut < text.size(); ++cut) {
+        const Packets halves{text.left(cut), text.mid(cut)};
+        QTest::addRow("cut at %d", int(cut)) << halves << text;
+        QTest::addRow("echoed, cut at %d", int(cut)) << Packets{"\r\n"} + halves << text;
+    }
+    // Full reads of 4000 bytes with the prompt across the first or second
+    // read boundary; the reply's length counts from its first byte.
+    for (const int boundary : {TelnetPacket::kMaxLength, 2 * TelnetPacket::kMaxLength}) {
+        for (int over = -1; over <= int(kPrompt.size()) + 1; ++over) {
+            QByteArray body = "Error: x\r\n";
+            body += QByteArray(boundary - over - kPrompt.size() - body.size(), 'y');
+            const QByteArray full = body + kPrompt;
+            Packets reads;
+            for (qsizetype at = 0; at < full.size(); at += TelnetPacket::kMaxLength)
+                reads << full.mid(at, TelnetPacket::kMaxLength);
+            QTest::addRow("%d bytes", int(full.size())) << reads << full;
+        }
+    }
+}
+
+// Whatever the packets' sizes and splits, the prompt ends the reply, the
+// reply comes whole, and the error text in it is seen.
+void TestTelnetSession::promptAtAnySplit()
+{
+    QFETCH(Packets, reply);
+    QFETCH(QByteArray, expected);
+
+    ScriptedCli reading({}, CommandScript(reply));
+    QByteArray collected;
+    QVERIFY(TelnetSession(reading).RunCommand(collected, "ab"));
+    QCOMPARE(collected, expected + "\n\r");
+
+    ScriptedCli changing({}, CommandScript(reply));
+    bool refused = false;
+    QVERIFY(TelnetSession(changing).RunChangeCommand("ab", refused));
+    QVERIFY(refused);
 }
 
 void TestTelnetSession::commandTimeouts()
@@ -307,7 +359,7 @@ void TestTelnetSession::runCommandNoReply_data()
     QTest::newRow("prompt after the reply") << CommandScript({"\r\n", "done\r\n", kPrompt}) << true;
     QTest::newRow("prompt right after the echo") << CommandScript({"\r\n", kPrompt}) << true;
     QTest::newRow("no prompt") << CommandScript({"\r\n", "Error\r\n"}) << false;
-    QTest::newRow("prompt split across two packets") << CommandScript({"\r\n", "R5500>", " "}) << false;
+    QTest::newRow("prompt split across two packets") << CommandScript({"\r\n", "R5500>", " "}) << true;
     QTest::newRow("missing echo") << QList<Packets>{{"\r\n", kPrompt}, {}} << false;
 }
 
@@ -333,6 +385,10 @@ void TestTelnetSession::changeCommandSeesErrorReply_data()
         << Packets{"\r\nErr", "or: invalid parameter\r\n", kPrompt} << true;
     QTest::newRow("error text in the first packet") << Packets{"\r\nError: x\r\n", kPrompt} << true;
     QTest::newRow("another word") << Packets{"\r\n", "Errors: 0\r\n", kPrompt} << false;
+    // No echo of the carriage return: the first packet is the reply's start.
+    QTest::newRow("two bytes of the error first") << Packets{"Er", "ror: x\r\n", kPrompt} << true;
+    QTest::newRow("one byte of the error first") << Packets{"E", "rror: x\r\nR5500> "} << true;
+    QTest::newRow("telnet command inside the error text") << Packets{"\r\nErr\xff", "\xf1or: x\r\n", kPrompt} << true;
 }
 
 // A change answered with the router's error text is not confirmed, even

@@ -2,6 +2,7 @@
 // the scripted router CLI with echo faults; and the reading of the echo
 // itself. Whatever the fault, no carriage return may end a line other than
 // the command or an empty one.
+#include "connection/TelnetDataFilter.h"
 #include "connection/TelnetSession.h"
 #include "connection/TypedEcho.h"
 #include "tests/support/ScriptedCli.h"
@@ -127,7 +128,7 @@ void TestTypeAhead::readsEcho_data()
     const int differs = int(TypedEcho::Match::Differs);
     QTest::newRow("exact") << Packets{"abc"} << complete << 3 << 0 << true;
     QTest::newRow("split over packets") << Packets{"a", "", "bc"} << complete << 3 << 0 << true;
-    QTest::newRow("wrapped line") << Packets{"ab\r\n", "c\0"} << complete << 3 << 0 << true;
+    QTest::newRow("wrapped line, NUL padding") << Packets{"ab\r\n", QByteArray("\0c", 2)} << complete << 3 << 0 << true;
     QTest::newRow("telnet option inside, cut across packets")
         << Packets{"a\xff", "\xfb", "\x01" "bc"} << complete << 3 << 0 << true;
     QTest::newRow("subnegotiation with an escaped IAC")
@@ -141,6 +142,11 @@ void TestTypeAhead::readsEcho_data()
     QTest::newRow("erasures") << Packets{"ab\b \b", "c\b", " \b"} << differs << 3 << 2 << true;
     QTest::newRow("lone backspace") << Packets{"ab\b"} << differs << 2 << 0 << false;
     QTest::newRow("bell") << Packets{"a\a"} << differs << 1 << 0 << false;
+    // Taken into the line, not added by the terminal: never a match.
+    QTest::newRow("NUL inside the text") << Packets{QByteArray("a\0bc", 4)} << differs << 3 << 0 << false;
+    QTest::newRow("injected escape") << Packets{"a\x1b", "Xbc"} << differs << 3 << 0 << false;
+    QTest::newRow("colour sequence") << Packets{"a\x1b[1mbc"} << differs << 3 << 0 << false;
+    QTest::newRow("cursor hidden") << Packets{"a\x1b[?25lbc"} << differs << 3 << 0 << false;
 }
 
 void TestTypeAhead::readsEcho()
@@ -151,9 +157,11 @@ void TestTypeAhead::readsEcho()
     QFETCH(int, erased);
     QFETCH(bool, plain);
 
+    // As the session reads it: telnet commands out first.
+    TelnetDataFilter filter;
     TypedEcho echo;
     for (const QByteArray& packet : packets)
-        echo.Add(packet);
+        echo.Add(filter.Clean(packet));
     QCOMPARE(int(echo.Compare("abc")), match);
     const TypedEcho::Line line = echo.CountLine();
     QCOMPARE(line.typed, typed);
@@ -176,7 +184,9 @@ void TestTypeAhead::typeAhead_data()
     QTest::newRow("type-ahead dropped") << EchoFaults{.dropTypeAhead = true} << Result::EchoFailedLineErased << 2;
     QTest::newRow("different byte") << EchoFaults{.wrongAt = 20} << Result::EchoFailedLineErased << all;
     QTest::newRow("second half late") << EchoFaults{.lateFrom = 38} << Result::EchoFailedLineErased << all;
-    QTest::newRow("no echo of characters") << EchoFaults{.silentFrom = 0} << Result::EchoFailedLineErased << all;
+    // Nothing shown after the prompt: a probe character typed alone, then
+    // every character sent erased.
+    QTest::newRow("no echo of characters") << EchoFaults{.silentFrom = 0} << Result::EchoFailedLineErased << all + 1;
     QTest::newRow("echo doubled") << EchoFaults{.doubled = true} << Result::LineNotErased << 0;
     QTest::newRow("dropped, backspace ignored")
         << EchoFaults{.dropTypeAhead = true, .ignoreBackspace = true} << Result::LineNotErased << 1;
@@ -200,12 +210,13 @@ void TestTypeAhead::typeAhead()
     QCOMPARE(f.Backspaces(), backspaces);
     QVERIFY2(f.RanOnly(kWrite), f.cli.lines.join('|').constData());
     if (ok) {
-        // The whole command in one write, its carriage return after the echo.
-        QCOMPARE(f.CommandSends(), (QByteArrayList{"\r", kWrite, "\r"}));
+        // The fresh prompt's carriage return and the whole command in one
+        // write, its own carriage return after the echo.
+        QCOMPARE(f.CommandSends(), (QByteArrayList{"\r" + kWrite, "\r"}));
         QCOMPARE(f.cli.lines, (QByteArrayList{"", kWrite}));
         return;
     }
-    QCOMPARE(f.CommandSends().count("\r"), 1);  // the fresh prompt's only
+    QCOMPARE(f.CommandSends().join().count('\r'), 1);  // the fresh prompt's only
     QCOMPARE(f.session.CurrentTyping(), TelnetSession::Typing::PerCharacter);
     QVERIFY(f.session.EchoCheckFailed());
     if (result == Result::EchoFailedLineErased)
