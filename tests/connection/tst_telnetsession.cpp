@@ -1,5 +1,6 @@
 // The login and command exchange against a scripted router: every byte sent,
 // every wait's time-out and every result, without a socket.
+#include "connection/PacketChannel.h"
 #include "connection/TelnetPacket.h"
 #include "connection/TelnetSession.h"
 #include "tests/support/ScriptedCli.h"
@@ -39,6 +40,42 @@ QList<Packets> CommandScript(const Packets& reply, const Packets& freshPrompt = 
     return QList<Packets>{freshPrompt} + Echoes("ab") + QList<Packets>{reply};
 }
 
+// A router that answers every send with `text`, one byte per second, on a
+// clock of its own: each wait takes a second.
+class TricklingRouter : public PacketChannel
+{
+public:
+    explicit TricklingRouter(const QByteArray& text) : text(text) {}
+
+    qint64 Send(const char*, int count) override
+    {
+        pending += text;
+        return count;
+    }
+    bool WaitForPacket(char* buffer, int& outLength, int timeoutMs) override
+    {
+        ++waits;
+        outLength = 0;
+        if (pending.isEmpty() || timeoutMs < 1000) {
+            clockMs += timeoutMs;
+            return false;
+        }
+        clockMs += 1000;
+        buffer[0] = pending[0];
+        pending.remove(0, 1);
+        outLength = 1;
+        return true;
+    }
+    void PauseWithMessages(int ms) override { clockMs += ms; }
+    bool HasQueuedPacket() const override { return false; }
+    bool ConnectionLost() const override { return false; }
+
+    const QByteArray text;
+    QByteArray pending;
+    qint64 clockMs = 0;
+    int waits = 0;
+};
+
 }  // namespace
 
 class TestTelnetSession : public QObject
@@ -60,6 +97,10 @@ private slots:
     void promptAtAnySplit_data();
     void promptAtAnySplit();
     void commandTimeouts();
+    void trickleEndsAtTheDeadline_data();
+    void trickleEndsAtTheDeadline();
+    void routerNotAnswering_data();
+    void routerNotAnswering();
     void replyLimit_data();
     void replyLimit();
     void runCommandNoReply_data();
@@ -318,6 +359,64 @@ void TestTelnetSession::commandTimeouts()
     QVERIFY(TelnetSession(noReply).RunCommandNoReply("ab"));
     QCOMPARE(noReply.sends, (QByteArrayList{"\r", "a", "b", "\r"}));
     QCOMPARE(noReply.waits, (QList<int>{5000, 5000, 2000, 2000, 5000, 5000, 5000}));
+}
+
+void TestTelnetSession::trickleEndsAtTheDeadline_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("expected");
+
+    // Every send brings the answer again, one byte a second: the fresh
+    // prompt's line, each character's echo, the reply.
+    QTest::newRow("endless, never a prompt") << QByteArray(100000, 'x') << false;
+    QTest::newRow("short answers within the deadline") << QByteArray("R5500> ") << true;
+}
+
+// One byte a second restarts every wait for the next packet; the command's
+// overall deadline ends it all the same, and the router counts as no longer
+// answering.
+void TestTelnetSession::trickleEndsAtTheDeadline()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, expected);
+
+    TricklingRouter router(answer);
+    RouterTiming timing;
+    timing.commandMs = 120000;
+    TelnetSession session(router, timing);
+    session.SetClock([&router] { return router.clockMs; });
+    QByteArray reply;
+    QCOMPARE(session.RunCommand(reply, ""), expected);
+    QCOMPARE(session.RouterNotAnswering(), !expected);
+    QVERIFY2(router.clockMs <= timing.commandMs + 1000, qPrintable(QString::number(router.clockMs)));
+}
+
+void TestTelnetSession::routerNotAnswering_data()
+{
+    QTest::addColumn<QList<Packets>>("script");
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<bool>("notAnswering");
+
+    QTest::newRow("answered") << CommandScript({"\r\n", kPrompt}) << true << false;
+    QTest::newRow("silent after the command") << CommandScript({}) << false << true;
+    QTest::newRow("silent from the start") << QList<Packets>{} << false << true;
+    QTest::newRow("reply, then silence") << CommandScript({"\r\n", "Used Index:1\r\n"}) << false << true;
+    QTest::newRow("no prompt, then an empty packet") << CommandScript({"\r\n", "Used Index:1\r\n", QByteArray()})
+                                                    << false << false;
+}
+
+// A command that failed because nothing came marks the router as no longer
+// answering: a job ends there instead of waiting once per command left.
+void TestTelnetSession::routerNotAnswering()
+{
+    QFETCH(QList<Packets>, script);
+    QFETCH(bool, expected);
+    QFETCH(bool, notAnswering);
+
+    ScriptedCli router({}, script);
+    TelnetSession session(router);
+    QCOMPARE(session.RunCommandNoReply("ab"), expected);
+    QCOMPARE(session.RouterNotAnswering(), notAnswering);
 }
 
 void TestTelnetSession::replyLimit_data()

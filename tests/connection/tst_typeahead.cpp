@@ -33,6 +33,9 @@ struct EchoFaults
     bool telnetInEcho = false;     // telnet commands and an escape sequence inside the echo, cut across packets
     bool ignoreBackspace = false;  // backspaces neither erase nor echo
     int closeAfter = -1;           // the connection closes once this many characters came
+    char wrongChar = 0;            // every echo of this character is 'X'
+    int injectAt = -1;             // `injected` follows the echo of this position
+    QByteArray injected;
 };
 
 }  // namespace
@@ -53,7 +56,10 @@ ScriptedCli::EchoPolicy FaultyEcho(const EchoFaults& faults)
             const int position = typedBefore + int(i);
             if (faults.silentFrom >= 0 && position >= faults.silentFrom)
                 break;
-            shown += QByteArray(faults.doubled ? 2 : 1, position == faults.wrongAt ? 'X' : echo[i]);
+            const bool wrong = position == faults.wrongAt || (faults.wrongChar && echo[i] == faults.wrongChar);
+            shown += QByteArray(faults.doubled ? 2 : 1, wrong ? 'X' : echo[i]);
+            if (position == faults.injectAt)
+                shown += faults.injected;
             if (faults.wrapAt80 && (ScriptedCli::kPrompt.size() + position + 1) % 80 == 0)
                 shown += "\r\n";
         }
@@ -110,6 +116,8 @@ private slots:
     void typeAhead();
     void brokenPerCharacterTyping_data();
     void brokenPerCharacterTyping();
+    void perCharacterEchoCompared_data();
+    void perCharacterEchoCompared();
     void failedEchoFallsBackToPerCharacter();
     void unerasedLineEndsTheSession();
     void perCharacterStaysTheDefault();
@@ -193,6 +201,10 @@ void TestTypeAhead::typeAhead_data()
     QTest::newRow("late, backspace ignored")
         << EchoFaults{.lateFrom = 38, .ignoreBackspace = true} << Result::LineNotErased << 1;
     QTest::newRow("closed mid-echo") << EchoFaults{.closeAfter = 30} << Result::LineNotErased << 0;
+    QTest::newRow("NUL taken into the line") << EchoFaults{.injectAt = 30, .injected = QByteArray(1, '\0')}
+                                            << Result::LineNotErased << 0;
+    QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30, .injected = "\x1b" "q"}
+                                               << Result::LineNotErased << 0;
 }
 
 void TestTypeAhead::typeAhead()
@@ -255,6 +267,49 @@ void TestTypeAhead::brokenPerCharacterTyping()
 
     f.session.RunCommandNoReply("ab");
     QVERIFY2(f.RanOnly("ab"), f.cli.lines.join('|').constData());
+}
+
+void TestTypeAhead::perCharacterEchoCompared_data()
+{
+    QTest::addColumn<EchoFaults>("faults");
+    QTest::addColumn<Result>("result");
+    QTest::addColumn<int>("lines");  // lines run: the fresh prompt's, and the write's when it ran
+
+    QTest::newRow("echo right") << EchoFaults{} << Result::Ok << 2;
+    // Positions count from the login: the retyped line's are later ones.
+    QTest::newRow("one wrong echo: erased, typed again") << EchoFaults{.wrongAt = 20} << Result::Ok << 2;
+    QTest::newRow("wrong every time") << EchoFaults{.wrongChar = '7'} << Result::EchoMismatch << 1;
+    QTest::newRow("NUL taken into the line") << EchoFaults{.injectAt = 30, .injected = QByteArray(1, '\0')}
+                                            << Result::LineNotErased << 1;
+    QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30, .injected = "\x1b" "q"}
+                                               << Result::LineNotErased << 1;
+    QTest::newRow("cursor move around the text") << EchoFaults{.injectAt = 30, .injected = "\x1b[1D\x1b[1C"}
+                                                << Result::Ok << 2;
+}
+
+// One character at a time, each echo must be the character typed. A line the
+// echo shows different is erased and typed once more; a second difference,
+// or a line holding something else than typed text, ends the session without
+// its carriage return.
+void TestTypeAhead::perCharacterEchoCompared()
+{
+    QFETCH(EchoFaults, faults);
+    QFETCH(Result, result);
+    QFETCH(int, lines);
+
+    Fixture f(faults, TelnetSession::Typing::PerCharacter);
+    QVERIFY(f.loggedIn);
+    QCOMPARE(f.session.RunCommandNoReply(kWrite), result == Result::Ok);
+    QCOMPARE(f.session.LastResult(), result);
+    QCOMPARE(f.cli.lines.size(), lines);
+    QVERIFY2(f.RanOnly(kWrite), f.cli.lines.join('|').constData());
+    QCOMPARE(f.session.Ended(), result != Result::Ok);
+    QCOMPARE(f.cli.closed, result != Result::Ok);
+    if (result == Result::EchoMismatch) {
+        // Typed twice, erased twice, never ended.
+        QCOMPARE(f.Backspaces(), 2 * int(kWrite.indexOf('7') + 1));
+        QCOMPARE(f.CommandSends().join().count('\r'), 1);
+    }
 }
 
 void TestTypeAhead::failedEchoFallsBackToPerCharacter()
