@@ -523,37 +523,50 @@ bool TelnetSession::EraseAfterFailedTypeAhead(TypedEcho& echo, qsizetype sent, b
 // order, so by the echo of a backspace every late echo of the characters sent
 // before it has come and is counted.
 //
-// True when the line is shown empty: as many erasures confirmed as characters
-// were sent, or, once the echo shows no character left, a backspace that
-// brought no echo at all from a router that has echoed its erasures before
-// (nothing was left to erase). The characters sent beyond those shown are
+// True when the line is shown empty: as many of our backspaces confirmed,
+// each by one erasure, as characters were sent, or, once the echo shows no
+// character left, a backspace that brought no echo at all from a router that
+// has echoed our erasures before (nothing was left to erase). The characters sent beyond those shown are
 // erased the same way: a router may keep a character whose echo got lost.
 // False on anything else: an echo showing more characters than were sent or
-// other bytes than a typed line, a backspace that is neither echoed nor
-// known to have had nothing to erase, a closed connection.
+// other bytes than a typed line, a backspace echoed as more than one erasure,
+// a backspace that is neither echoed nor known to have had nothing to erase,
+// a closed connection.
 bool TelnetSession::EraseShownLine(TypedEcho& echo, qsizetype sent)
 {
-    for (;;) {
-        const TypedEcho::Line line = echo.CountLine();
-        if (!line.plain || line.typed > sent)
-            return false;
-        if (line.erased >= sent)
-            return true;
+    // Erasures the echo shows before any backspace of ours are none of ours:
+    // they do not count, and the line is no longer known.
+    const TypedEcho::Line before = echo.CountLine();
+    if (!before.plain || before.erased > 0 || before.typed > sent)
+        return false;
+    qsizetype confirmed = 0;  // backspaces answered by exactly one erasure
+    while (confirmed < sent) {
         const qsizetype mark = echo.Shown().size();
         if (!SendByte(kBackspace))
             return false;
         const qint64 due = Now() + timing.echoMs;
         while (!echo.EndsWithErasureAfter(mark)) {
             if (!WaitForEcho(echo, static_cast<int>(due - Now()))) {
-                const bool silent = echo.Shown().size() == mark;
-                const bool empty = silent && line.erased > 0 && line.typed <= line.erased && !socket.ConnectionLost();
+                const TypedEcho::Line line = echo.CountLine();
+                // Silence is nothing at all: bytes a telnet command or an
+                // escape sequence swallowed may have held the erasure.
+                const bool silent = packetsSinceSend == 0 && echo.Shown().size() == mark;
+                const bool empty
+                    = silent && confirmed > 0 && line.plain && line.typed <= confirmed && !socket.ConnectionLost();
                 // The silence was asked for: it is no sign of a router that stopped answering.
                 if (empty)
                     waitTimedOut = false;
                 return empty;
             }
         }
+        // One backspace erases one character: an echo that shows more
+        // erasures would count characters as erased that are still there.
+        const TypedEcho::Line line = echo.CountLine();
+        if (echo.ErasuresAfter(mark) != 1 || !line.plain || line.typed > sent)
+            return false;
+        ++confirmed;
     }
+    return true;
 }
 
 // Ends typing that failed. A line shown erased leaves the connection usable

@@ -1,5 +1,7 @@
 #include "connection/TypedEcho.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kNul = 0;
@@ -65,7 +67,8 @@ TypedEcho::Match TypedEcho::Compare(QByteArrayView typed) const
 {
     if (foreign)
         return Match::Differs;
-    if (shown == typed)
+    // An escape sequence not ended yet may still take in what follows it.
+    if (shown == typed && skip == Skip::None)
         return Match::Complete;
     return typed.startsWith(shown) ? Match::Partial : Match::Differs;
 }
@@ -73,7 +76,7 @@ TypedEcho::Match TypedEcho::Compare(QByteArrayView typed) const
 TypedEcho::Line TypedEcho::CountLine() const
 {
     Line line;
-    line.plain = !foreign;
+    line.plain = !foreign && skip == Skip::None;
     for (qsizetype at = 0; at < shown.size(); ++at) {
         const auto byte = static_cast<unsigned char>(shown[at]);
         if (IsErasure(shown, at)) {
@@ -91,4 +94,16 @@ TypedEcho::Line TypedEcho::CountLine() const
 bool TypedEcho::EndsWithErasureAfter(qsizetype mark) const
 {
     return shown.size() - mark >= 3 && IsErasure(shown, shown.size() - 3);
+}
+
+int TypedEcho::ErasuresAfter(qsizetype mark) const
+{
+    int erasures = 0;
+    for (qsizetype at = std::max<qsizetype>(mark, 0); at < shown.size(); ++at) {
+        if (IsErasure(shown, at)) {
+            ++erasures;
+            at += 2;
+        }
+    }
+    return erasures;
 }

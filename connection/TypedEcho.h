@@ -23,7 +23,7 @@ public:
     {
         int typed = 0;   // printable bytes, other than the blank of an erasure
         int erased = 0;  // erasures "\b \b"
-        bool plain = true;  // false: a lone backspace, another control byte or a foreign sequence
+        bool plain = true;  // false: a lone backspace, another control byte, a foreign or unended sequence
     };
 
     // Adds received data (telnet commands already removed).
@@ -32,14 +32,16 @@ public:
     const QByteArray& Shown() const { return shown; }
     // True once the echo held a byte or sequence a terminal does not add.
     bool Foreign() const { return foreign; }
-    // Complete when the shown text is exactly `typed`; Partial while it is a
-    // proper beginning of it (the rest may still come); else Differs.
+    // Complete when the shown text is exactly `typed` and no escape sequence
+    // is left open; Partial while it may still become so; else Differs.
     Match Compare(QByteArrayView typed) const;
     // Counts the typed characters and the erasures the echo shows.
     Line CountLine() const;
     // True when the text shown after position `mark` (a Shown().size() taken
     // earlier) ends with one erasure "\b \b".
     bool EndsWithErasureAfter(qsizetype mark) const;
+    // The erasures "\b \b" shown after position `mark`.
+    int ErasuresAfter(qsizetype mark) const;
 
 private:
     enum class Skip { None, Escape, ControlSequence };

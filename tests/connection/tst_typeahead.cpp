@@ -32,6 +32,7 @@ struct EchoFaults
     bool wrapAt80 = false;         // CR LF after column 80, the prompt included
     bool telnetInEcho = false;     // telnet commands and an escape sequence inside the echo, cut across packets
     bool ignoreBackspace = false;  // backspaces neither erase nor echo
+    bool erasureDoubled = false;   // each erasure is echoed twice
     int closeAfter = -1;           // the connection closes once this many characters came
     char wrongChar = 0;            // every echo of this character is 'X'
     int injectAt = -1;             // `injected` follows the echo of this position
@@ -50,7 +51,7 @@ ScriptedCli::EchoPolicy FaultyEcho(const EchoFaults& faults)
 {
     return [faults](const QByteArray& echo, int typedBefore) {
         if (echo == "\b \b")
-            return Packets{echo};
+            return Packets{faults.erasureDoubled ? echo + echo : echo};
         QByteArray shown;
         for (qsizetype i = 0; i < echo.size(); ++i) {
             const int position = typedBefore + int(i);
@@ -145,6 +146,7 @@ void TestTypeAhead::readsEcho_data()
     QTest::newRow("IAC IAC is a data byte") << Packets{"a\xff\xff" "bc"} << differs << 4 << 0 << true;
     QTest::newRow("escape sequences") << Packets{"\x1b[2K\x1b" "7a", "b\x1b[", "1;80Hc"} << complete << 3 << 0 << true;
     QTest::newRow("beginning only") << Packets{"ab"} << partial << 2 << 0 << true;
+    QTest::newRow("escape sequence not ended") << Packets{"abc\x1b["} << partial << 3 << 0 << false;
     QTest::newRow("different byte") << Packets{"aXc"} << differs << 3 << 0 << true;
     QTest::newRow("more than typed") << Packets{"abcc"} << differs << 4 << 0 << true;
     QTest::newRow("erasures") << Packets{"ab\b \b", "c\b", " \b"} << differs << 3 << 2 << true;
@@ -201,6 +203,9 @@ void TestTypeAhead::typeAhead_data()
     QTest::newRow("late, backspace ignored")
         << EchoFaults{.lateFrom = 38, .ignoreBackspace = true} << Result::LineNotErased << 1;
     QTest::newRow("closed mid-echo") << EchoFaults{.closeAfter = 30} << Result::LineNotErased << 0;
+    // Counted as two, the erasures would show the line empty half-way.
+    QTest::newRow("erasure echoed twice") << EchoFaults{.wrongAt = 20, .erasureDoubled = true}
+                                          << Result::LineNotErased << 1;
     QTest::newRow("NUL taken into the line") << EchoFaults{.injectAt = 30, .injected = QByteArray(1, '\0')}
                                             << Result::LineNotErased << 0;
     QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30, .injected = "\x1b" "q"}
@@ -283,6 +288,13 @@ void TestTypeAhead::perCharacterEchoCompared_data()
                                             << Result::LineNotErased << 1;
     QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30, .injected = "\x1b" "q"}
                                                << Result::LineNotErased << 1;
+    // An erasure no backspace of ours asked for: the line is no longer known.
+    QTest::newRow("erasure in the echo of a character") << EchoFaults{.injectAt = 30, .injected = "\b \b"}
+                                                       << Result::LineNotErased << 1;
+    // A subnegotiation never ended swallows every later echo: the erasures
+    // come, unseen, and are no silence.
+    QTest::newRow("echo swallowed by a telnet command") << EchoFaults{.injectAt = 30, .injected = "\xff\xfa\x01"}
+                                                       << Result::LineNotErased << 1;
     QTest::newRow("cursor move around the text") << EchoFaults{.injectAt = 30, .injected = "\x1b[1D\x1b[1C"}
                                                 << Result::Ok << 2;
 }
