@@ -16,7 +16,7 @@ shift || true
 build=${BRISEL_FUZZ_BUILD:-build-fuzz}
 work=${BRISEL_FUZZ_WORK:-$build/fuzz-work}
 all_targets=(fuzz_router_info fuzz_policy_list fuzz_policy_file fuzz_defaults fuzz_language fuzz_login
-             fuzz_telnet_socket)
+             fuzz_session_typing fuzz_telnet_socket)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 

@@ -3,8 +3,10 @@
 // each packet 1 ms: the round trip a router across a link costs. The round
 // trip itself is measured in the same run, so the results read as round
 // trips: per-character typing against its floor (one round trip per
-// character and per carriage return), type-ahead against its target of at
-// most 3 per write (the fresh prompt, the echo, the reply).
+// character and per carriage return), type-ahead against its target of 2 per
+// write: the request for a fresh prompt and the command in one write (the
+// prompt and the echo), then the command's carriage return (the reply). The
+// first write of a run, with no prompt seen before it, takes 3.
 //
 // Run: bench_typeahead (BRISEL_ROUTERSIM overrides the simulator's path).
 #include "connection/CTelnetSocket.h"

@@ -96,6 +96,7 @@ bool CTelnetSocket::WaitForPacket(char* buffer, int& outLength, int timeoutMs)
         return false;
     std::unique_ptr<TelnetPacket> head = std::move(packetQueue.front());
     packetQueue.pop_front();
+    queuedBytes -= head->length;
     dataPending = packetQueue.empty() ? 0 : 1;
     outLength = head->length;
     std::memcpy(buffer, head->data, static_cast<size_t>(head->length));
@@ -209,6 +210,10 @@ void CTelnetSocket::QueueAvailableBytes()
     // notices the peer's close: the read fails and the socket falls back to
     // the unconnected state without a signal.
     while (socket && socket->state() == QAbstractSocket::ConnectedState) {
+        if (queuedBytes >= kMaxQueuedBytes) {
+            Overflow();
+            return;
+        }
         if (!sparePacket)
             sparePacket = std::make_unique_for_overwrite<TelnetPacket>();
         const qint64 got = socket->read(sparePacket->data, TelnetPacket::kMaxLength);
@@ -216,6 +221,7 @@ void CTelnetSocket::QueueAvailableBytes()
             break;
         sparePacket->length = static_cast<int32_t>(got);
         packetQueue.push_back(std::move(sparePacket));
+        queuedBytes += got;
         dataPending = 1;
         // A short read emptied the system socket; more data, or the peer's
         // close, notifies again.
@@ -232,6 +238,22 @@ void CTelnetSocket::RecyclePacket(std::unique_ptr<TelnetPacket> packet)
     // exchange allocates nothing.
     if (!sparePacket)
         sparePacket = std::move(packet);
+}
+
+void CTelnetSocket::Overflow()
+{
+    // What is queued can no longer be read in order with what follows: it is
+    // dropped, and the connection with it.
+    overflowed = true;
+    packetQueue.clear();
+    queuedBytes = 0;
+    dataPending = 0;
+    socket->abort();
+    connected = false;
+    if (!closing && !lost) {
+        lost = true;
+        emit connectionLost();
+    }
 }
 
 void CTelnetSocket::MarkLost()

@@ -26,6 +26,11 @@ public:
     explicit CTelnetSocket(QObject* parent = nullptr);
     ~CTelnetSocket() override;
 
+    // Unread data beyond this is a failed read: the queue is dropped, the
+    // connection closed and reported lost. A peer that sends faster than the
+    // program reads cannot exhaust the memory.
+    static constexpr qint64 kMaxQueuedBytes = 4LL << 20;
+
     // Port 23, or BRISEL_TELNET_PORT when that is set to a valid port.
     static quint16 TelnetPort();
 
@@ -51,6 +56,9 @@ public:
     bool ConnectionLost() const override { return lost; }
     bool HasQueuedPacket() const override { return dataPending != 0; }
     int QueuedPacketCount() const { return static_cast<int>(packetQueue.size()); }
+    qint64 QueuedBytes() const { return queuedBytes; }
+    // True once unread data went past kMaxQueuedBytes (the connection is then lost).
+    bool Overflowed() const { return overflowed; }
     // 1 exactly while a packet is queued.
     int dataPending = 0;
 
@@ -79,6 +87,7 @@ private:
     void QueueAvailableBytes();
     void RecyclePacket(std::unique_ptr<TelnetPacket> packet);
     void MarkLost();
+    void Overflow();
 
     QTcpSocket* socket = nullptr;
     std::deque<std::unique_ptr<TelnetPacket>> packetQueue;
@@ -91,4 +100,6 @@ private:
     bool connected = false;
     bool closing = false;
     bool lost = false;
+    bool overflowed = false;
+    qint64 queuedBytes = 0;
 };

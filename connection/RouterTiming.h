@@ -19,4 +19,9 @@ struct RouterTiming
     int echoMs = 2000;          // each typed character's echo
     int replyMs = 3000;         // each packet of a command's reply
     int noReplyMs = 5000;       // each packet up to the prompt after a command without reply
+
+    // The whole of one command, from its fresh prompt to the prompt after its
+    // reply (and the whole login): a router that trickles its output, one
+    // byte at a time, never lets a wait above run out.
+    int commandMs = 60000;
 };

@@ -1,5 +1,7 @@
 #include "connection/TypedEcho.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kNul = 0;
@@ -7,57 +9,55 @@ constexpr char kBackspace = 8;
 constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
 constexpr char kEscape = 27;
-constexpr unsigned char kIac = 255;
-constexpr unsigned char kSubnegotiationBegin = 250;
-constexpr unsigned char kSubnegotiationEnd = 240;
-constexpr unsigned char kFirstOptionVerb = 251;  // WILL, WONT, DO, DONT take an option byte
 
 bool IsErasure(const QByteArray& text, qsizetype at)
 {
     return at + 2 < text.size() && text[at] == kBackspace && text[at + 1] == ' ' && text[at + 2] == kBackspace;
 }
 
+// The last byte of a cursor move or an erasure of the line or screen.
+bool IsCursorFinal(char c)
+{
+    return (c >= 'A' && c <= 'H') || c == 'J' || c == 'K' || c == 'f';
+}
+
 }  // namespace
 
-void TypedEcho::Add(QByteArrayView packet)
+void TypedEcho::Add(QByteArrayView data)
 {
-    for (const char c : packet) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (const char c : data) {
         switch (skip) {
         case Skip::None:
-            if (byte == kIac)
-                skip = Skip::Iac;
-            else if (c == kEscape)
+            if (c == kEscape) {
                 skip = Skip::Escape;
-            else if (c != kCarriageReturn && c != kLineFeed && c != kNul)
-                shown += c;
-            break;
-        case Skip::Iac:
-            if (byte == kIac) {
-                shown += c;  // IAC IAC: one data byte 255
-                skip = Skip::None;
-            } else if (byte == kSubnegotiationBegin) {
-                skip = Skip::Subnegotiation;
+                afterLineEnd = false;
+            } else if (c == kCarriageReturn || c == kLineFeed) {
+                afterLineEnd = true;
+            } else if (c == kNul) {
+                foreign = foreign || !afterLineEnd;
             } else {
-                skip = byte >= kFirstOptionVerb && byte != kIac ? Skip::IacOption : Skip::None;
+                shown += c;
+                afterLineEnd = false;
             }
             break;
-        case Skip::IacOption:
-            skip = Skip::None;
-            break;
-        case Skip::Subnegotiation:
-            if (byte == kIac)
-                skip = Skip::SubnegotiationIac;
-            break;
-        case Skip::SubnegotiationIac:
-            skip = byte == kSubnegotiationEnd ? Skip::None : Skip::Subnegotiation;
-            break;
         case Skip::Escape:
-            skip = c == '[' ? Skip::ControlSequence : Skip::None;
+            // ESC 7 and ESC 8 save and restore the cursor.
+            if (c == '[')
+                skip = Skip::ControlSequence;
+            else
+                foreign = foreign || (c != '7' && c != '8');
+            if (c != '[')
+                skip = Skip::None;
             break;
         case Skip::ControlSequence:
-            if (byte >= 0x40 && byte <= 0x7E)
-                skip = Skip::None;
+            // Parameter and intermediate bytes, then the final byte.
+            if (c >= 0x20 && c <= 0x3F) {
+                oddParameter = oddParameter || !((c >= '0' && c <= '9') || c == ';');
+                break;
+            }
+            foreign = foreign || oddParameter || !IsCursorFinal(c);
+            oddParameter = false;
+            skip = Skip::None;
             break;
         }
     }
@@ -65,7 +65,10 @@ void TypedEcho::Add(QByteArrayView packet)
 
 TypedEcho::Match TypedEcho::Compare(QByteArrayView typed) const
 {
-    if (shown == typed)
+    if (foreign)
+        return Match::Differs;
+    // An escape sequence not ended yet may still take in what follows it.
+    if (shown == typed && skip == Skip::None)
         return Match::Complete;
     return typed.startsWith(shown) ? Match::Partial : Match::Differs;
 }
@@ -73,6 +76,7 @@ TypedEcho::Match TypedEcho::Compare(QByteArrayView typed) const
 TypedEcho::Line TypedEcho::CountLine() const
 {
     Line line;
+    line.plain = !foreign && skip == Skip::None;
     for (qsizetype at = 0; at < shown.size(); ++at) {
         const auto byte = static_cast<unsigned char>(shown[at]);
         if (IsErasure(shown, at)) {
@@ -90,4 +94,16 @@ TypedEcho::Line TypedEcho::CountLine() const
 bool TypedEcho::EndsWithErasureAfter(qsizetype mark) const
 {
     return shown.size() - mark >= 3 && IsErasure(shown, shown.size() - 3);
+}
+
+int TypedEcho::ErasuresAfter(qsizetype mark) const
+{
+    int erasures = 0;
+    for (qsizetype at = std::max<qsizetype>(mark, 0); at < shown.size(); ++at) {
+        if (IsErasure(shown, at)) {
+            ++erasures;
+            at += 2;
+        }
+    }
+    return erasures;
 }

@@ -3,7 +3,6 @@
 #include "connection/TelnetSession.h"
 #include "tests/support/RouterSimProcess.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,20 +43,48 @@ bool LogIn(CTelnetSocket& socket, TelnetSession& session, const RouterSimProcess
     return Connect(socket, sim) && session.Login("r5500", "korvex", 2000) == TelnetSession::LoginOk;
 }
 
+// The simulator needs no pause after the user name.
+RouterTiming LocalTiming()
+{
+    RouterTiming timing;
+    timing.afterUserNameMs = 0;
+    return timing;
+}
+
 // A simulator started with `arguments` and one session logged in to it;
 // `ready` is false when either failed.
 struct LoggedIn
 {
-    explicit LoggedIn(const QStringList& arguments = {}) : sim(arguments)
+    explicit LoggedIn(const QStringList& arguments = {}, const RouterTiming& timing = LocalTiming())
+        : sim(arguments), session(socket, timing)
     {
         ready = sim.isRunning() && LogIn(socket, session, sim);
     }
 
     RouterSimProcess sim;
     CTelnetSocket socket;
-    TelnetSession session{socket};
+    TelnetSession session;
     bool ready = false;
 };
+
+// Waits of a command shortened for a local simulator whose faults are
+// expected to fail it: each fault costs a fraction of a second, not seconds.
+RouterTiming ShortCommandWaits()
+{
+    RouterTiming timing = LocalTiming();
+    timing.echoMs = timing.replyMs = timing.noReplyMs = timing.promptMs = 300;
+    return timing;
+}
+
+// Waits that outlast the test's own time-out: a command that waited for any
+// of them instead of failing at once fails the test.
+RouterTiming EndlessWaits()
+{
+    RouterTiming timing = LocalTiming();
+    timing.echoMs = timing.replyMs = timing.noReplyMs = timing.promptMs = 10 * 60 * 1000;
+    timing.commandMs = 20 * 60 * 1000;
+    return timing;
+}
 
 }  // namespace
 
@@ -247,7 +274,7 @@ void TestRouterSession::faultsFailTheCommand()
 {
     QFETCH(QStringList, simArguments);
 
-    LoggedIn r(simArguments);
+    LoggedIn r(simArguments, ShortCommandWaits());
     QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
 
     QByteArray reply = "untouched";
@@ -257,18 +284,15 @@ void TestRouterSession::faultsFailTheCommand()
 
 void TestRouterSession::closedConnectionFailsAtOnce()
 {
-    LoggedIn r({"--close-after", "1"});
+    LoggedIn r({"--close-after", "1"}, EndlessWaits());
     QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
     QByteArray reply;
     QVERIFY(r.session.RunCommand(reply, "network policy -used"));
 
     QTRY_VERIFY(r.socket.ConnectionLost());
-    // Each of these would otherwise wait out its time-outs: 5 s and more.
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(!r.session.RunCommand(reply, "network policy -s 1"));
     QVERIFY(!r.session.RunCommandNoReply("network policy -commit"));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!r.session.RouterNotAnswering());
 }
 
 void TestRouterSession::passwordIsNeverLogged()
@@ -305,7 +329,12 @@ void TestRouterSession::typeAhead()
     QFETCH(QStringList, simArguments);
     QFETCH(bool, echoChecked);
 
-    LoggedIn r(simArguments);
+    // Where the echo check is to fail, its wait is shortened: the silent
+    // backspace that shows the line empty waits it out too.
+    RouterTiming timing = LocalTiming();
+    if (!echoChecked)
+        timing.echoMs = 300;
+    LoggedIn r(simArguments, timing);
     QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
     r.session.SetTyping(TelnetSession::Typing::TypeAhead);
 

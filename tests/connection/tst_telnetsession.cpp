@@ -1,5 +1,6 @@
 // The login and command exchange against a scripted router: every byte sent,
 // every wait's time-out and every result, without a socket.
+#include "connection/PacketChannel.h"
 #include "connection/TelnetPacket.h"
 #include "connection/TelnetSession.h"
 #include "tests/support/ScriptedCli.h"
@@ -39,6 +40,42 @@ QList<Packets> CommandScript(const Packets& reply, const Packets& freshPrompt = 
     return QList<Packets>{freshPrompt} + Echoes("ab") + QList<Packets>{reply};
 }
 
+// A router that answers every send with `text`, one byte per second, on a
+// clock of its own: each wait takes a second.
+class TricklingRouter : public PacketChannel
+{
+public:
+    explicit TricklingRouter(const QByteArray& text) : text(text) {}
+
+    qint64 Send(const char*, int count) override
+    {
+        pending += text;
+        return count;
+    }
+    bool WaitForPacket(char* buffer, int& outLength, int timeoutMs) override
+    {
+        ++waits;
+        outLength = 0;
+        if (pending.isEmpty() || timeoutMs < 1000) {
+            clockMs += timeoutMs;
+            return false;
+        }
+        clockMs += 1000;
+        buffer[0] = pending[0];
+        pending.remove(0, 1);
+        outLength = 1;
+        return true;
+    }
+    void PauseWithMessages(int ms) override { clockMs += ms; }
+    bool HasQueuedPacket() const override { return false; }
+    bool ConnectionLost() const override { return false; }
+
+    const QByteArray text;
+    QByteArray pending;
+    qint64 clockMs = 0;
+    int waits = 0;
+};
+
 }  // namespace
 
 class TestTelnetSession : public QObject
@@ -57,7 +94,13 @@ private slots:
     void loginTypesEmptyTexts();
     void runCommand_data();
     void runCommand();
+    void promptAtAnySplit_data();
+    void promptAtAnySplit();
     void commandTimeouts();
+    void trickleEndsAtTheDeadline_data();
+    void trickleEndsAtTheDeadline();
+    void routerNotAnswering_data();
+    void routerNotAnswering();
     void replyLimit_data();
     void replyLimit();
     void runCommandNoReply_data();
@@ -164,7 +207,7 @@ void TestTelnetSession::login_data()
     QTest::newRow("refusal without prompt") << Packets{kNegotiation1}
                                             << LoginScript({"\r\nLogin incorrect\r\n", "login: "}) << 5;
     QTest::newRow("prompt split across two packets") << Packets{kNegotiation1} << LoginScript({"\r\nR5500>", " "})
-                                                     << 4;
+                                                     << 0;
     QTest::newRow("empty packet before the prompt")
         << Packets{kNegotiation1} << LoginScript({"\r\nWelcome\r\n", QByteArray(), kPrompt}) << 4;
 }
@@ -223,7 +266,11 @@ void TestTelnetSession::runCommand_data()
     QTest::newRow("packet after a short echo kept whatever its length")
         << CommandScript({"\r\n", "x", kPrompt}) << true << QByteArray("xR5500> \n\r");
     QTest::newRow("prompt split across two packets")
-        << CommandScript({"\r\n", "Used Index:1\r\nR5500>", " "}) << false << QByteArray();
+        << CommandScript({"\r\n", "Used Index:1\r\nR5500>", " "}) << true
+        << QByteArray("Used Index:1\r\nR5500> \n\r");
+    QTest::newRow("telnet commands taken out, cut across packets")
+        << CommandScript({"\r\n", "Source IP: 10.0.0.\xff", "\xf1" "1\r\nMask: \xff\xff\r\n\xff", "\xfb\x01R5500> \xff\xf1"})
+        << true << QByteArray("Source IP: 10.0.0.1\r\nMask: \xff\r\nR5500> \n\r");
     QTest::newRow("reply without prompt") << CommandScript({"\r\n", "Used Index:1\r\n"}) << false << QByteArray();
     QTest::newRow("empty packet ends the collection")
         << CommandScript({"\r\n", "Used Index:1\r\n", QByteArray(), kPrompt}) << false << QByteArray();
@@ -251,6 +298,52 @@ void TestTelnetSession::runCommand()
     QCOMPARE(collected, reply);
 }
 
+void TestTelnetSession::promptAtAnySplit_data()
+{
+    QTest::addColumn<Packets>("reply");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Two packets, cut at every position, with and without the echo of the
+    // carriage return in front.
+    const QByteArray text = "Error: busy\r\nR5500> ";
+    for (qsizetype cut = 1; cut < text.size(); ++cut) {
+        const Packets halves{text.left(cut), text.mid(cut)};
+        QTest::addRow("cut at %d", int(cut)) << halves << text;
+        QTest::addRow("echoed, cut at %d", int(cut)) << Packets{"\r\n"} + halves << text;
+    }
+    // Full reads of 4000 bytes with the prompt across the first or second
+    // read boundary; the reply's length counts from its first byte.
+    for (const int boundary : {TelnetPacket::kMaxLength, 2 * TelnetPacket::kMaxLength}) {
+        for (int over = -1; over <= int(kPrompt.size()) + 1; ++over) {
+            QByteArray body = "Error: x\r\n";
+            body += QByteArray(boundary - over - kPrompt.size() - body.size(), 'y');
+            const QByteArray full = body + kPrompt;
+            Packets reads;
+            for (qsizetype at = 0; at < full.size(); at += TelnetPacket::kMaxLength)
+                reads << full.mid(at, TelnetPacket::kMaxLength);
+            QTest::addRow("%d bytes", int(full.size())) << reads << full;
+        }
+    }
+}
+
+// Whatever the packets' sizes and splits, the prompt ends the reply, the
+// reply comes whole, and the error text in it is seen.
+void TestTelnetSession::promptAtAnySplit()
+{
+    QFETCH(Packets, reply);
+    QFETCH(QByteArray, expected);
+
+    ScriptedCli reading({}, CommandScript(reply));
+    QByteArray collected;
+    QVERIFY(TelnetSession(reading).RunCommand(collected, "ab"));
+    QCOMPARE(collected, expected + "\n\r");
+
+    ScriptedCli changing({}, CommandScript(reply));
+    bool refused = false;
+    QVERIFY(TelnetSession(changing).RunChangeCommand("ab", refused));
+    QVERIFY(refused);
+}
+
 void TestTelnetSession::commandTimeouts()
 {
     // Typing "ab" is two one-byte sends, each waiting for its echo, between
@@ -266,6 +359,64 @@ void TestTelnetSession::commandTimeouts()
     QVERIFY(TelnetSession(noReply).RunCommandNoReply("ab"));
     QCOMPARE(noReply.sends, (QByteArrayList{"\r", "a", "b", "\r"}));
     QCOMPARE(noReply.waits, (QList<int>{5000, 5000, 2000, 2000, 5000, 5000, 5000}));
+}
+
+void TestTelnetSession::trickleEndsAtTheDeadline_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("expected");
+
+    // Every send brings the answer again, one byte a second: the fresh
+    // prompt's line, each character's echo, the reply.
+    QTest::newRow("endless, never a prompt") << QByteArray(100000, 'x') << false;
+    QTest::newRow("short answers within the deadline") << QByteArray("R5500> ") << true;
+}
+
+// One byte a second restarts every wait for the next packet; the command's
+// overall deadline ends it all the same, and the router counts as no longer
+// answering.
+void TestTelnetSession::trickleEndsAtTheDeadline()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, expected);
+
+    TricklingRouter router(answer);
+    RouterTiming timing;
+    timing.commandMs = 120000;
+    TelnetSession session(router, timing);
+    session.SetClock([&router] { return router.clockMs; });
+    QByteArray reply;
+    QCOMPARE(session.RunCommand(reply, ""), expected);
+    QCOMPARE(session.RouterNotAnswering(), !expected);
+    QVERIFY2(router.clockMs <= timing.commandMs + 1000, qPrintable(QString::number(router.clockMs)));
+}
+
+void TestTelnetSession::routerNotAnswering_data()
+{
+    QTest::addColumn<QList<Packets>>("script");
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<bool>("notAnswering");
+
+    QTest::newRow("answered") << CommandScript({"\r\n", kPrompt}) << true << false;
+    QTest::newRow("silent after the command") << CommandScript({}) << false << true;
+    QTest::newRow("silent from the start") << QList<Packets>{} << false << true;
+    QTest::newRow("reply, then silence") << CommandScript({"\r\n", "Used Index:1\r\n"}) << false << true;
+    QTest::newRow("no prompt, then an empty packet") << CommandScript({"\r\n", "Used Index:1\r\n", QByteArray()})
+                                                    << false << false;
+}
+
+// A command that failed because nothing came marks the router as no longer
+// answering: a job ends there instead of waiting once per command left.
+void TestTelnetSession::routerNotAnswering()
+{
+    QFETCH(QList<Packets>, script);
+    QFETCH(bool, expected);
+    QFETCH(bool, notAnswering);
+
+    ScriptedCli router({}, script);
+    TelnetSession session(router);
+    QCOMPARE(session.RunCommandNoReply("ab"), expected);
+    QCOMPARE(session.RouterNotAnswering(), notAnswering);
 }
 
 void TestTelnetSession::replyLimit_data()
@@ -307,7 +458,7 @@ void TestTelnetSession::runCommandNoReply_data()
     QTest::newRow("prompt after the reply") << CommandScript({"\r\n", "done\r\n", kPrompt}) << true;
     QTest::newRow("prompt right after the echo") << CommandScript({"\r\n", kPrompt}) << true;
     QTest::newRow("no prompt") << CommandScript({"\r\n", "Error\r\n"}) << false;
-    QTest::newRow("prompt split across two packets") << CommandScript({"\r\n", "R5500>", " "}) << false;
+    QTest::newRow("prompt split across two packets") << CommandScript({"\r\n", "R5500>", " "}) << true;
     QTest::newRow("missing echo") << QList<Packets>{{"\r\n", kPrompt}, {}} << false;
 }
 
@@ -333,6 +484,10 @@ void TestTelnetSession::changeCommandSeesErrorReply_data()
         << Packets{"\r\nErr", "or: invalid parameter\r\n", kPrompt} << true;
     QTest::newRow("error text in the first packet") << Packets{"\r\nError: x\r\n", kPrompt} << true;
     QTest::newRow("another word") << Packets{"\r\n", "Errors: 0\r\n", kPrompt} << false;
+    // No echo of the carriage return: the first packet is the reply's start.
+    QTest::newRow("two bytes of the error first") << Packets{"Er", "ror: x\r\n", kPrompt} << true;
+    QTest::newRow("one byte of the error first") << Packets{"E", "rror: x\r\nR5500> "} << true;
+    QTest::newRow("telnet command inside the error text") << Packets{"\r\nErr\xff", "\xf1or: x\r\n", kPrompt} << true;
 }
 
 // A change answered with the router's error text is not confirmed, even

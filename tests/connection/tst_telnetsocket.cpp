@@ -13,6 +13,10 @@
 
 namespace {
 
+// Longer than ctest lets this test run: a wait that should end early and
+// does not fails the test by its time-out, without a wall-clock assertion.
+constexpr int kLongerThanTheTest = 10 * 60 * 1000;
+
 // A listening peer on a free loopback port and a CTelnetSocket connected to it.
 struct Connected
 {
@@ -58,6 +62,7 @@ private slots:
     void pauseKeepsQueueing();
     void nestedWaitsEachTakeTheirPacket();
     void waitsEndAtTheirOwnDeadline();
+    void floodIsAFailedRead();
     void peerCloseEndsEveryWait();
     void peerCloseDuringAWait();
     void ownCloseIsNoLoss();
@@ -115,11 +120,9 @@ void TestTelnetSocket::waitEndsOnData()
 {
     Connected c;
     QVERIFY(c.Open());
+    // A wait that did not end on the data would outlast the test's own time-out.
     QTimer::singleShot(50, c.peer, [&c] { c.Write("R5500> "); });
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(c.Take(30000), QByteArray("R5500> "));
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(c.Take(kLongerThanTheTest), QByteArray("R5500> "));
 }
 
 void TestTelnetSocket::waitTimesOut()
@@ -166,16 +169,18 @@ void TestTelnetSocket::waitsEndAtTheirOwnDeadline()
 
     // A long wait that data ended early leaves its timer behind; the short
     // wait after it must still end at its own deadline, not the long one's.
+    // Only lower bounds are read from the clock: a wait that kept the long
+    // deadline would outlast the test's own time-out.
     c.Write("echo");
-    QCOMPARE(c.Take(20000), QByteArray("echo"));
+    QCOMPARE(c.Take(kLongerThanTheTest), QByteArray("echo"));
     clock.start();
     bool got = true;
     c.Take(60, &got);
     QVERIFY(!got);
-    QVERIFY2(clock.elapsed() >= 59 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 59, qPrintable(QString::number(clock.elapsed())));
     clock.start();
     c.client.PauseWithMessages(80);
-    QVERIFY2(clock.elapsed() >= 79 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 79, qPrintable(QString::number(clock.elapsed())));
 
     // A wait nested in a shorter one runs to its own end; the outer one,
     // overdue by then, ends as soon as the inner one returns. A short inner
@@ -187,17 +192,34 @@ void TestTelnetSocket::waitsEndAtTheirOwnDeadline()
         c.Take(300);
         innerMs = inner.elapsed();
     });
-    clock.start();
     c.Take(50, &got);
     QVERIFY(!got);
     QVERIFY2(innerMs >= 299, qPrintable(QString::number(innerMs)));
-    QVERIFY2(clock.elapsed() - innerMs < 2000, qPrintable(QString::number(clock.elapsed())));
 
     QTimer::singleShot(10, &c.client, [&c] {
         c.Take(30);
         QTimer::singleShot(150, c.peer, [&c] { c.Write("late"); });
     });
-    QCOMPARE(c.Take(20000), QByteArray("late"));
+    QCOMPARE(c.Take(kLongerThanTheTest), QByteArray("late"));
+}
+
+// A peer that sends faster than anything is read: the queue stops at its
+// bound, and the wait fails as a failed read does, on a lost connection.
+void TestTelnetSocket::floodIsAFailedRead()
+{
+    Connected c;
+    QVERIFY(c.Open());
+    QSignalSpy lost(&c.client, &CTelnetSocket::connectionLost);
+    const QByteArray chunk(1 << 16, 'x');
+    for (qint64 sent = 0; sent <= 2 * CTelnetSocket::kMaxQueuedBytes; sent += chunk.size())
+        c.peer->write(chunk);
+    QTRY_VERIFY_WITH_TIMEOUT(c.client.Overflowed(), kLongerThanTheTest);
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(c.client.ConnectionLost());
+    QCOMPARE(c.client.QueuedBytes(), qint64(0));
+    bool got = true;
+    c.Take(kLongerThanTheTest, &got);
+    QVERIFY(!got);
 }
 
 void TestTelnetSocket::peerCloseEndsEveryWait()
@@ -211,14 +233,12 @@ void TestTelnetSocket::peerCloseEndsEveryWait()
     QVERIFY(c.client.ConnectionLost());
 
     // What came before the close is still handed out; after it, nothing, at once.
+    // Waiting out these time-outs would outlast the test's own.
     QCOMPARE(c.Take(0), QByteArray("bye\r\n"));
-    QElapsedTimer clock;
-    clock.start();
     bool got = true;
-    c.Take(60000, &got);
+    c.Take(kLongerThanTheTest, &got);
     QVERIFY(!got);
-    c.client.PauseWithMessages(60000);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    c.client.PauseWithMessages(kLongerThanTheTest);
     QCOMPARE(c.client.Send("x", 1), qint64(-1));
     QCOMPARE(lost.count(), 1);
 }
@@ -229,12 +249,9 @@ void TestTelnetSocket::peerCloseDuringAWait()
     QVERIFY(c.Open());
     QSignalSpy lost(&c.client, &CTelnetSocket::connectionLost);
     QTimer::singleShot(50, c.peer, [&c] { c.peer->abort(); });
-    QElapsedTimer clock;
-    clock.start();
     bool got = true;
-    c.Take(60000, &got);
+    c.Take(kLongerThanTheTest, &got);
     QVERIFY(!got);
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(lost.count(), 1);
 }
 

@@ -2,6 +2,7 @@
 // the scripted router CLI with echo faults; and the reading of the echo
 // itself. Whatever the fault, no carriage return may end a line other than
 // the command or an empty one.
+#include "connection/TelnetDataFilter.h"
 #include "connection/TelnetSession.h"
 #include "connection/TypedEcho.h"
 #include "tests/support/ScriptedCli.h"
@@ -31,7 +32,11 @@ struct EchoFaults
     bool wrapAt80 = false;         // CR LF after column 80, the prompt included
     bool telnetInEcho = false;     // telnet commands and an escape sequence inside the echo, cut across packets
     bool ignoreBackspace = false;  // backspaces neither erase nor echo
+    bool erasureDoubled = false;   // each erasure is echoed twice
     int closeAfter = -1;           // the connection closes once this many characters came
+    char wrongChar = 0;            // every echo of this character is 'X'
+    int injectAt = -1;             // `injected` follows the echo of this position
+    QByteArray injected;
 };
 
 }  // namespace
@@ -46,13 +51,16 @@ ScriptedCli::EchoPolicy FaultyEcho(const EchoFaults& faults)
 {
     return [faults](const QByteArray& echo, int typedBefore) {
         if (echo == "\b \b")
-            return Packets{echo};
+            return Packets{faults.erasureDoubled ? echo + echo : echo};
         QByteArray shown;
         for (qsizetype i = 0; i < echo.size(); ++i) {
             const int position = typedBefore + int(i);
             if (faults.silentFrom >= 0 && position >= faults.silentFrom)
                 break;
-            shown += QByteArray(faults.doubled ? 2 : 1, position == faults.wrongAt ? 'X' : echo[i]);
+            const bool wrong = position == faults.wrongAt || (faults.wrongChar && echo[i] == faults.wrongChar);
+            shown += QByteArray(faults.doubled ? 2 : 1, wrong ? 'X' : echo[i]);
+            if (position == faults.injectAt)
+                shown += faults.injected;
             if (faults.wrapAt80 && (ScriptedCli::kPrompt.size() + position + 1) % 80 == 0)
                 shown += "\r\n";
         }
@@ -109,6 +117,8 @@ private slots:
     void typeAhead();
     void brokenPerCharacterTyping_data();
     void brokenPerCharacterTyping();
+    void perCharacterEchoCompared_data();
+    void perCharacterEchoCompared();
     void failedEchoFallsBackToPerCharacter();
     void unerasedLineEndsTheSession();
     void perCharacterStaysTheDefault();
@@ -127,7 +137,7 @@ void TestTypeAhead::readsEcho_data()
     const int differs = int(TypedEcho::Match::Differs);
     QTest::newRow("exact") << Packets{"abc"} << complete << 3 << 0 << true;
     QTest::newRow("split over packets") << Packets{"a", "", "bc"} << complete << 3 << 0 << true;
-    QTest::newRow("wrapped line") << Packets{"ab\r\n", "c\0"} << complete << 3 << 0 << true;
+    QTest::newRow("wrapped line, NUL padding") << Packets{"ab\r\n", QByteArray("\0c", 2)} << complete << 3 << 0 << true;
     QTest::newRow("telnet option inside, cut across packets")
         << Packets{"a\xff", "\xfb", "\x01" "bc"} << complete << 3 << 0 << true;
     QTest::newRow("subnegotiation with an escaped IAC")
@@ -136,11 +146,17 @@ void TestTypeAhead::readsEcho_data()
     QTest::newRow("IAC IAC is a data byte") << Packets{"a\xff\xff" "bc"} << differs << 4 << 0 << true;
     QTest::newRow("escape sequences") << Packets{"\x1b[2K\x1b" "7a", "b\x1b[", "1;80Hc"} << complete << 3 << 0 << true;
     QTest::newRow("beginning only") << Packets{"ab"} << partial << 2 << 0 << true;
+    QTest::newRow("escape sequence not ended") << Packets{"abc\x1b["} << partial << 3 << 0 << false;
     QTest::newRow("different byte") << Packets{"aXc"} << differs << 3 << 0 << true;
     QTest::newRow("more than typed") << Packets{"abcc"} << differs << 4 << 0 << true;
     QTest::newRow("erasures") << Packets{"ab\b \b", "c\b", " \b"} << differs << 3 << 2 << true;
     QTest::newRow("lone backspace") << Packets{"ab\b"} << differs << 2 << 0 << false;
     QTest::newRow("bell") << Packets{"a\a"} << differs << 1 << 0 << false;
+    // Taken into the line, not added by the terminal: never a match.
+    QTest::newRow("NUL inside the text") << Packets{QByteArray("a\0bc", 4)} << differs << 3 << 0 << false;
+    QTest::newRow("injected escape") << Packets{"a\x1b", "Xbc"} << differs << 3 << 0 << false;
+    QTest::newRow("colour sequence") << Packets{"a\x1b[1mbc"} << differs << 3 << 0 << false;
+    QTest::newRow("cursor hidden") << Packets{"a\x1b[?25lbc"} << differs << 3 << 0 << false;
 }
 
 void TestTypeAhead::readsEcho()
@@ -151,9 +167,11 @@ void TestTypeAhead::readsEcho()
     QFETCH(int, erased);
     QFETCH(bool, plain);
 
+    // As the session reads it: telnet commands out first.
+    TelnetDataFilter filter;
     TypedEcho echo;
     for (const QByteArray& packet : packets)
-        echo.Add(packet);
+        echo.Add(filter.Clean(packet));
     QCOMPARE(int(echo.Compare("abc")), match);
     const TypedEcho::Line line = echo.CountLine();
     QCOMPARE(line.typed, typed);
@@ -176,13 +194,22 @@ void TestTypeAhead::typeAhead_data()
     QTest::newRow("type-ahead dropped") << EchoFaults{.dropTypeAhead = true} << Result::EchoFailedLineErased << 2;
     QTest::newRow("different byte") << EchoFaults{.wrongAt = 20} << Result::EchoFailedLineErased << all;
     QTest::newRow("second half late") << EchoFaults{.lateFrom = 38} << Result::EchoFailedLineErased << all;
-    QTest::newRow("no echo of characters") << EchoFaults{.silentFrom = 0} << Result::EchoFailedLineErased << all;
+    // Nothing shown after the prompt: a probe character typed alone, then
+    // every character sent erased.
+    QTest::newRow("no echo of characters") << EchoFaults{.silentFrom = 0} << Result::EchoFailedLineErased << all + 1;
     QTest::newRow("echo doubled") << EchoFaults{.doubled = true} << Result::LineNotErased << 0;
     QTest::newRow("dropped, backspace ignored")
         << EchoFaults{.dropTypeAhead = true, .ignoreBackspace = true} << Result::LineNotErased << 1;
     QTest::newRow("late, backspace ignored")
         << EchoFaults{.lateFrom = 38, .ignoreBackspace = true} << Result::LineNotErased << 1;
     QTest::newRow("closed mid-echo") << EchoFaults{.closeAfter = 30} << Result::LineNotErased << 0;
+    // Counted as two, the erasures would show the line empty half-way.
+    QTest::newRow("erasure echoed twice") << EchoFaults{.wrongAt = 20, .erasureDoubled = true}
+                                          << Result::LineNotErased << 1;
+    QTest::newRow("NUL taken into the line") << EchoFaults{.injectAt = 30, .injected = QByteArray(1, '\0')}
+                                            << Result::LineNotErased << 0;
+    QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30, .injected = "\x1b" "q"}
+                                               << Result::LineNotErased << 0;
 }
 
 void TestTypeAhead::typeAhead()
@@ -200,12 +227,13 @@ void TestTypeAhead::typeAhead()
     QCOMPARE(f.Backspaces(), backspaces);
     QVERIFY2(f.RanOnly(kWrite), f.cli.lines.join('|').constData());
     if (ok) {
-        // The whole command in one write, its carriage return after the echo.
-        QCOMPARE(f.CommandSends(), (QByteArrayList{"\r", kWrite, "\r"}));
+        // The fresh prompt's carriage return and the whole command in one
+        // write, its own carriage return after the echo.
+        QCOMPARE(f.CommandSends(), (QByteArrayList{"\r" + kWrite, "\r"}));
         QCOMPARE(f.cli.lines, (QByteArrayList{"", kWrite}));
         return;
     }
-    QCOMPARE(f.CommandSends().count("\r"), 1);  // the fresh prompt's only
+    QCOMPARE(f.CommandSends().join().count('\r'), 1);  // the fresh prompt's only
     QCOMPARE(f.session.CurrentTyping(), TelnetSession::Typing::PerCharacter);
     QVERIFY(f.session.EchoCheckFailed());
     if (result == Result::EchoFailedLineErased)
@@ -244,6 +272,56 @@ void TestTypeAhead::brokenPerCharacterTyping()
 
     f.session.RunCommandNoReply("ab");
     QVERIFY2(f.RanOnly("ab"), f.cli.lines.join('|').constData());
+}
+
+void TestTypeAhead::perCharacterEchoCompared_data()
+{
+    QTest::addColumn<EchoFaults>("faults");
+    QTest::addColumn<Result>("result");
+    QTest::addColumn<int>("lines");  // lines run: the fresh prompt's, and the write's when it ran
+
+    QTest::newRow("echo right") << EchoFaults{} << Result::Ok << 2;
+    // Positions count from the login: the retyped line's are later ones.
+    QTest::newRow("one wrong echo: erased, typed again") << EchoFaults{.wrongAt = 20} << Result::Ok << 2;
+    QTest::newRow("wrong every time") << EchoFaults{.wrongChar = '7'} << Result::EchoMismatch << 1;
+    QTest::newRow("NUL taken into the line") << EchoFaults{.injectAt = 30, .injected = QByteArray(1, '\0')}
+                                            << Result::LineNotErased << 1;
+    QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30, .injected = "\x1b" "q"}
+                                               << Result::LineNotErased << 1;
+    // An erasure no backspace of ours asked for: the line is no longer known.
+    QTest::newRow("erasure in the echo of a character") << EchoFaults{.injectAt = 30, .injected = "\b \b"}
+                                                       << Result::LineNotErased << 1;
+    // A subnegotiation never ended swallows every later echo: the erasures
+    // come, unseen, and are no silence.
+    QTest::newRow("echo swallowed by a telnet command") << EchoFaults{.injectAt = 30, .injected = "\xff\xfa\x01"}
+                                                       << Result::LineNotErased << 1;
+    QTest::newRow("cursor move around the text") << EchoFaults{.injectAt = 30, .injected = "\x1b[1D\x1b[1C"}
+                                                << Result::Ok << 2;
+}
+
+// One character at a time, each echo must be the character typed. A line the
+// echo shows different is erased and typed once more; a second difference,
+// or a line holding something else than typed text, ends the session without
+// its carriage return.
+void TestTypeAhead::perCharacterEchoCompared()
+{
+    QFETCH(EchoFaults, faults);
+    QFETCH(Result, result);
+    QFETCH(int, lines);
+
+    Fixture f(faults, TelnetSession::Typing::PerCharacter);
+    QVERIFY(f.loggedIn);
+    QCOMPARE(f.session.RunCommandNoReply(kWrite), result == Result::Ok);
+    QCOMPARE(f.session.LastResult(), result);
+    QCOMPARE(f.cli.lines.size(), lines);
+    QVERIFY2(f.RanOnly(kWrite), f.cli.lines.join('|').constData());
+    QCOMPARE(f.session.Ended(), result != Result::Ok);
+    QCOMPARE(f.cli.closed, result != Result::Ok);
+    if (result == Result::EchoMismatch) {
+        // Typed twice, erased twice, never ended.
+        QCOMPARE(f.Backspaces(), 2 * int(kWrite.indexOf('7') + 1));
+        QCOMPARE(f.CommandSends().join().count('\r'), 1);
+    }
 }
 
 void TestTypeAhead::failedEchoFallsBackToPerCharacter()

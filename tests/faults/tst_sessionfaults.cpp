@@ -2,11 +2,14 @@
 // ways no time-out catches: an echo lost in the middle of a command, and a
 // router that keeps sending without ever showing its prompt again.
 
+#include "connection/CTelnetSocket.h"
 #include "connection/TelnetSession.h"
 #include "tests/support/ScriptedCli.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 class TestSessionFaults : public QObject
@@ -18,6 +21,7 @@ private slots:
     void brokenTypingLeavesNothingToRun();
     void endlessOutputEndsTheWait_data();
     void endlessOutputEndsTheWait();
+    void floodOverTheSocketEnds();
 };
 
 void TestSessionFaults::brokenTypingLeavesNothingToRun_data()
@@ -79,6 +83,38 @@ void TestSessionFaults::endlessOutputEndsTheWait()
 
     QCOMPARE(reply, QByteArray("untouched"));
     QVERIFY2(router.streamed <= bound, qPrintable(QString::number(router.streamed)));
+}
+
+// A peer on a real socket that, once spoken to, sends as fast as it can and
+// never a prompt: the command ends, and what waits unread stays bounded.
+void TestSessionFaults::floodOverTheSocketEnds()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    CTelnetSocket socket;
+    QVERIFY(socket.Create() && socket.ConnectTo("127.0.0.1", server.serverPort(), 5000));
+    QVERIFY(server.hasPendingConnections() || server.waitForNewConnection(5000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QVERIFY(peer);
+    const QByteArray chunk(1 << 16, 'x');
+    const auto feed = [peer, &chunk] {
+        while (peer->state() == QAbstractSocket::ConnectedState && peer->bytesToWrite() < 4 * chunk.size())
+            peer->write(chunk);
+    };
+    QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, feed] {
+        peer->readAll();
+        feed();
+    });
+    QObject::connect(peer, &QTcpSocket::bytesWritten, peer, feed);
+
+    TelnetSession session(socket);
+    QByteArray reply = "untouched";
+    QVERIFY(!session.RunCommand(reply, "system status"));
+    QVERIFY(!session.RunCommandNoReply("network policy -commit"));
+    QCOMPARE(reply, QByteArray("untouched"));
+    QVERIFY2(socket.QueuedBytes() <= CTelnetSocket::kMaxQueuedBytes, qPrintable(QString::number(socket.QueuedBytes())));
+    // The flood is no echo of the command: its line is never ended.
+    QCOMPARE(session.LastResult(), TelnetSession::CommandResult::LineNotErased);
 }
 
 QTEST_GUILESS_MAIN(TestSessionFaults)

@@ -51,10 +51,20 @@ void CheckCalls(const ScriptedCli& router)
 }
 
 // A command that succeeded was typed exactly: a carriage return for a fresh
-// prompt, the command's characters, the carriage return that ends it.
+// prompt, the command's characters, the carriage return that ends it. A line
+// whose echo differed was erased and typed again in between.
 void CheckTyped(const ScriptedCli& router, qsizetype sentBefore, const QByteArray& command)
 {
-    FuzzInput::Check(router.sent.mid(sentBefore) == "\r" + command + "\r", "a command was not typed exactly");
+    const QByteArray sent = router.sent.mid(sentBefore);
+    QByteArray line;
+    for (const char byte : sent.mid(1, sent.size() - 2)) {
+        if (byte == '\b')
+            line.chop(1);
+        else
+            line += byte;
+    }
+    FuzzInput::Check(sent.startsWith('\r') && sent.endsWith('\r') && sent.count('\r') == 2 && line == command,
+                     "a command was not typed exactly");
 }
 
 void CheckReply(const QByteArray& reply)
