@@ -2,6 +2,7 @@
 
 #include "dialogs/RouterLogin.h"
 #include "jobs/DefaultsLocation.h"
+#include "jobs/JobContract.h"
 #include "model/RouterConfig.h"
 
 #include <QDialog>
@@ -102,7 +103,7 @@ private:
     void RunStartUp();
     // Runs one router job (1 load, 0 apply) under the progress window and
     // returns the window's end code.
-    int RunRouterJob(int loadMode);
+    int RunRouterJob(JobKind kind);
     void ShowRouterInfo();
     void TakeRouterInfo();
 

@@ -110,6 +110,13 @@ PolicyCsv::LoadResult PolicyCsv::LoadPolicyFile(RouterConfig& config, const std:
     std::string content;
     if (!LineReader::ReadFile(file, content))
         return LoadCannotOpen;
+    return LoadPolicyText(config, content, first);
+}
+
+PolicyCsv::LoadResult PolicyCsv::LoadPolicyText(RouterConfig& config, std::string_view content, int32_t first)
+{
+    if (first < 1)
+        return LoadRefused;
     const std::vector<std::string_view> lines = LineReader::SplitLines(WithoutByteOrderMark(content));
     const auto lineCount = static_cast<int64_t>(lines.size());
 

@@ -28,4 +28,6 @@ public:
     // an index would pass 2,147,483,647 or `indexText` reads below 1.
     static LoadResult LoadPolicyFile(RouterConfig& config, const std::filesystem::path& file,
                                      std::string_view indexText);
+    // The same for the bytes of a file already read, inserted at index `first`.
+    static LoadResult LoadPolicyText(RouterConfig& config, std::string_view content, int32_t first);
 };

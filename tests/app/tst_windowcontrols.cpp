@@ -7,7 +7,7 @@
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
-#include "jobs/CLoadCfgDlg.h"
+#include "dialogs/CLoadCfgDlg.h"
 #include "lang/LanguageTable.h"
 
 #include <QAbstractButton>
