@@ -161,6 +161,8 @@ private slots:
     void routerValueMayBeAcceptedAfterTwoApplies_data();
     void routerValueMayBeAcceptedAfterTwoApplies();
     void cancelStopsTheReadBack();
+    void readBackRetriesAReadWhoseEchoFailed_data();
+    void readBackRetriesAReadWhoseEchoFailed();
     void snapshotBeforeTheFirstChange_data();
     void snapshotBeforeTheFirstChange();
 
@@ -174,6 +176,7 @@ private:
     // The cases about what is sent leave reading back to its own cases: the
     // scripted router does not keep what it is sent unless told to.
     bool readBack = false;
+    bool typeAhead = false;
     QTemporaryDir snapshots;
     SnapshotStore snapshotStore{snapshots.path()};
     ApplyReport report;
@@ -193,6 +196,7 @@ JobOutcome TestRouterJobs::Run(ScriptedCli& cli, RouterConfig& config, JobKind k
     JobRunner runner(config, language, [&cli] { return cli.Connection(); }, timing);
     JobRequest request = RouterRequest(kind, kAddress);
     request.readBack = readBack;
+    request.typeAhead = typeAhead;
     request.snapshots = snapshotStore;
     const JobResult result = runner.Run(request, &progress);
     report = result.report;
@@ -906,6 +910,51 @@ void TestRouterJobs::cancelStopsTheReadBack()
              (QStringList{"5 not verified unknown", "2 not verified unknown", "7 not verified unknown"}));
     QCOMPARE(config.deletedIndices, Indices{5});
     QCOMPARE(Changed(config), (Indices{2, 7}));
+}
+
+void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed_data()
+{
+    QTest::addColumn<int>("lostInRead");  // which read of the read-back loses an echo; -1: none
+    QTest::newRow("no echo lost") << -1;
+    QTest::newRow("echo lost in the used list") << 0;
+    QTest::newRow("echo lost in the first policy") << 1;
+    QTest::newRow("echo lost in the last policy") << 2;
+}
+
+// Typed ahead, a read whose echo failed was erased and runs again per
+// character: the read-back sees what the router shows, and the apply ends
+// exactly as it does when every echo comes back.
+void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed()
+{
+    QFETCH(int, lostInRead);
+
+    const QStringList reads{kCheck, "network policy -s 2", "network policy -s 7"};
+    int typedBefore = 0;
+    for (const QString& command : Checked(SampleRouter::EditCommands()))
+        typedBefore += int(command.size());
+    for (int read = 0; read < lostInRead; ++read)
+        typedBefore += int(reads[read].size());
+
+    JobRunner::ForgetEchoFailures();
+    ScriptedCli cli;
+    cli.ServeTableAfterCommit(EditedTable());
+    if (lostInRead >= 0)
+        cli.echo = ScriptedCli::LoseEchoOf(typedBefore + 3);
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    readBack = true;
+    typeAhead = true;
+    const JobOutcome outcome = Run(cli, config, JobKind::Apply);
+    typeAhead = false;
+    JobRunner::ForgetEchoFailures();
+
+    QCOMPARE(outcome, JobOk);
+    QCOMPARE(cli.commands, Checked(SampleRouter::EditCommands()) + reads);
+    QCOMPARE(ReportLines(report), QStringList());
+    QCOMPARE(config.deletedIndices, Indices{});
+    QCOMPARE(Changed(config), Indices{});
+    QCOMPARE(config.routerCopy.UnknownIndices(), Indices{});
+    QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
 }
 
 void TestRouterJobs::snapshotBeforeTheFirstChange_data()
