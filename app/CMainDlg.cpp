@@ -131,6 +131,7 @@ QLineEdit* MakeInfoField(QWidget* parent)
 CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
     : QDialog(parent)
 {
+    QuickSetDefaults::LoadDefaults(config, DefaultsLocation::DefaultsFile());
     appIcon = ProgramIcon::Icon();
     setFont(DialogUnits::DialogFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint

@@ -177,7 +177,7 @@ private:
     int32_t currentPage = 0;
     // Quick Set's provider networks: "defaults.csv" in the working folder,
     // else in the user's configuration folder.
-    RouterConfig config{DefaultsLocation::DefaultsFile()};
+    RouterConfig config;
     // The last thing done that the status line keeps saying (saved, applied).
     QString statusNote;
     QString pendingText;

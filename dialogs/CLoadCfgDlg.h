@@ -4,7 +4,7 @@
 #include "dialogs/RouterLogin.h"
 #include "jobs/JobContract.h"
 #include "jobs/JobRunner.h"
-#include "model/JobProgress.h"
+#include "jobs/JobProgress.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

@@ -9,7 +9,8 @@
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
 #include "model/ApplySettlement.h"
-#include "model/JobProgress.h"
+#include "jobs/JobProgress.h"
+#include "jobs/ProgressMeter.h"
 #include "model/LineReader.h"
 #include "model/PolicyCsv.h"
 #include "model/PolicyDifference.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-using RangeForm = RouterConfig::RangeForm;
+using RangeForm = ProgressMeter::RangeForm;
 
 std::filesystem::path FilePath(const QString& text)
 {
@@ -68,7 +69,7 @@ JobResult JobRunner::Run(const JobRequest& job, JobProgress* progress)
 {
     request = &job;
     result = JobResult();
-    JobProgress* const previous = std::exchange(config.progress, progress);
+    meter = ProgressMeter(progress);
     switch (job.kind) {
     case JobKind::Load:
     case JobKind::Apply:
@@ -81,7 +82,7 @@ JobResult JobRunner::Run(const JobRequest& job, JobProgress* progress)
         result.outcome = SaveFile();
         break;
     }
-    config.progress = previous;
+    meter = ProgressMeter();
     cancelRequested = false;
     request = nullptr;
     return std::move(result);
@@ -143,7 +144,7 @@ JobOutcome JobRunner::RunSession(bool& lineAbandoned)
     const std::unique_ptr<RouterConnection> connection = connect();
     if (!connection || !connection->Create())
         return JobNoSocket;
-    config.SetStatus(UiText("Login"));
+    meter.SetStatus(UiText("Login"));
     if (!connection->ConnectTo(request->address, request->port, timing.connectMs))
         return JobConnectFailed;
     connection->PauseWithMessages(timing.afterConnectMs);
@@ -158,9 +159,9 @@ JobOutcome JobRunner::RunSession(bool& lineAbandoned)
     if (request->typeAhead && !EchoFailedRouters().contains(request->address))
         session.SetTyping(TelnetSession::Typing::TypeAhead);
 
-    config.ShowProgress();
-    config.progressPos = 0;
-    config.SetProgressRange(100, RangeForm::Bits32);
+    meter.Show();
+    meter.Reset();
+    meter.SetRange(100, RangeForm::Bits32);
 
     const JobOutcome outcome = request->kind == JobKind::Load ? LoadConfiguration(*connection, session)
                                                               : ApplyChanges(*connection, session);
@@ -191,7 +192,7 @@ void JobRunner::ForgetEchoFailures()
 // the whole configuration.
 JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSession& session)
 {
-    config.SetStatus(UiText("Loading"));
+    meter.SetStatus(UiText("Loading"));
     config.policies.clear();
     config.usedIndices.clear();
     config.deletedIndices.clear();
@@ -214,12 +215,18 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
         return false;
     };
 
-    if (read(RouterCommands::SystemStatus()))
+    // Each reply read moves the bar one step.
+    if (read(RouterCommands::SystemStatus())) {
         RouterInfoParser::ParseSystemStatus(config, RouterReads::Text(reply));
-    if (read(RouterCommands::LanSettings()))
+        meter.Advance();
+    }
+    if (read(RouterCommands::LanSettings())) {
         RouterInfoParser::ParseLanSettings(config, RouterReads::Text(reply));
+        meter.Advance();
+    }
     if (read(RouterCommands::UsedList())) {
         PolicyListParser::ParseUsedIndices(config, RouterReads::Text(reply));
+        meter.Advance();
         std::vector<int32_t> listed;
         config.routerCopy.SetListKnown(PolicyListParser::ReadUsedList(RouterReads::Text(reply), listed)
                                        && listed == config.usedIndices);
@@ -227,7 +234,7 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
 
     const int64_t defaults = static_cast<int64_t>(config.defaultEntries.size());
     const int64_t used = static_cast<int64_t>(config.usedIndices.size());
-    config.SetProgressRange(4 * defaults * used, RangeForm::Bits32);
+    meter.SetRange(4 * defaults * used, RangeForm::Bits32);
 
     // The record goes into the table before its read, so a failed read leaves
     // it there in its initial state. usedIndices already holds its index.
@@ -238,16 +245,20 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
         config.policies.push_back(std::move(record));
         config.routerCopy.SetUnknown(stored.index);
         if (read(RouterCommands::ShowPolicy(stored.index))) {
-            PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), stored);
-            config.AdvanceProgress(3 * defaults);
+            // A reply without a policy is one step more; each policy read
+            // counts as three comparisons per quick-set default.
+            if (PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), stored) == 0)
+                meter.Advance();
+            meter.Advance(3 * defaults);
             if (PolicyListParser::ShowsWholePolicy(RouterReads::Text(reply)))
                 config.routerCopy.SetHeld(stored);
         }
     }
 
     // Local work only: the quick-set state must match whatever table we have.
-    QuickSetDefaults::PrepareDefaults(config);
-    config.MoveProgressTo(config.progressRange);
+    if (const int64_t steps = QuickSetDefaults::PrepareDefaults(config); steps > 0)
+        meter.Advance(steps);
+    meter.MoveTo(meter.Range());
     if (cutShort)
         return JobLoadIncomplete;
     return readFailed ? JobLoadReadFailed : JobOk;
@@ -306,7 +317,7 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 // (SettleApply), from what the router confirmed.
 JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& session)
 {
-    config.SetStatus(UiText("Updating"));
+    meter.SetStatus(UiText("Updating"));
     // A stop asked for during the login ends the job before anything is sent.
     if (cancelRequested) {
         cancelled = true;
@@ -325,7 +336,7 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
     const int64_t deletionCount = static_cast<int64_t>(plan.Count(ApplyPlan::Delete));
     const int64_t total = static_cast<int64_t>(plan.steps.size());
     int64_t done = 0;
-    config.SetProgressRange(2 * deletionCount, RangeForm::Bits16);
+    meter.SetRange(2 * deletionCount, RangeForm::Bits16);
     CountCommand(done, total);
 
     // A lost connection ends the job at once: what was not sent stays pending,
@@ -354,13 +365,13 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
         if (send(*step))
             outcome.deleted.push_back(step->index);
         if (!stopped && !connection.ConnectionLost())
-            config.AdvanceProgress();
+            meter.Advance();
     }
 
     const int64_t used = static_cast<int64_t>(config.usedIndices.size());
-    config.SetProgressRange(deletionCount + used, RangeForm::Bits16);
+    meter.SetRange(deletionCount + used, RangeForm::Bits16);
     for (size_t position = 0; position < plan.tablePositions && !stopped && !connection.ConnectionLost(); ++position) {
-        config.AdvanceProgress();
+        meter.Advance();
         if (step->kind != ApplyPlan::Write || step->position != position)
             continue;
         if (send(*step))
@@ -369,11 +380,11 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
     }
 
     if (!stopped && !connection.ConnectionLost() && !cancelRequested) {
-        config.SetStatus("Commit ...");
+        meter.SetStatus("Commit ...");
         outcome.committed = send(*step);
     }
     if (!stopped && !connection.ConnectionLost() && !cancelRequested)
-        config.MoveProgressTo(config.progressRange);
+        meter.MoveTo(meter.Range());
     JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
     if (outcome.committed) {
         result.summary.written = outcome.written.size();
@@ -439,10 +450,9 @@ JobRunner::Sent JobRunner::RunApplyCommand(RouterConnection& connection, TelnetS
     return Sent::Unanswered;
 }
 
-void JobRunner::CountCommand(int64_t done, int64_t total) const
+void JobRunner::CountCommand(int64_t done, int64_t total)
 {
-    if (config.progress)
-        config.progress->SetCommandCount(done, total);
+    meter.CountCommands(done, total);
 }
 
 JobOutcome JobRunner::LoadFile()

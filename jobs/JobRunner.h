@@ -2,6 +2,7 @@
 
 #include "connection/RouterTiming.h"
 #include "jobs/JobContract.h"
+#include "jobs/ProgressMeter.h"
 #include "jobs/SnapshotStore.h"
 #include "model/ApplyOutcome.h"
 
@@ -62,7 +63,7 @@ private:
     bool RereadPolicy(TelnetSession& session, int32_t index);
     JobOutcome ApplyChanges(RouterConnection& connection, TelnetSession& session);
     Sent RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
-    void CountCommand(int64_t done, int64_t total) const;
+    void CountCommand(int64_t done, int64_t total);
     bool WriteSnapshot();
     JobOutcome LoadFile();
     JobOutcome SaveFile();
@@ -75,6 +76,7 @@ private:
     // The job being run, and what it gives back; valid during Run.
     const JobRequest* request = nullptr;
     JobResult result;
+    ProgressMeter meter;
     bool cancelRequested = false;
     bool cancelled = false;
 };

@@ -7,6 +7,7 @@
 
 #include "connection/CTelnetSocket.h"
 #include "dialogs/MessageDialog.h"
+#include "jobs/ProgressMeter.h"
 #include "jobs/RouterLock.h"
 #include "lang/LanguageTable.h"
 #include "model/RouterConfig.h"
@@ -293,26 +294,23 @@ void TestLoadCfgDlg::barRunsFromStartToFull()
     QFETCH(qint64, upper);
 
     CLoadCfgDlg dialog;
-    RouterConfig config{RouterConfig::NoDefaults{}};
-    config.progress = &dialog;
+    ProgressMeter meter(&dialog);
     auto* bar = dialog.findChild<QProgressBar*>();
 
-    config.ShowProgress();
-    config.progressPos = 0;
-    config.SetProgressRange(upper, bits16 ? RouterConfig::RangeForm::Bits16 : RouterConfig::RangeForm::Bits32);
+    meter.Show();
+    meter.SetRange(upper, bits16 ? ProgressMeter::RangeForm::Bits16 : ProgressMeter::RangeForm::Bits32);
     QVERIFY(bar->maximum() > bar->minimum());
-    config.MoveProgressTo(0);
+    meter.MoveTo(0);
     QCOMPARE(bar->value(), bar->minimum());
-    config.MoveProgressTo(upper / 2);
+    meter.MoveTo(upper / 2);
     const int middle = bar->value();
-    config.MoveProgressTo(upper);
+    meter.MoveTo(upper);
     if (upper > 0) {
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(middle > bar->minimum() || upper < 2);
         QVERIFY(middle < bar->maximum());
     }
     QVERIFY(!bar->isHidden());
-    config.progress = nullptr;
 }
 
 void TestLoadCfgDlg::loginFailuresAreShownOnce_data()
@@ -358,7 +356,6 @@ void TestLoadCfgDlg::loginFailuresAreShownOnce()
     if (!listening)
         QVERIFY(messages[0].text.contains(QStringLiteral("(TCP port %1)").arg(CTelnetSocket::TelnetPort())));
     QCOMPARE(messages[0].statusLine, QStringLiteral("Auto login..."));
-    QVERIFY(config.progress == nullptr);
 }
 
 void TestLoadCfgDlg::jobEndsTheWindow_data()

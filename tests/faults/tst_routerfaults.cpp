@@ -188,7 +188,6 @@ void TestRouterFaults::applyUnderFaults()
     QCOMPARE(config.usedIndices, (std::vector<int32_t>{1, 2, 7}));
     QCOMPARE(config.deletedIndices, std::vector<int32_t>{5});
     QCOMPARE(config.lastIndex, 7);
-    QVERIFY(config.progress == nullptr);
 }
 
 void TestRouterFaults::loadUnderFaults_data()
