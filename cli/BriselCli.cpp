@@ -30,8 +30,7 @@ QByteArray PlainText(const RouterConfig& config)
 {
     QByteArray text;
     for (const auto& record : config.policies) {
-        PolicyRecord copy = *record;  // formatting marks a record changed
-        std::string line = PolicyCsv::FormatPolicyLine(copy);
+        std::string line = PolicyCsv::FormatPolicyLine(*record);
         line.pop_back();
         text += QByteArray::fromStdString(line) + "\r\n";
     }

@@ -43,9 +43,8 @@ std::string_view PolicyCsv::WithoutByteOrderMark(std::string_view content)
     return content.substr(0, mark.size()) == mark ? content.substr(mark.size()) : content;
 }
 
-std::string PolicyCsv::FormatPolicyLine(PolicyRecord& record)
+std::string PolicyCsv::FormatPolicyLine(const PolicyRecord& record)
 {
-    record.changed = 1;
     using TextConvert::AddrToDotted;
     std::string line = std::to_string(record.protocol);
     for (const std::string& field :

@@ -17,7 +17,7 @@ public:
     // the start of a file, if it has one.
     static std::string_view WithoutByteOrderMark(std::string_view content);
     // One line with its final "\n"; marks the record changed.
-    static std::string FormatPolicyLine(PolicyRecord& record);
+    static std::string FormatPolicyLine(const PolicyRecord& record);
     // Fills the eight fields from a line without its line end; always 1.
     static int ParsePolicyLine(PolicyRecord& record, std::string_view line);
     // Writes every policy with "\r\n" line ends; false when the file could not
