@@ -132,6 +132,7 @@ void ApplyReadBack::Settle(RouterConfig& config, const JobRunner::ApplyOutcome& 
         if (found->second == Why::StillUsed)
             ++config.appliesDiffering[index];
     }
+    config.TableChanged();
 }
 
 ApplyReport ApplyReadBack::BuildReport(const RouterConfig& config, const JobRunner::ApplyOutcome& outcome,
@@ -203,5 +204,6 @@ bool ApplyReadBack::AcceptRouterValue(RouterConfig& config, int32_t index)
     }
     config.RemoveDeleted(index);
     config.appliesDiffering.erase(index);
+    config.TableChanged();
     return true;
 }

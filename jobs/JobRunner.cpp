@@ -230,6 +230,8 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
         }
     }
 
+    // The records were filled in place.
+    config.TableChanged();
     // Local work only: the quick-set state must match whatever table we have.
     QuickSetDefaults::PrepareDefaults(config);
     config.MoveProgressTo(config.progressRange);
@@ -279,8 +281,10 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
     PolicyListParser::ParsePolicy(config, ReplyText(reply), read);
     config.routerCopy.SetHeld(read);
     PolicyRecord* entry = config.PolicyAt(index);
-    if (entry && !entry->changed && !PolicyDifference::Sendable(*entry))
+    if (entry && !entry->changed && !PolicyDifference::Sendable(*entry)) {
         entry->CopyFrom(read);
+        config.TableChanged();
+    }
     return true;
 }
 

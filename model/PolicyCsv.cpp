@@ -156,5 +156,6 @@ PolicyCsv::LoadResult PolicyCsv::LoadPolicyFile(RouterConfig& config, const std:
                            std::make_move_iterator(added.end()));
     used.insert(used.begin() + at, addedIndices.begin(), addedIndices.end());
     config.lastIndex = used.empty() ? 0 : used.back();
+    config.TableChanged();
     return Loaded;
 }
