@@ -49,6 +49,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -361,6 +362,9 @@ void CMainDlg::SetAccessibleNames()
     }
     cncWanList->setAccessibleName(MnemonicText::PlainName(quickSetBox->text()));
     policyList->setAccessibleName(UiText::Get("Main_ListName"));
+    // The filter field's clear button shows only an icon.
+    for (QToolButton* clear : filterField->findChildren<QToolButton*>())
+        clear->setAccessibleName(UiText::Get("Win_ClearFilter"));
 }
 
 void CMainDlg::SetColumns()

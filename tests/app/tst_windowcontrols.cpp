@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -133,6 +134,11 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames()
                  ->text(QAccessible::Name), filterName);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("pageSizeList")))
                  ->text(QAccessible::Name), pageSizeName);
+    const auto clearButtons = window.findChild<QWidget*>(QStringLiteral("filterField"))->findChildren<QToolButton*>();
+    QCOMPARE(clearButtons.size(), 1);
+    for (QToolButton* clear : clearButtons)
+        QCOMPARE(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name),
+                 LanguageTable::Global().GetUiText("Win_ClearFilter"));
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("policyList")))
                  ->text(QAccessible::Name), listName);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("modelField")))
