@@ -407,15 +407,24 @@ void CMainDlg::SizeWindow()
     const int listWidth = policyList->horizontalHeader()->length() + frame;
     const int rowHeight = policyList->verticalHeader()->defaultSectionSize();
     const int headerHeight = policyList->horizontalHeader()->height();
-    const QSize listBase = anchored.empty() ? QSize() : policyList->geometry().size();
-    auto sizeFor = [&](int rows) {
+    // The list's size in the smallest window, which the window's base size includes.
+    const auto placed = std::find_if(anchored.begin(), anchored.end(),
+                                     [this](const Anchored& item) { return item.widget == policyList; });
+    const QSize listBase = placed == anchored.end() ? QSize() : placed->base.size();
+    auto sizeFor = [&](int rows, int extraWidth) {
         const int listHeight = headerHeight + rows * rowHeight + frame;
-        return baseSize + QSize(std::max(0, listWidth - listBase.width()), std::max(0, listHeight - listBase.height()));
+        return baseSize + QSize(std::max(0, listWidth + extraWidth - listBase.width()),
+                                std::max(0, listHeight - listBase.height()));
     };
     // More rows grow the window as far as the screen allows; the list
-    // scrolls through the rest. The default page always fits.
-    defaultSize = sizeFor(pageRows);
-    defaultSize.setHeight(std::max(sizeFor(PAGE_ROWS).height(), std::min(defaultSize.height(), MaxWindowHeight())));
+    // scrolls through the rest, its scroll bar beside the columns. The
+    // default page always fits.
+    const int tallest = std::max(sizeFor(PAGE_ROWS, 0).height(), MaxWindowHeight());
+    defaultSize = sizeFor(pageRows, 0);
+    if (defaultSize.height() > tallest) {
+        const int scrollBar = policyList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, policyList);
+        defaultSize = QSize(sizeFor(pageRows, scrollBar).width(), tallest);
+    }
     resize(defaultSize);
 }
 

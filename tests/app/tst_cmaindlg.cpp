@@ -1365,6 +1365,8 @@ void TestCMainDlg::rowsPerPage()
     QCOMPARE(GotoList(window)->count(), pages);
     QCOMPARE(GotoList(window)->itemText(pages - 1), QStringLiteral("Page %1").arg(pages));
     QVERIFY(window.height() >= defaultSize.height());
+    QVERIFY(window.width() >= defaultSize.width());
+    QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());   // every column still in view
     QVERIFY2(window.width() <= 1366 && window.height() <= 700,
              qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
     QVERIFY(window.rect().contains(Button(window, "exitButton")->geometry()));
