@@ -182,6 +182,11 @@ void CaptureLanguage(int language, const QDir& dir)
     CMainDlg mainWindow(CMainDlg::WithoutStartUp);
     FillSample(mainWindow);
     Capture(mainWindow, prefix + QStringLiteral("main.png"));
+    // The filter in force: the matches only, and how many of the table they are.
+    auto* filter = mainWindow.findChild<QLineEdit*>(QStringLiteral("filterField"));
+    filter->setText(QStringLiteral("tcp"));
+    Capture(mainWindow, prefix + QStringLiteral("main_filter.png"));
+    filter->clear();
     CaptureQuestions(mainWindow, prefix + QStringLiteral("question_exit.png"), [&] { mainWindow.reject(); });
     CaptureQuestions(mainWindow, prefix + QStringLiteral("question_reload.png"),
                      [&] { mainWindow.findChild<QPushButton*>(QStringLiteral("reloadButton"))->click(); });
