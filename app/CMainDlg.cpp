@@ -2,6 +2,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/GotoPageModel.h"
+#include "app/PageCellDelegate.h"
 #include "app/PolicyPageModel.h"
 #include "app/ProgramIcon.h"
 #include "app/Settings.h"
@@ -244,6 +245,7 @@ void CMainDlg::CreatePolicyList(const DialogUnits& units)
     policyList = Placed(new QTableView(this), "policyList", units, {12, 136, 426, 112}, GrowWidth | GrowHeight);
     pageModel = new PolicyPageModel(policyList);
     policyList->setModel(pageModel);
+    policyList->setItemDelegate(new PageCellDelegate(policyList));
     policyList->setShowGrid(true);
     policyList->setSelectionBehavior(QAbstractItemView::SelectRows);
     policyList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -609,9 +611,12 @@ void CMainDlg::ShowPage(int32_t page)
     ShowPendingState();
     ShowFilterCount();
 
-    // The keyboard keeps its row on the same page; a new page starts at its top.
-    if (newPage)
+    // The keyboard keeps its row on the same page; a new page starts at its
+    // top, with no row chosen.
+    if (newPage) {
+        policyList->selectionModel()->clear();
         policyList->verticalScrollBar()->setValue(0);
+    }
     else if (keptRow >= 0 && keptRow < pageModel->rowCount())
         policyList->setCurrentIndex(pageModel->index(keptRow, 0));
 

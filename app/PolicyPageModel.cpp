@@ -30,9 +30,9 @@ void PolicyPageModel::SetHeaders(const QStringList& headers)
 
 void PolicyPageModel::BeginPage(int64_t first, int rows)
 {
-    beginResetModel();
-    consecutive = true;
     rows = std::clamp(rows, 0, kMaxRows);
+    BeginChange(rows);
+    consecutive = true;
     cells.assign(size_t(rows), Row());
     indices.assign(size_t(rows), 0);
     for (int row = 0; row < rows; ++row) {
@@ -48,9 +48,9 @@ void PolicyPageModel::BeginPage(int64_t first, int rows)
 
 void PolicyPageModel::BeginRows(const std::vector<int32_t>& rowIndices)
 {
-    beginResetModel();
-    consecutive = false;
     const size_t rows = std::min(rowIndices.size(), size_t(kMaxRows));
+    BeginChange(int(rows));
+    consecutive = false;
     cells.assign(rows, Row());
     indices.assign(rows, 0);
     for (size_t row = 0; row < rows; ++row) {
@@ -95,9 +95,21 @@ void PolicyPageModel::MarkPending(int64_t index)
     cells[at][0] += QLatin1String(" *");
 }
 
+// A page of as many rows as the last one only changes the texts, so the view
+// keeps its layout and header; a different count resets the view.
+void PolicyPageModel::BeginChange(int rows)
+{
+    resetting = rows != int(cells.size());
+    if (resetting)
+        beginResetModel();
+}
+
 void PolicyPageModel::EndPage()
 {
-    endResetModel();
+    if (resetting)
+        endResetModel();
+    else if (!cells.empty())
+        emit dataChanged(index(0, 0), index(int(cells.size()) - 1, kColumns - 1), {Qt::DisplayRole});
 }
 
 int64_t PolicyPageModel::IndexOfRow(int row) const

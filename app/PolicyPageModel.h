@@ -36,7 +36,7 @@ public:
     // Marks the row of `index`, when on the page, as changed and not yet
     // applied: "7 *". The mark sits inside the index cell, so the columns stay nine.
     void MarkPending(int64_t index);
-    // Shows the page built since BeginPage.
+    // Shows the page built since BeginPage or BeginRows.
     void EndPage();
 
     // The policy index of `row`, or 0 when the row has none.
@@ -52,9 +52,11 @@ private:
     using Row = std::array<QString, kColumns>;
     // The row of `index` on this page, or -1.
     int RowOf(int64_t index) const;
+    void BeginChange(int rows);
 
     std::vector<Row> cells;        // no rows until the first page is shown
     std::vector<int64_t> indices;  // per row; 0 for a row with no number
     QStringList headerTexts;
     bool consecutive = true;
+    bool resetting = false;
 };
