@@ -2,6 +2,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/GotoPageModel.h"
+#include "app/PageCellDelegate.h"
 #include "app/PolicyPageModel.h"
 #include "app/ProgramIcon.h"
 #include "app/Settings.h"
@@ -46,9 +47,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -57,6 +60,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -154,6 +158,10 @@ CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
     SizeWindow();
     cncWanList->setCurrentIndex(0);
     otherWanList->setCurrentIndex(0);
+    pageSizeList->setCurrentIndex(0);
+    filterCount->hide();
+    if (mode == WithStartUp)
+        SetPageRows(Settings::ReadRowsPerPage());
     UpdateQuickSetControls();
     ConnectControls();
 
@@ -195,11 +203,12 @@ void CMainDlg::CreateControls()
     const DialogUnits units(font());
     CreateRouterInfo(units);
     CreateQuickSetting(units);
-    policySettingFrame = Placed(new QGroupBox(this), "policySettingFrame", units, {7, 109, 436, 158}, GrowWidth | GrowHeight);
+    policySettingFrame = Placed(new QGroupBox(this), "policySettingFrame", units, {7, 109, 436, 174}, GrowWidth | GrowHeight);
+    CreateFilter(units);
     CreatePolicyList(units);
     CreatePaging(units);
     CreateCommandButtons(units);
-    baseSize = units.ToPixels(450, 294);
+    baseSize = units.ToPixels(450, 310);
     setMinimumSize(baseSize);
 }
 
@@ -235,9 +244,10 @@ void CMainDlg::CreateQuickSetting(const DialogUnits& units)
 
 void CMainDlg::CreatePolicyList(const DialogUnits& units)
 {
-    policyList = Placed(new QTableView(this), "policyList", units, {12, 120, 426, 112}, GrowWidth | GrowHeight);
+    policyList = Placed(new QTableView(this), "policyList", units, {12, 136, 426, 112}, GrowWidth | GrowHeight);
     pageModel = new PolicyPageModel(policyList);
     policyList->setModel(pageModel);
+    policyList->setItemDelegate(new PageCellDelegate(policyList));
     policyList->setShowGrid(true);
     policyList->setSelectionBehavior(QAbstractItemView::SelectRows);
     policyList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -255,17 +265,33 @@ void CMainDlg::CreatePolicyList(const DialogUnits& units)
     policyList->verticalHeader()->setDefaultSectionSize(rowHeight);
     policyList->installEventFilter(this);
 
-    statusLine = Placed(new QLabel(this), "statusLine", units, {12, 234, 426, 10}, MoveDown | GrowWidth);
+    statusLine = Placed(new QLabel(this), "statusLine", units, {12, 250, 426, 10}, MoveDown | GrowWidth);
     statusLine->setTextFormat(Qt::PlainText);
+}
+
+// The filter field sits above the list; the count of matches beside it.
+void CMainDlg::CreateFilter(const DialogUnits& units)
+{
+    filterLabel = Placed(new QLabel(this), "filterLabel", units, {12, 122, 48, 8});
+    filterLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    filterField = Placed(new QLineEdit(this), "filterField", units, {63, 120, 150, 12});
+    filterField->setClearButtonEnabled(true);
+    filterCount = Placed(new QLabel(this), "filterCount", units, {220, 122, 218, 8}, GrowWidth);
+    filterCount->setTextFormat(Qt::PlainText);
 }
 
 void CMainDlg::CreatePaging(const DialogUnits& units)
 {
-    prevButton = Placed(new QPushButton(this), "prevButton", units, {27, 248, 50, 14}, MoveDown);
-    nextButton = Placed(new QPushButton(this), "nextButton", units, {83, 248, 50, 14}, MoveDown);
-    gotoLabel = Placed(new QLabel(this), "gotoLabel", units, {304, 250, 55, 8}, MoveDown | MoveRight);
+    prevButton = Placed(new QPushButton(this), "prevButton", units, {27, 264, 50, 14}, MoveDown);
+    nextButton = Placed(new QPushButton(this), "nextButton", units, {83, 264, 50, 14}, MoveDown);
+    pageSizeLabel = Placed(new QLabel(this), "pageSizeLabel", units, {138, 266, 80, 8}, MoveDown);
+    pageSizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pageSizeList = Placed(new QComboBox(this), "pageSizeList", units, {221, 264, 40, 12}, MoveDown);
+    for (const int rows : Settings::kRowsPerPageChoices)
+        pageSizeList->addItem(QString::number(rows), rows);
+    gotoLabel = Placed(new QLabel(this), "gotoLabel", units, {304, 266, 55, 8}, MoveDown | MoveRight);
     gotoLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    gotoList = Placed(new QComboBox(this), "gotoList", units, {362, 248, 70, 12}, MoveDown | MoveRight);
+    gotoList = Placed(new QComboBox(this), "gotoList", units, {362, 264, 70, 12}, MoveDown | MoveRight);
     gotoPages = new GotoPageModel(gotoList);
     gotoList->setModel(gotoPages);
     // Any page number can be typed; the list offers the nearby ones.
@@ -279,14 +305,14 @@ void CMainDlg::CreatePaging(const DialogUnits& units)
 
 void CMainDlg::CreateCommandButtons(const DialogUnits& units)
 {
-    clearAllButton = Placed(new QPushButton(this), "clearAllButton", units, {12, 273, 46, 14}, MoveDown);
-    reloadButton = Placed(new QPushButton(this), "reloadButton", units, {62, 273, 46, 14}, MoveDown);
-    restoreButton = Placed(new QPushButton(this), "restoreButton", units, {112, 273, 46, 14}, MoveDown);
-    saveButton = Placed(new QPushButton(this), "saveButton", units, {162, 273, 46, 14}, MoveDown);
-    loadButton = Placed(new QPushButton(this), "loadButton", units, {212, 273, 46, 14}, MoveDown);
-    reviewButton = Placed(new QPushButton(this), "reviewButton", units, {265, 271, 62, 16}, MoveDown | MoveRight);
-    applyButton = Placed(new QPushButton(this), "applyButton", units, {331, 271, 50, 16}, MoveDown | MoveRight);
-    exitButton = Placed(new QPushButton(this), "exitButton", units, {385, 271, 50, 16}, MoveDown | MoveRight);
+    clearAllButton = Placed(new QPushButton(this), "clearAllButton", units, {12, 289, 46, 14}, MoveDown);
+    reloadButton = Placed(new QPushButton(this), "reloadButton", units, {62, 289, 46, 14}, MoveDown);
+    restoreButton = Placed(new QPushButton(this), "restoreButton", units, {112, 289, 46, 14}, MoveDown);
+    saveButton = Placed(new QPushButton(this), "saveButton", units, {162, 289, 46, 14}, MoveDown);
+    loadButton = Placed(new QPushButton(this), "loadButton", units, {212, 289, 46, 14}, MoveDown);
+    reviewButton = Placed(new QPushButton(this), "reviewButton", units, {265, 287, 62, 16}, MoveDown | MoveRight);
+    applyButton = Placed(new QPushButton(this), "applyButton", units, {331, 287, 50, 16}, MoveDown | MoveRight);
+    exitButton = Placed(new QPushButton(this), "exitButton", units, {385, 287, 50, 16}, MoveDown | MoveRight);
     // No default button: Enter must never send the table to the router.
     for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
         button->setAutoDefault(false);
@@ -322,6 +348,8 @@ void CMainDlg::SetTexts()
     saveButton->setText(MnemonicText::Add(UiText::Get("Btn_Save"), QLatin1Char('S')));
     loadButton->setText(MnemonicText::Add(UiText::Get("Btn_Load"), QLatin1Char('L')));
     helpButton->setText(MnemonicText::Add(UiText::Get("Main_Help"), QLatin1Char('H')));
+    filterLabel->setText(MnemonicText::Add(UiText::Get("Win_FilterLabel"), QLatin1Char('F')));
+    pageSizeLabel->setText(MnemonicText::Add(UiText::Get("Win_PageSize"), QLatin1Char('Z')));
 }
 
 // Each label names its field, for screen readers and for tools that find a
@@ -330,13 +358,17 @@ void CMainDlg::SetAccessibleNames()
 {
     const std::pair<QLabel*, QWidget*> pairs[] = {{modelLabel, modelField}, {versionLabel, versionField},
                                                   {ipLabel, ipField}, {macLabel, macField},
-                                                  {othersLabel, otherWanList}, {gotoLabel, gotoList}};
+                                                  {othersLabel, otherWanList}, {gotoLabel, gotoList},
+                                                  {filterLabel, filterField}, {pageSizeLabel, pageSizeList}};
     for (const auto& [label, field] : pairs) {
         label->setBuddy(field);
         field->setAccessibleName(MnemonicText::PlainName(label->text()));
     }
     cncWanList->setAccessibleName(MnemonicText::PlainName(quickSetBox->text()));
     policyList->setAccessibleName(UiText::Get("Main_ListName"));
+    // The filter field's clear button shows only an icon.
+    for (QToolButton* clear : filterField->findChildren<QToolButton*>())
+        clear->setAccessibleName(UiText::Get("Win_ClearFilter"));
 }
 
 void CMainDlg::SetColumns()
@@ -377,11 +409,36 @@ void CMainDlg::SizeWindow()
 {
     const int frame = 2 * policyList->frameWidth();
     const int listWidth = policyList->horizontalHeader()->length() + frame;
-    const int listHeight = policyList->horizontalHeader()->height()
-                           + PAGE_ROWS * policyList->verticalHeader()->defaultSectionSize() + frame;
-    const QSize listBase = anchored.empty() ? QSize() : policyList->geometry().size();
-    defaultSize = baseSize + QSize(std::max(0, listWidth - listBase.width()), std::max(0, listHeight - listBase.height()));
+    const int rowHeight = policyList->verticalHeader()->defaultSectionSize();
+    const int headerHeight = policyList->horizontalHeader()->height();
+    // The list's size in the smallest window, which the window's base size includes.
+    const auto placed = std::find_if(anchored.begin(), anchored.end(),
+                                     [this](const Anchored& item) { return item.widget == policyList; });
+    const QSize listBase = placed == anchored.end() ? QSize() : placed->base.size();
+    auto sizeFor = [&](int rows, int extraWidth) {
+        const int listHeight = headerHeight + rows * rowHeight + frame;
+        return baseSize + QSize(std::max(0, listWidth + extraWidth - listBase.width()),
+                                std::max(0, listHeight - listBase.height()));
+    };
+    // More rows grow the window as far as the screen allows; the list
+    // scrolls through the rest, its scroll bar beside the columns. The
+    // default page always fits.
+    const int tallest = std::max(sizeFor(PAGE_ROWS, 0).height(), MaxWindowHeight());
+    defaultSize = sizeFor(pageRows, 0);
+    if (defaultSize.height() > tallest) {
+        const int scrollBar = policyList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, policyList);
+        defaultSize = QSize(sizeFor(pageRows, scrollBar).width(), tallest);
+    }
     resize(defaultSize);
+}
+
+int CMainDlg::MaxWindowHeight() const
+{
+    // Room for the title bar and a task bar on a 768-pixel-high screen.
+    constexpr int kSmallScreenRoom = 700;
+    const QScreen* shown = screen();
+    const int available = shown ? shown->availableGeometry().height() - 68 : kSmallScreenRoom;
+    return std::min(kSmallScreenRoom, available);
 }
 
 void CMainDlg::resizeEvent(QResizeEvent* event)
@@ -417,6 +474,8 @@ void CMainDlg::ConnectControls()
     connect(nextButton, &QPushButton::clicked, this, &CMainDlg::OnNext);
     connect(gotoList, &QComboBox::activated, this, &CMainDlg::OnGoto);
     connect(gotoList->lineEdit(), &QLineEdit::returnPressed, this, &CMainDlg::OnGotoTyped);
+    connect(pageSizeList, &QComboBox::activated, this, &CMainDlg::OnPageSizeChosen);
+    connect(filterField, &QLineEdit::textChanged, this, &CMainDlg::OnFilterEdited);
     connect(quickSetBox, &QCheckBox::clicked, this, &CMainDlg::UpdateQuickSetControls);
     connect(quickSetButton, &QPushButton::clicked, this, &CMainDlg::OnQuickSet);
     connect(clearAllButton, &QPushButton::clicked, this, &CMainDlg::OnClearAll);
@@ -539,32 +598,28 @@ void CMainDlg::SelectWan(QComboBox* list, int32_t wan)
 
 void CMainDlg::ShowPage(int32_t page)
 {
+    planSummary.Refresh(config);
+    filterMatches.Refresh(config, filterField->text());
+    if (filterMatches.Active())
+        page = int32_t(std::clamp<int64_t>(page, 0, PageCount() - 1));
     const bool newPage = page != currentPage;
     currentPage = page;
-    const int64_t first = int64_t(currentPage) * PAGE_ROWS + 1;
     const int keptRow = policyList->currentIndex().isValid() ? policyList->currentIndex().row() : -1;
-    pageModel->BeginPage(first);
-    // A plain scan, not a binary search: it costs well under a millisecond
-    // for 100,000 policies and shows every record of the page even if a
-    // router listed its indices out of order.
-    const auto& used = config.usedIndices;
-    const size_t count = std::min(used.size(), config.policies.size());
-    for (size_t j = 0; j < count; ++j) {
-        if (used[j] >= first && used[j] < first + PAGE_ROWS)
-            pageModel->FormatRow(*config.policies[j]);
-    }
-    const ApplyPlan plan = ApplyPlan::Build(config);
-    for (const ApplyPlan::Step& step : plan.steps) {
-        if (step.kind != ApplyPlan::Commit)
-            pageModel->MarkPending(step.index);
-    }
+    if (filterMatches.Active())
+        ShowMatchesPage();
+    else
+        ShowIndexPage();
     pageModel->EndPage();
-    ShowPendingState(plan);
+    ShowPendingState();
+    ShowFilterCount();
 
-    // The keyboard keeps its row on the same page; a new page starts at its top.
-    if (newPage)
+    // The keyboard keeps its row on the same page; a new page starts at its
+    // top, with no row chosen.
+    if (newPage) {
+        policyList->selectionModel()->clear();
         policyList->verticalScrollBar()->setValue(0);
-    else if (keptRow >= 0)
+    }
+    else if (keptRow >= 0 && keptRow < pageModel->rowCount())
         policyList->setCurrentIndex(pageModel->index(keptRow, 0));
 
     gotoPages->Rebuild(PageCount(), currentPage);
@@ -579,21 +634,129 @@ void CMainDlg::ShowPage(int32_t page)
     }
 }
 
+// Every index of the page gets a row, whether or not it holds a policy.
+void CMainDlg::ShowIndexPage()
+{
+    const int64_t first = int64_t(currentPage) * pageRows + 1;
+    const int64_t last = first + pageRows - 1;
+    pageModel->BeginPage(first, pageRows);
+    for (const size_t pos : planSummary.PositionsBetween(first, last)) {
+        if (pos < config.policies.size())
+            pageModel->FormatRow(*config.policies[pos]);
+    }
+    for (int64_t index = first; index <= last; ++index) {
+        if (planSummary.IsPending(index))
+            pageModel->MarkPending(index);
+    }
+}
+
+// Only the policies the filter kept, one row each.
+void CMainDlg::ShowMatchesPage()
+{
+    const std::vector<size_t>& matches = filterMatches.Positions();
+    const size_t begin = std::min(size_t(currentPage) * size_t(pageRows), matches.size());
+    const size_t end = std::min(begin + size_t(pageRows), matches.size());
+    std::vector<const PolicyRecord*> shown;
+    std::vector<int32_t> indices;
+    for (size_t i = begin; i < end; ++i) {
+        if (matches[i] < config.policies.size()) {
+            shown.push_back(config.policies[matches[i]].get());
+            indices.push_back(shown.back()->index);
+        }
+    }
+    pageModel->BeginRows(indices);
+    for (const PolicyRecord* record : shown) {
+        pageModel->FormatRow(*record);
+        if (planSummary.IsPending(record->index))
+            pageModel->MarkPending(record->index);
+    }
+}
+
+// The count is there only while a filter is in force; its text is its name.
+void CMainDlg::ShowFilterCount()
+{
+    filterCount->setVisible(filterMatches.Active());
+    filterCount->setText(filterMatches.Active()
+                             ? UiText::Fill(UiText::Get("Win_MatchCount"),
+                                            {QString::number(filterMatches.Positions().size()),
+                                             QString::number(config.policies.size())})
+                             : QString());
+}
+
+int32_t CMainDlg::CurrentRowIndex() const
+{
+    const QModelIndex current = policyList->currentIndex();
+    return IndexOfRow(current.isValid() ? current.row() : 0);
+}
+
+// A new filter starts at its first page. Clearing it returns to the page of
+// the policy the keyboard was on, that row current again.
+void CMainDlg::OnFilterEdited(const QString& text)
+{
+    const bool wasActive = filterMatches.Active();
+    const int32_t current = CurrentRowIndex();
+    filterMatches.Refresh(config, text);
+    if (filterMatches.Active() || !wasActive || current < 1) {
+        ShowPage(filterMatches.Active() ? 0 : currentPage);
+        return;
+    }
+    ShowPage((current - 1) / pageRows);
+    const QModelIndex row = pageModel->index((current - 1) % pageRows, 0);
+    policyList->setCurrentIndex(row);
+    policyList->scrollTo(row);
+}
+
+void CMainDlg::OnPageSizeChosen(int entry)
+{
+    const int rows = pageSizeList->itemData(entry).toInt();
+    if (rows < 1)
+        return;
+    Settings::WriteRowsPerPage(rows);
+    SetPageRows(rows);
+}
+
+// The row the keyboard is on (else the page's first) keeps its place in the
+// sequence of rows, indices or matches, and stays current.
+void CMainDlg::SetPageRows(int rows)
+{
+    const auto& choices = Settings::kRowsPerPageChoices;
+    if (std::find(choices.begin(), choices.end(), rows) == choices.end())
+        return;
+    pageSizeList->setCurrentIndex(pageSizeList->findData(rows));
+    if (rows == pageRows)
+        return;
+    const QModelIndex current = policyList->currentIndex();
+    const int64_t ordinal = int64_t(currentPage) * pageRows + (current.isValid() ? current.row() : 0);
+    pageRows = rows;
+    if (!isMaximized() && !isFullScreen())
+        SizeWindow();
+    if (pageModel->rowCount() == 0)
+        return;   // no page shown yet: start-up shows the first one
+    ShowPage(int32_t(std::min<int64_t>(ordinal / rows, std::numeric_limits<int32_t>::max())));
+    if (current.isValid()) {
+        const QModelIndex row = pageModel->index(int(ordinal % rows), 0);
+        policyList->setCurrentIndex(row);
+        policyList->scrollTo(row);
+    }
+}
+
 int64_t CMainDlg::PageCount() const
 {
-    return int64_t(config.lastIndex) / PAGE_ROWS + 1;
+    if (filterMatches.Active())
+        return std::max<int64_t>(1, (int64_t(filterMatches.Positions().size()) + pageRows - 1) / pageRows);
+    return int64_t(config.lastIndex) / pageRows + 1;
 }
 
-int64_t CMainDlg::PendingChanges() const
+int64_t CMainDlg::PendingChanges()
 {
-    const ApplyPlan plan = ApplyPlan::Build(config);
-    return int64_t(plan.Count(ApplyPlan::Write) + plan.Count(ApplyPlan::Delete));
+    planSummary.Refresh(config);
+    return planSummary.Pending();
 }
 
-void CMainDlg::ShowPendingState(const ApplyPlan& plan)
+void CMainDlg::ShowPendingState()
 {
-    const int64_t writes = int64_t(plan.Count(ApplyPlan::Write));
-    const int64_t deletes = int64_t(plan.Count(ApplyPlan::Delete));
+    const int64_t writes = planSummary.Writes();
+    const int64_t deletes = planSummary.Deletes();
     setWindowModified(writes + deletes > 0);
     pendingText = writes + deletes > 0
         ? UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)})
@@ -620,7 +783,7 @@ void CMainDlg::OnPrev()
 
 void CMainDlg::OnNext()
 {
-    if (config.lastIndex / PAGE_ROWS >= currentPage + 1)
+    if (currentPage + 1 < PageCount())
         ShowPage(currentPage + 1);
 }
 
@@ -681,6 +844,8 @@ void CMainDlg::RunEditor(int32_t index)
     editor.Edit(config.PolicyAt(index), index);
     const int result = editor.exec();
     if (result == CPolicySetDlg::ResultOK) {
+        // The editor changes an existing record in place.
+        config.TableChanged();
         if (std::unique_ptr<PolicyRecord> created = editor.TakeNewRecord())
             config.InsertPolicy(std::move(created));
     } else if (result == CPolicySetDlg::ResultClear) {
@@ -693,7 +858,10 @@ void CMainDlg::RunEditor(int32_t index)
 // index, so clearing the last policies of a page does not leave it stranded.
 void CMainDlg::StepBackAfterClear()
 {
-    while (currentPage > 0 && int64_t(currentPage) * PAGE_ROWS >= config.lastIndex)
+    // A filtered page is kept within the matches by ShowPage.
+    if (filterMatches.Active())
+        return;
+    while (currentPage > 0 && int64_t(currentPage) * pageRows >= config.lastIndex)
         --currentPage;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FilterMatches.h"
+#include "app/PlanSummary.h"
 #include "dialogs/RouterLogin.h"
 #include "jobs/DefaultsLocation.h"
 #include "jobs/JobContract.h"
@@ -13,7 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-class ApplyPlan;
 class DialogUnits;
 class GotoPageModel;
 class PolicyPageModel;
@@ -28,7 +29,8 @@ struct ApplyReport;
 struct PolicyRecord;
 
 // The program's main window: router information, the Quick Setting controls,
-// the policy table ten indices per page, and the command buttons. It owns the
+// the policy table a page at a time (10 indices per page unless the user
+// chooses 25, 50 or 100), a filter over it, and the command buttons. It owns the
 // configuration model and runs modally for the whole life of the program.
 // Every control has an object name; tests and screenshots find them by it.
 //
@@ -43,6 +45,7 @@ public:
     // on screen, asks for the login and loads the router. WithoutStartUp builds
     // the window only (tests, screenshots): the caller loads a language first.
     enum StartUpMode { WithStartUp, WithoutStartUp };
+    // Rows per page until the user chooses another size.
     static constexpr int PAGE_ROWS = 10;
 
     explicit CMainDlg(StartUpMode mode = WithStartUp, QWidget* parent = nullptr);
@@ -51,11 +54,19 @@ public:
     // The configuration model the window shows and edits. Whoever changes it
     // from outside the window (tests, screenshots) shows a page afterwards.
     RouterConfig& Config() { return config; }
-    // Page shown, from 0: rows show indices page*10+1 .. page*10+10.
+    // Page shown, from 0: rows show indices page*rows+1 .. page*rows+rows,
+    // or while a filter is in force its matches page*rows+1 .. page*rows+rows.
     int32_t CurrentPage() const { return currentPage; }
+    int PageRows() const { return pageRows; }
     // Shows page `page` of the model: the rows, the Goto list, the Quick
-    // Setting state and the pending changes.
+    // Setting state and the pending changes. Those come from a summary of
+    // the apply plan that is built again only after the table or the
+    // router's copy changed; the filter's matches likewise.
     void ShowPage(int32_t page);
+    // Shows `rows` rows per page (10, 25, 50 or 100), keeping the keyboard's
+    // row in view, and sizes the window for them.
+    void SetPageRows(int rows);
+    const PlanSummary& Summary() const { return planSummary; }
     // The size the window opens at: a whole page and every column of the list
     // in view, no scroll bars.
     QSize DefaultSize() const { return defaultSize; }
@@ -87,6 +98,7 @@ private:
     void CreateRouterInfo(const DialogUnits& units);
     void CreateQuickSetting(const DialogUnits& units);
     void CreatePaging(const DialogUnits& units);
+    void CreateFilter(const DialogUnits& units);
     void CreateCommandButtons(const DialogUnits& units);
     void CreatePolicyList(const DialogUnits& units);
     void SetTexts();
@@ -120,6 +132,17 @@ private:
     void StepBackAfterClear();
     // The list's keys: Enter and F2 edit, Delete clears, Tab leaves the list.
     bool HandleListKey(QKeyEvent* key);
+
+    // The rows of the page: consecutive indices, or the filter's matches.
+    void ShowIndexPage();
+    void ShowMatchesPage();
+    void ShowFilterCount();
+    // The policy index of the keyboard's row, else of the first row; 0 for none.
+    int32_t CurrentRowIndex() const;
+    void OnFilterEdited(const QString& text);
+    void OnPageSizeChosen(int entry);
+    // The window height the list may grow to: a 1366 x 768 screen, or a smaller one.
+    int MaxWindowHeight() const;
 
     // Paging: Prev and Next do nothing at the ends of the page range.
     void OnPrev();
@@ -165,8 +188,8 @@ private:
     void ShowHelp();
 
     // The writes and deletions Apply would send now.
-    int64_t PendingChanges() const;
-    void ShowPendingState(const ApplyPlan& plan);
+    int64_t PendingChanges();
+    void ShowPendingState();
     void SetStatusNote(const QString& note);
 
     // The last login and the texts of the Router Info frame.
@@ -176,6 +199,9 @@ private:
     QString infoVersion;
     QIcon appIcon;
     int32_t currentPage = 0;
+    int pageRows = PAGE_ROWS;
+    PlanSummary planSummary;
+    FilterMatches filterMatches;
     // Quick Set's provider networks: "defaults.csv" in the working folder,
     // else in the user's configuration folder.
     RouterConfig config;
@@ -208,6 +234,11 @@ private:
     QPushButton* nextButton = nullptr;
     QLabel* gotoLabel = nullptr;
     QComboBox* gotoList = nullptr;
+    QLabel* pageSizeLabel = nullptr;
+    QComboBox* pageSizeList = nullptr;
+    QLabel* filterLabel = nullptr;
+    QLineEdit* filterField = nullptr;
+    QLabel* filterCount = nullptr;
     QPushButton* clearAllButton = nullptr;
     QPushButton* reloadButton = nullptr;
     QPushButton* restoreButton = nullptr;

@@ -6,32 +6,37 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 struct PolicyRecord;
 
-// The ten rows of the page the main window shows, nine centred text columns.
-// It holds only the texts of one page, so the list costs the same whatever
-// the size of the policy table.
+// The rows of the page the main window shows (10 to kMaxRows), nine centred
+// text columns. It holds only the texts of one page, so the list costs the
+// same whatever the size of the policy table. A page is either a run of
+// consecutive indices, with or without policies, or the policies a filter
+// kept, one row each.
 class PolicyPageModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    static constexpr int kRows = 10;
+    static constexpr int kMaxRows = 100;
     static constexpr int kColumns = 9;
 
     explicit PolicyPageModel(QObject* parent = nullptr);
 
     // The header texts, one per column.
     void SetHeaders(const QStringList& headers);
-    // Starts a page: ten rows numbered from firstIndex, all other cells empty.
-    // Numbers above the largest possible policy index stay blank.
-    void BeginPage(int64_t firstIndex);
+    // Starts a page: `rows` rows numbered from firstIndex, all other cells
+    // empty. Numbers above the largest possible policy index stay blank.
+    void BeginPage(int64_t firstIndex, int rows);
+    // Starts a page of the given indices, one row each, in this order.
+    void BeginRows(const std::vector<int32_t>& indices);
     // Writes the record's texts into its row of the current page.
     void FormatRow(const PolicyRecord& record);
     // Marks the row of `index`, when on the page, as changed and not yet
     // applied: "7 *". The mark sits inside the index cell, so the columns stay nine.
     void MarkPending(int64_t index);
-    // Shows the page built since BeginPage.
+    // Shows the page built since BeginPage or BeginRows.
     void EndPage();
 
     // The policy index of `row`, or 0 when the row has none.
@@ -45,8 +50,13 @@ public:
 
 private:
     using Row = std::array<QString, kColumns>;
-    std::array<Row, kRows> cells;
+    // The row of `index` on this page, or -1.
+    int RowOf(int64_t index) const;
+    void BeginChange(int rows);
+
+    std::vector<Row> cells;        // no rows until the first page is shown
+    std::vector<int64_t> indices;  // per row; 0 for a row with no number
     QStringList headerTexts;
-    int64_t firstIndex = 1;
-    int shownRows = 0;   // no rows until the first page is shown
+    bool consecutive = true;
+    bool resetting = false;
 };

@@ -94,6 +94,7 @@ void FillSample(CMainDlg& window)
     // Two changes not yet applied: an edited policy and a cleared one.
     config.PolicyAt(3)->wan = 3;
     config.PolicyAt(3)->changed = 1;
+    config.TableChanged();
     config.RemovePolicy(8);
     window.ShowPage(0);
 }
@@ -181,6 +182,11 @@ void CaptureLanguage(int language, const QDir& dir)
     CMainDlg mainWindow(CMainDlg::WithoutStartUp);
     FillSample(mainWindow);
     Capture(mainWindow, prefix + QStringLiteral("main.png"));
+    // The filter in force: the matches only, and how many of the table they are.
+    auto* filter = mainWindow.findChild<QLineEdit*>(QStringLiteral("filterField"));
+    filter->setText(QStringLiteral("tcp"));
+    Capture(mainWindow, prefix + QStringLiteral("main_filter.png"));
+    filter->clear();
     CaptureQuestions(mainWindow, prefix + QStringLiteral("question_exit.png"), [&] { mainWindow.reject(); });
     CaptureQuestions(mainWindow, prefix + QStringLiteral("question_reload.png"),
                      [&] { mainWindow.findChild<QPushButton*>(QStringLiteral("reloadButton"))->click(); });

@@ -10,6 +10,7 @@ const QString kRouterIp = QStringLiteral("Router IP");
 const QString kUserName = QStringLiteral("User Name");
 const QString kTypeAhead = QStringLiteral("Type Ahead");
 const QString kReadBack = QStringLiteral("Read Back");
+const QString kRowsPerPage = QStringLiteral("Rows Per Page");
 
 // Organisation "Korvex" and the application name give the registry branch
 // software\Korvex\<name> on Windows and ~/.config/Korvex/<name>.conf on Linux.
@@ -61,4 +62,19 @@ void Settings::WriteLogin(const Login& login)
     WriteSetting(kLoginSection, kUserName, login.userName);
     WriteSetting(kLoginSection, kTypeAhead, login.typeAhead ? QStringLiteral("1") : QStringLiteral("0"));
     WriteSetting(kLoginSection, kReadBack, login.readBack ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+int Settings::ReadRowsPerPage()
+{
+    const QString text = ReadSetting(kLoginSection, kRowsPerPage, QStringLiteral("10"));
+    for (const int rows : kRowsPerPageChoices) {
+        if (text == QString::number(rows))
+            return rows;
+    }
+    return kRowsPerPageChoices.front();
+}
+
+void Settings::WriteRowsPerPage(int rows)
+{
+    WriteSetting(kLoginSection, kRowsPerPage, QString::number(rows));
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <array>
+
 // The per-user settings store: QSettings of organisation "Korvex" and the
 // application's name (software\Korvex\Brisel in the Windows registry).
 class Settings
@@ -27,4 +29,11 @@ public:
     static Login ReadLogin();
     // Remembers a confirmed login for the next start, "Read Back" as "1" or "0".
     static void WriteLogin(const Login& login);
+
+    // The rows the main window's list shows per page, in section "Login"
+    // beside the address ("Rows Per Page"): one of these, 10 before the user
+    // chooses and for anything else stored.
+    static constexpr std::array<int, 4> kRowsPerPageChoices = {10, 25, 50, 100};
+    static int ReadRowsPerPage();
+    static void WriteRowsPerPage(int rows);
 };

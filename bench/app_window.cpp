@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,7 +57,21 @@ void BM_ShowPage(benchmark::State& state)
         window->ShowPage(middle);
         QApplication::processEvents();
     }
+    // The apply plan is summarised once, when the table was filled.
+    state.counters["plan_builds"] = double(window->Summary().Builds());
 }
+
+// The window's own part of a page change, without the repaint.
+void BM_ShowPageNoPaint(benchmark::State& state)
+{
+    auto window = MakeWindow(int32_t(state.range(0)));
+    const int32_t middle = window->Config().lastIndex / 20;
+    for (auto _ : state) {
+        window->ShowPage(middle);
+        window->ShowPage(middle + 1);
+    }
+}
+BENCHMARK(BM_ShowPageNoPaint)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowPage)->Args({100000, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 void BM_Next(benchmark::State& state)
@@ -71,6 +86,39 @@ void BM_Next(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Next)->Unit(benchmark::kMillisecond);
+
+// Next through a table whose every policy is a pending write (nothing on the
+// router yet), as after a Quick Set of 8,000 networks.
+void BM_NextPending(benchmark::State& state)
+{
+    auto window = MakeWindow(int32_t(state.range(0)));
+    auto* next = window->findChild<QPushButton*>(QStringLiteral("nextButton"));
+    for (auto _ : state) {
+        next->click();
+        QApplication::processEvents();
+        if (int64_t(window->CurrentPage()) + 1 >= state.range(0) / CMainDlg::PAGE_ROWS)
+            window->ShowPage(0);
+    }
+    state.counters["plan_builds"] = double(window->Summary().Builds());
+}
+BENCHMARK(BM_NextPending)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Next through the matches of a filter: the matches are found once, not per page.
+void BM_NextFiltered(benchmark::State& state)
+{
+    auto window = MakeWindow(100000);
+    auto* filter = window->findChild<QLineEdit*>(QStringLiteral("filterField"));
+    filter->setText(QStringLiteral("wan 2"));
+    auto* next = window->findChild<QPushButton*>(QStringLiteral("nextButton"));
+    for (auto _ : state) {
+        const int32_t before = window->CurrentPage();
+        next->click();
+        QApplication::processEvents();
+        if (window->CurrentPage() == before)
+            window->ShowPage(0);
+    }
+}
+BENCHMARK(BM_NextFiltered)->Unit(benchmark::kMillisecond);
 
 void BM_Goto(benchmark::State& state)
 {

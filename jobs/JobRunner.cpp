@@ -250,6 +250,8 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
         }
     }
 
+    // The records were filled in place.
+    config.TableChanged();
     // Local work only: the quick-set state must match whatever table we have.
     if (const int64_t steps = QuickSetDefaults::PrepareDefaults(config); steps > 0)
         meter.Advance(steps);
@@ -300,8 +302,10 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
     PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), read);
     config.routerCopy.SetHeld(read);
     PolicyRecord* entry = config.PolicyAt(index);
-    if (entry && !entry->changed && !PolicyDifference::Sendable(*entry))
+    if (entry && !entry->changed && !PolicyDifference::Sendable(*entry)) {
         entry->CopyFrom(read);
+        config.TableChanged();
+    }
     return true;
 }
 

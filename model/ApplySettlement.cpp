@@ -58,6 +58,7 @@ bool ApplySettlement::Settle(RouterConfig& config, const ApplyOutcome& outcome)
     }
     std::erase_if(config.deletedIndices,
                   [&copy](int32_t index) { return copy.StateOf(index) == RouterCopy::State::NotHeld; });
+    config.TableChanged();
     return outcome.committed && outcome.unconfirmed.empty() && outcome.notSendable == 0;
 }
 
@@ -149,6 +150,7 @@ void ApplySettlement::SettleTable(RouterConfig& config, const ApplyOutcome& outc
         if (found->second == Why::StillUsed)
             ++config.appliesDiffering[index];
     }
+    config.TableChanged();
 }
 
 ApplyReport ApplySettlement::BuildReport(const RouterConfig& config, const ApplyOutcome& outcome,
@@ -220,5 +222,6 @@ bool ApplySettlement::AcceptRouterValue(RouterConfig& config, int32_t index)
     }
     config.RemoveDeleted(index);
     config.appliesDiffering.erase(index);
+    config.TableChanged();
     return true;
 }

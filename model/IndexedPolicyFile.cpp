@@ -137,4 +137,5 @@ void IndexedPolicyFile::LoadInto(RouterConfig& config, std::vector<PolicyRecord>
     }
     config.lastIndex = config.usedIndices.empty() ? 0 : config.usedIndices.back();
     std::erase_if(config.deletedIndices, [&placed](int32_t index) { return placed.contains(index); });
+    config.TableChanged();
 }

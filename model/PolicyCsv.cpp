@@ -170,5 +170,6 @@ PolicyCsv::LoadResult PolicyCsv::LoadPolicyText(RouterConfig& config, std::strin
                            std::make_move_iterator(added.end()));
     used.insert(used.begin() + at, addedIndices.begin(), addedIndices.end());
     config.lastIndex = used.empty() ? 0 : used.back();
+    config.TableChanged();
     return Loaded;
 }

@@ -125,6 +125,7 @@ int PolicyListParser::ParseUsedIndices(RouterConfig& config, std::string_view re
     config.lastIndex = last;
     if (last >= 1)
         config.usedIndices.push_back(last);
+    config.TableChanged();
     return 1;
 }
 

@@ -253,6 +253,7 @@ int QuickSetDefaults::QuickSet(RouterConfig& config, int32_t a, int32_t b)
     }
     if (unmatched > 0)
         config.RemoveDeletedRange(static_cast<int32_t>(firstNew), config.lastIndex);
+    config.TableChanged();
     return 1;
 }
 
@@ -301,5 +302,6 @@ int64_t QuickSetDefaults::RemoveUnlisted(RouterConfig& config)
     config.usedIndices.resize(kept);
     if (lastRemoved)
         config.lastIndex = config.usedIndices.empty() ? 0 : config.usedIndices.back();
+    config.TableChanged();
     return removed;
 }

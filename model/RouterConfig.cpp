@@ -9,6 +9,7 @@ void RouterConfig::AddDeleted(int32_t index)
 {
     if (std::find(deletedIndices.begin(), deletedIndices.end(), index) == deletedIndices.end())
         deletedIndices.push_back(index);
+    TableChanged();
 }
 
 void RouterConfig::RemoveDeleted(int32_t index)
@@ -16,6 +17,7 @@ void RouterConfig::RemoveDeleted(int32_t index)
     const auto it = std::find(deletedIndices.begin(), deletedIndices.end(), index);
     if (it != deletedIndices.end())
         deletedIndices.erase(it);
+    TableChanged();
 }
 
 void RouterConfig::RemoveDeletedRange(int32_t first, int32_t last)
@@ -26,6 +28,7 @@ void RouterConfig::RemoveDeletedRange(int32_t first, int32_t last)
     std::erase_if(deletedIndices, [&](int32_t index) {
         return index >= first && index <= last && removed.insert(index).second;
     });
+    TableChanged();
 }
 
 void RouterConfig::ClearTable()
@@ -40,6 +43,7 @@ void RouterConfig::ClearTable()
     policies.clear();
     usedIndices.clear();
     lastIndex = 0;
+    TableChanged();
 }
 
 void RouterConfig::RemovePolicy(int32_t index)
@@ -54,6 +58,7 @@ void RouterConfig::RemovePolicy(int32_t index)
     usedIndices.erase(usedIndices.begin() + pos);
     if (index == lastIndex)
         lastIndex = usedIndices.empty() ? 0 : usedIndices.back();
+    TableChanged();
 }
 
 void RouterConfig::InsertPolicy(std::unique_ptr<PolicyRecord> record)
@@ -67,12 +72,14 @@ void RouterConfig::InsertPolicy(std::unique_ptr<PolicyRecord> record)
         lastIndex = index;
     usedIndices.insert(after, index);
     policies.insert(policies.begin() + pos, std::move(record));
+    TableChanged();
 }
 
 void RouterConfig::AppendPolicy(std::unique_ptr<PolicyRecord> record)
 {
     usedIndices.push_back(record->index);
     policies.push_back(std::move(record));
+    TableChanged();
 }
 
 int RouterConfig::FindPolicy(int32_t index) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ChangeStamp.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterCopy.h"
 #include "model/RouterInfo.h"
@@ -64,6 +65,17 @@ public:
     void AppendPolicy(std::unique_ptr<PolicyRecord> record);
     // Position of `index` in usedIndices, or -1.
     int FindPolicy(int32_t index) const;
-    // The record of `index`, or null.
+    // The record of `index`, or null. Whoever changes the record through it
+    // calls TableChanged afterwards.
     PolicyRecord* PolicyAt(int32_t index) const;
+
+    // A stamp that changes with every change of `policies`, `usedIndices`
+    // or `deletedIndices` (not of the router's copy: it has its own). The
+    // methods above take a new one themselves; code that changes the members
+    // or a record directly calls TableChanged when it is done.
+    uint64_t TableVersion() const { return tableVersion; }
+    void TableChanged() { tableVersion = ChangeStamp::Next(); }
+
+private:
+    uint64_t tableVersion = ChangeStamp::Next();
 };

@@ -6,6 +6,7 @@ void RouterCopy::Clear()
 {
     entries.clear();
     listKnown = false;
+    version = ChangeStamp::Next();
 }
 
 void RouterCopy::SetHeld(const PolicyRecord& record)
@@ -14,6 +15,7 @@ void RouterCopy::SetHeld(const PolicyRecord& record)
     entry.state = State::Held;
     entry.policy = record;
     entry.policy.changed = 0;
+    version = ChangeStamp::Next();
 }
 
 void RouterCopy::SetUnknown(int32_t index)
@@ -21,11 +23,13 @@ void RouterCopy::SetUnknown(int32_t index)
     Entry& entry = entries[index];
     entry.state = State::Unknown;
     entry.policy = PolicyRecord();
+    version = ChangeStamp::Next();
 }
 
 void RouterCopy::SetNotHeld(int32_t index)
 {
     entries.erase(index);
+    version = ChangeStamp::Next();
 }
 
 RouterCopy::State RouterCopy::StateOf(int32_t index) const
@@ -91,4 +95,5 @@ void RouterCopy::SettleUnknownAbsent(const std::vector<int32_t>& used)
     std::erase_if(entries, [&listed](const auto& item) {
         return item.second.state == State::Unknown && !listed.contains(item.first);
     });
+    version = ChangeStamp::Next();
 }

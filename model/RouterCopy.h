@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ChangeStamp.h"
 #include "model/PolicyRecord.h"
 
 #include <cstdint>
@@ -23,7 +24,11 @@ public:
     void SetNotHeld(int32_t index);
     // Whether the list of used indices was read whole; only then can a fresh
     // list show that someone else changed the router.
-    void SetListKnown(bool known) { listKnown = known; }
+    void SetListKnown(bool known)
+    {
+        listKnown = known;
+        version = ChangeStamp::Next();
+    }
     bool ListKnown() const { return listKnown; }
 
     State StateOf(int32_t index) const;
@@ -42,6 +47,9 @@ public:
     // After a fitting list: unknown indices missing from `used` are not held.
     void SettleUnknownAbsent(const std::vector<int32_t>& used);
 
+    // A stamp that changes with every change above.
+    uint64_t Version() const { return version; }
+
 private:
     struct Entry
     {
@@ -50,4 +58,5 @@ private:
     };
     std::map<int32_t, Entry> entries;
     bool listKnown = false;
+    uint64_t version = ChangeStamp::Next();
 };

@@ -2,11 +2,13 @@
 #include "app/CMainDlg.h"
 #include "app/GotoPageModel.h"
 #include "app/PolicyPageModel.h"
+#include "app/Settings.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/HelpDlg.h"
 #include "dialogs/MessageDialog.h"
+#include "jobs/ApplyReadBack.h"
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
 #include "model/TextConvert.h"
@@ -47,10 +49,12 @@ PolicyBuilder Policy(int32_t index)
 }
 
 // An edit Apply must send: the policy now leaves through WAN 3.
-void Edit(PolicyRecord* policy)
+void Edit(CMainDlg& window, int32_t index)
 {
+    PolicyRecord* policy = window.Config().PolicyAt(index);
     policy->wan = 3;
     policy->changed = 1;
+    window.Config().TableChanged();
 }
 
 // A table as a load of a router holding these policies leaves it: the
@@ -201,6 +205,14 @@ private slots:
     void defaultSizeShowsWholePage();
     void aboutBox_data();
     void aboutBox();
+    void pendingSummaryFollowsEveryChange_data();
+    void pendingSummaryFollowsEveryChange();
+    void rowsPerPage_data();
+    void rowsPerPage();
+    void filterKeepsMatches_data();
+    void filterKeepsMatches();
+    void filteredRowsActOnTheirPolicy_data();
+    void filteredRowsActOnTheirPolicy();
 
 private:
     QTemporaryDir workDir;
@@ -884,7 +896,7 @@ void TestCMainDlg::closingAsksWhileChangesArePending()
     Fill(window, {1, 2});
     window.ShowPage(0);
     if (pending) {
-        Edit(window.Config().PolicyAt(1));
+        Edit(window, 1);
         window.Config().RemovePolicy(2);
         window.ShowPage(0);
     }
@@ -909,7 +921,7 @@ void TestCMainDlg::enterSendsNothing()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {1, 25});
-    Edit(window.Config().PolicyAt(1));
+    Edit(window, 1);
     window.ShowPage(0);
     QVERIFY(Control<QCheckBox>(window, "quickSetBox")->isChecked());
     window.show();
@@ -990,7 +1002,7 @@ void TestCMainDlg::tabLeavesTheList_data()
 
     QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "prevButton";
     QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "prevButton";
-    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "removeUnlistedBox";
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "filterField";
 }
 
 void TestCMainDlg::tabLeavesTheList()
@@ -1022,8 +1034,8 @@ void TestCMainDlg::pendingChangesInView()
     QCOMPARE(Control<QLabel>(window, "statusLine")->text(), QString());
     QVERIFY(!window.isWindowModified());
 
-    Edit(window.Config().PolicyAt(2));
-    Edit(window.Config().PolicyAt(14));
+    Edit(window, 2);
+    Edit(window, 14);
     window.Config().RemovePolicy(3);
     window.ShowPage(0);
     QCOMPARE((QStringList{Cell(window, 0, 0), Cell(window, 1, 0), Cell(window, 2, 0), Cell(window, 3, 0)}),
@@ -1105,7 +1117,8 @@ void TestCMainDlg::mnemonicsAreUnique()
     for (const QAbstractButton* button : window.findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
         texts << button->text();
     for (const QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        if (label->objectName() == QLatin1String("statusLine"))
+        // Texts that report, not labels of a field.
+        if (label->objectName() == QLatin1String("statusLine") || label->objectName() == QLatin1String("filterCount"))
             continue;
         QVERIFY2(label->buddy(), qPrintable(label->objectName()));
         texts << label->text();
@@ -1117,7 +1130,7 @@ void TestCMainDlg::mnemonicsAreUnique()
         QVERIFY2(!owners.contains(letter), qPrintable(text + QLatin1String(" and ") + owners.value(letter)));
         owners.insert(letter, text);
     }
-    QCOMPARE(owners.size(), 20);
+    QCOMPARE(owners.size(), 22);
     if (language != LanguageTable::English)
         QCOMPARE(Button(window, "applyButton")->text(), LanguageTable::Global().GetUiText("Btn_Apply") + "(&A)");
 }
@@ -1223,6 +1236,278 @@ void TestCMainDlg::aboutBox()
     QCOMPARE(help.answered, from == QLatin1String("menu") ? 0 : 1);
     QCOMPARE(aboutTexts, (QStringList{"About Ostrand Brisel Configurator",
                                       "Ostrand Brisel Configurator   Version 1.0.0", "OK"}));
+}
+
+void TestCMainDlg::pendingSummaryFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<int>("deletes");
+    QTest::addColumn<QString>("secondRow");   // the index cell of policy 2
+
+    QTest::newRow("edit in the editor") << "edit" << 2 << 0 << "2 *";
+    QTest::newRow("Delete key") << "delete" << 1 << 1 << "2 *";
+    QTest::newRow("Clear All") << "clear all" << 0 << 3 << "2 *";
+    QTest::newRow("load a file") << "load" << 1 << 2 << "2 *";
+    QTest::newRow("Quick Set") << "quick set" << 2 << 0 << "2 *";
+    QTest::newRow("apply confirms the write") << "apply" << 0 << 0 << "2";
+    QTest::newRow("router's value taken") << "accept" << 0 << 0 << "2";
+}
+
+// Paging never rebuilds the summary of the apply plan; each kind of change
+// to the table or to the router's copy does, and the marks and the status
+// line show the new state at once. Policy 2 starts as a pending write.
+void TestCMainDlg::pendingSummaryFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(int, writes);
+    QFETCH(int, deletes);
+    QFETCH(QString, secondRow);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    WriteFile(path, "6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n");
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, {1, 2, 3, 15});
+    window.Config().RemovePolicy(15);
+    window.Config().routerCopy.SetNotHeld(15);
+    Edit(window, 2);
+    window.ShowPage(0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const uint64_t built = window.Summary().Builds();
+    for (const char* button : {"nextButton", "prevButton", "nextButton", "prevButton"})
+        Button(window, button)->click();
+    QCOMPARE(window.Summary().Builds(), built);
+
+    RouterConfig& config = window.Config();
+    if (change == "edit") {
+        ModalAnswer<CPolicySetDlg> editor([](CPolicySetDlg* dialog) {
+            Control<QComboBox>(*dialog, "wanList")->setCurrentIndex(3);
+            dialog->accept();
+        });
+        ClickRow(window, 0);
+        QCOMPARE(editor.answered, 1);
+    } else if (change == "delete") {
+        PolicyList(window)->setFocus();
+        PolicyList(window)->setCurrentIndex(PolicyList(window)->model()->index(2, 0));
+        QTest::keyClick(PolicyList(window), Qt::Key_Delete);
+    } else if (change == "clear all") {
+        Button(window, "clearAllButton")->click();
+    } else if (change == "load") {
+        LoadThroughDialog(window, path, 0, 1);
+    } else if (change == "quick set") {
+        config.defaultEntries.push_back(Policy(-1).Protocol(8).Destination("20.0.0.0", "255.0.0.0").Build());
+        Control<QCheckBox>(window, "quickSetBox")->setChecked(true);
+        Control<QPushButton>(window, "quickSetButton")->setEnabled(true);
+        Button(window, "quickSetButton")->click();
+    } else if (change == "apply") {
+        config.routerCopy.SetHeld(*config.PolicyAt(2));   // as a confirmed write leaves it
+        window.ShowPage(0);
+    } else if (change == "accept") {
+        QVERIFY(ApplyReadBack::AcceptRouterValue(config, 2));
+        window.ShowPage(0);
+    }
+
+    QVERIFY(window.Summary().Builds() > built);
+    QCOMPARE(window.Summary().Writes(), writes);
+    QCOMPARE(window.Summary().Deletes(), deletes);
+    QCOMPARE(window.isWindowModified(), writes + deletes > 0);
+    QCOMPARE(Control<QLabel>(window, "statusLine")->text().endsWith(QLatin1String("not applied yet")),
+             writes + deletes > 0);
+    QCOMPARE(Cell(window, 1, 0), secondRow);
+    const uint64_t rebuilt = window.Summary().Builds();
+    Button(window, "nextButton")->click();
+    Button(window, "prevButton")->click();
+    QCOMPARE(window.Summary().Builds(), rebuilt);
+}
+
+void TestCMainDlg::rowsPerPage_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("page");       // where policy 137 is then
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("nextFirst");   // the first row after Next
+
+    QTest::newRow("10, the default") << 0 << 10 << 13 << 27 << "141";
+    QTest::newRow("25") << 1 << 25 << 5 << 11 << "151";
+    QTest::newRow("50") << 2 << 50 << 2 << 6 << "151";
+    QTest::newRow("100") << 3 << 100 << 1 << 3 << "201";
+}
+
+// The page size is chosen in the window and remembered. The keyboard's
+// policy stays current; the page count, Goto and Next follow the size; the
+// window grows but stays within a 1366 x 768 screen, the list scrolling
+// through what does not fit.
+void TestCMainDlg::rowsPerPage()
+{
+    QFETCH(int, entry);
+    QFETCH(int, rows);
+    QFETCH(int, page);
+    QFETCH(int, pages);
+    QFETCH(QString, nextFirst);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, Range(1, 260));
+    window.ShowPage(13);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView* list = PolicyList(window);
+    list->setFocus();   // the keyboard owns the row, not the pointer
+    list->setCurrentIndex(list->model()->index(6, 0));   // policy 137
+    const QSize defaultSize = window.size();
+
+    auto* sizes = Control<QComboBox>(window, "pageSizeList");
+    QCOMPARE(sizes->currentText(), QStringLiteral("10"));
+    sizes->setCurrentIndex(entry);
+    emit sizes->activated(entry);
+
+    QCOMPARE(window.PageRows(), rows);
+    QCOMPARE(Settings::ReadRowsPerPage(), rows);
+    QCOMPARE(window.CurrentPage(), page);
+    QCOMPARE(list->model()->rowCount(), rows);
+    QCOMPARE(Cell(window, list->currentIndex().row(), 0), QStringLiteral("137"));
+    QCOMPARE(GotoList(window)->count(), pages);
+    QCOMPARE(GotoList(window)->itemText(pages - 1), QStringLiteral("Page %1").arg(pages));
+    QVERIFY(window.height() >= defaultSize.height());
+    QVERIFY(window.width() >= defaultSize.width());
+    QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());   // every column still in view
+    QVERIFY2(window.width() <= 1366 && window.height() <= 700,
+             qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
+    QVERIFY(window.rect().contains(Button(window, "exitButton")->geometry()));
+    const QModelIndex lastRow = list->model()->index(rows - 1, 0);
+    list->scrollTo(lastRow);
+    QVERIFY(list->viewport()->rect().intersects(list->visualRect(lastRow)));
+
+    Button(window, "nextButton")->click();
+    QCOMPARE(Cell(window, 0, 0), nextFirst);
+    window.ShowPage(pages - 1);
+    Button(window, "nextButton")->click();
+    QCOMPARE(window.CurrentPage(), pages - 1);
+    Settings::WriteRowsPerPage(10);
+}
+
+namespace {
+
+// Policies 1..30: WAN 1, 2, 3 in turn; every tenth one to 61.128.0.0/10.
+void FillMixed(CMainDlg& window)
+{
+    RouterConfig& config = window.Config();
+    for (int32_t index = 1; index <= 30; ++index) {
+        PolicyBuilder policy = Policy(index).Wan(uint16_t((index - 1) % 3 + 1));
+        if (index % 10 == 0)
+            policy.Destination("61.128.0.0", "255.192.0.0");
+        auto record = policy.Build();
+        config.routerCopy.SetHeld(*record);
+        config.InsertPolicy(std::move(record));
+    }
+    config.routerCopy.SetListKnown(true);
+}
+
+} // namespace
+
+void TestCMainDlg::filterKeepsMatches_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<IndexList>("firstPage");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("count");   // empty: no count shown
+
+    QTest::newRow("WAN") << "wan 2" << IndexList{2, 5, 8, 11, 14, 17, 23, 26, 29} << 1 << "9 of 30 policies";
+    QTest::newRow("an address inside a network") << "61.128.5.1" << IndexList{10, 20, 30} << 1 << "3 of 30 policies";
+    QTest::newRow("every policy, three pages") << "WAN" << Range(1, 10) << 3 << "30 of 30 policies";
+    QTest::newRow("nothing matches") << "zzz" << IndexList{} << 1 << "0 of 30 policies";
+    QTest::newRow("blanks filter nothing: the page stays") << "   " << Range(21, 30) << 4 << QString();
+}
+
+// The list pages through the matches only, one row per match, from the
+// first; the pending marks and Prev/Next work on them as on the whole table.
+// Policy 20 is edited to WAN 3 and is pending.
+void TestCMainDlg::filterKeepsMatches()
+{
+    QFETCH(QString, text);
+    QFETCH(IndexList, firstPage);
+    QFETCH(int, pages);
+    QFETCH(QString, count);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    FillMixed(window);
+    Edit(window, 20);
+    window.ShowPage(2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Control<QLineEdit>(window, "filterField")->setText(text);
+
+    IndexList shown;
+    for (int row = 0; row < PolicyList(window)->model()->rowCount(); ++row)
+        shown << Cell(window, row, 0).section(QLatin1Char(' '), 0, 0).toInt();
+    QCOMPARE(shown, firstPage);
+    QCOMPARE(window.CurrentPage(), count.isEmpty() ? 2 : 0);
+    QCOMPARE(GotoList(window)->count(), pages);
+    QLabel* countLabel = Control<QLabel>(window, "filterCount");
+    QCOMPARE(countLabel->isVisible(), !count.isEmpty());
+    if (!count.isEmpty())
+        QCOMPARE(countLabel->text(), count);
+    if (firstPage.contains(20))
+        QCOMPARE(Cell(window, int(firstPage.indexOf(20)), 0), QStringLiteral("20 *"));
+
+    const uint64_t searches = window.Summary().Builds();
+    for (int i = 0; i < pages + 1; ++i)
+        Button(window, "nextButton")->click();
+    QCOMPARE(window.CurrentPage(), pages - 1);
+    QCOMPARE(window.Summary().Builds(), searches);
+}
+
+void TestCMainDlg::filteredRowsActOnTheirPolicy_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("editorIndex");   // 0: no editor
+    QTest::addColumn<IndexList>("removed");
+
+    QTest::newRow("Enter edits the policy shown") << int(Qt::Key_Return) << 20 << IndexList{};
+    QTest::newRow("F2 edits the policy shown") << int(Qt::Key_F2) << 20 << IndexList{};
+    QTest::newRow("Delete clears the policy shown") << int(Qt::Key_Delete) << 0 << IndexList{20};
+}
+
+// With "wan 2" in force, the second row shows policy 5 and the seventh
+// policy 20. The keys act on that policy by its index, not on row 7 of the
+// table. Clearing the filter shows the page of the row the keyboard was on.
+void TestCMainDlg::filteredRowsActOnTheirPolicy()
+{
+    QFETCH(int, key);
+    QFETCH(int, editorIndex);
+    QFETCH(IndexList, removed);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    FillMixed(window);
+    window.ShowPage(0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* filter = Control<QLineEdit>(window, "filterField");
+    filter->setText(QStringLiteral("wan 2"));
+    QTableView* list = PolicyList(window);
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(6, 0));
+
+    int opened = 0;
+    ModalAnswer<CPolicySetDlg> editor([&](CPolicySetDlg* dialog) {
+        opened = dialog->Index();
+        dialog->reject();
+    });
+    QTest::keyClick(list, Qt::Key(key));
+    QCOMPARE(opened, editorIndex);
+    QCOMPARE(DeletedIndices(window), removed);
+    QCOMPARE(UsedIndices(window).size(), 30 - removed.size());
+
+    // Back to the whole table, on the page of the current row's policy.
+    list->setCurrentIndex(list->model()->index(8, 0));   // policy 26 (23 when 20 went)
+    const QString current = Cell(window, 8, 0);
+    filter->clear();
+    QVERIFY(!Control<QLabel>(window, "filterCount")->isVisible());
+    QCOMPARE(window.CurrentPage(), 2);
+    QCOMPARE(list->model()->rowCount(), 10);
+    QCOMPARE(Cell(window, list->currentIndex().row(), 0), current);
 }
 
 QTEST_MAIN(TestCMainDlg)

@@ -19,6 +19,8 @@ private slots:
     void onlyOneTurnsTypeAheadOn();
     void onlyZeroTurnsReadBackOff_data();
     void onlyZeroTurnsReadBackOff();
+    void rowsPerPageIsOneOfTheChoices_data();
+    void rowsPerPageIsOneOfTheChoices();
 };
 
 void TestSettings::init()
@@ -111,6 +113,31 @@ void TestSettings::onlyZeroTurnsReadBackOff()
     QFETCH(bool, readBack);
     QVERIFY(Settings::WriteSetting(QStringLiteral("Login"), QStringLiteral("Read Back"), stored));
     QCOMPARE(Settings::ReadLogin().readBack, readBack);
+}
+
+void TestSettings::rowsPerPageIsOneOfTheChoices_data()
+{
+    QTest::addColumn<QString>("stored");   // empty: nothing stored
+    QTest::addColumn<int>("rows");
+    QTest::newRow("nothing stored") << "" << 10;
+    QTest::newRow("25") << "25" << 25;
+    QTest::newRow("100") << "100" << 100;
+    QTest::newRow("not a choice") << "7" << 10;
+    QTest::newRow("too many") << "100000" << 10;
+    QTest::newRow("not a number") << "fifty" << 10;
+}
+
+// A hand-edited value outside the drop-down's choices gives the default page.
+void TestSettings::rowsPerPageIsOneOfTheChoices()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, rows);
+    if (!stored.isEmpty())
+        QVERIFY(Settings::WriteSetting(QStringLiteral("Login"), QStringLiteral("Rows Per Page"), stored));
+    QCOMPARE(Settings::ReadRowsPerPage(), rows);
+    Settings::WriteRowsPerPage(50);
+    QCOMPARE(Settings::ReadRowsPerPage(), 50);
+    QCOMPARE(Settings::ReadLogin().routerAddress, QStringLiteral("192.168.1.1"));   // the login untouched
 }
 
 // The settings live in a fresh directory, so the user's own are never touched.

@@ -366,6 +366,7 @@ void TestStartUp::reviewListsWhatApplyThenSends()
     config.RemovePolicy(2);
     config.PolicyAt(1)->wan = 4;
     config.PolicyAt(1)->changed = 1;
+    config.TableChanged();
     auto added = std::make_unique<PolicyRecord>(*config.PolicyAt(12));
     added->index = 5;
     added->changed = 1;
@@ -421,6 +422,7 @@ void TestStartUp::applyReportsWhatTheRouterDidNotKeep()
     const qsizetype loadCommands = sim->logLines().size();
     window.Config().PolicyAt(2)->wan = 4;
     window.Config().PolicyAt(2)->changed = 1;
+    window.Config().TableChanged();
 
     QStringList rows;
     ModalAnswer<ApplyReportDlg> report([&rows](ApplyReportDlg* dialog) {

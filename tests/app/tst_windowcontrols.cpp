@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -93,11 +94,13 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("listName");
     QTest::addColumn<QString>("modelName");
-    QTest::newRow("en") << int(LanguageTable::English) << "Policy table" << "Model";
+    QTest::addColumn<QString>("filterName");
+    QTest::addColumn<QString>("pageSizeName");
+    QTest::newRow("en") << int(LanguageTable::English) << "Policy table" << "Model" << "Filter" << "Page size";
     QTest::newRow("zh_TW") << int(LanguageTable::TraditionalChinese) << QString::fromUtf8("Policy 表")
-                           << QString::fromUtf8("型號");
+                           << QString::fromUtf8("型號") << QString::fromUtf8("篩選") << QString::fromUtf8("每頁筆數");
     QTest::newRow("zh_CN") << int(LanguageTable::SimplifiedChinese) << QString::fromUtf8("Policy 表")
-                           << QString::fromUtf8("型号");
+                           << QString::fromUtf8("型号") << QString::fromUtf8("筛选") << QString::fromUtf8("每页条数");
 }
 
 // Screen readers and tools that drive the window find a control by its
@@ -107,6 +110,8 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames()
     QFETCH(int, language);
     QFETCH(QString, listName);
     QFETCH(QString, modelName);
+    QFETCH(QString, filterName);
+    QFETCH(QString, pageSizeName);
     QVERIFY(LanguageTable::Global().LoadLanguage(language));
     CMainDlg window(CMainDlg::WithoutStartUp);
     window.show();
@@ -124,7 +129,16 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames()
             unnamed << control->objectName();
     }
     QCOMPARE(unnamed, QStringList());
-    QCOMPARE(controls, 22);
+    QCOMPARE(controls, 24);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("filterField")))
+                 ->text(QAccessible::Name), filterName);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("pageSizeList")))
+                 ->text(QAccessible::Name), pageSizeName);
+    const auto clearButtons = window.findChild<QWidget*>(QStringLiteral("filterField"))->findChildren<QToolButton*>();
+    QCOMPARE(clearButtons.size(), 1);
+    for (QToolButton* clear : clearButtons)
+        QCOMPARE(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name),
+                 LanguageTable::Global().GetUiText("Win_ClearFilter"));
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("policyList")))
                  ->text(QAccessible::Name), listName);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("modelField")))

@@ -1,8 +1,13 @@
 #include "ModelFixtures.h"
 
+#include "model/IndexedPolicyFile.h"
+#include "model/PolicyCsv.h"
+#include "model/PolicyListParser.h"
 #include "model/PolicyRecord.h"
+#include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -26,6 +31,8 @@ private slots:
     void insertPolicy_data();
     void insertPolicy();
     void recreatedPolicyLeavesDeleted();
+    void everyChangeTakesANewVersion_data();
+    void everyChangeTakesANewVersion();
 };
 
 void TestRouterConfig::resetRecordShowsUnset()
@@ -216,6 +223,73 @@ void TestRouterConfig::recreatedPolicyLeavesDeleted()
     config.InsertPolicy(MakePolicy(2));
     QVERIFY(config.deletedIndices.empty());
     QCOMPARE(config.usedIndices, Indices({1, 2, 3}));
+}
+
+void TestRouterConfig::everyChangeTakesANewVersion_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("table");   // else the router's copy
+    for (const char* change : {"insert", "remove", "clear", "append", "add deleted", "remove deleted",
+                               "load file with renumbering", "quick set in place", "used list", "snapshot"})
+        QTest::newRow(change) << change << true;
+    for (const char* change : {"held", "unknown", "not held", "list known", "settle", "forget"})
+        QTest::newRow(change) << change << false;
+}
+
+// Readers that keep a summary of the table (the main window) rebuild it when
+// a version moved, so every change, also those made to the members or a
+// record directly, must take a new one; the other version stays.
+void TestRouterConfig::everyChangeTakesANewVersion()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, table);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("in.csv"));
+    QVERIFY(WriteFile(csv, "8,0.0.0.0,0.0.0.0,0,0,1,20.0.0.0,255.0.0.0\r\n"));
+
+    RouterConfig config(RouterConfig::NoDefaults{});
+    FillTable(config, {1, 2, 3});
+    config.defaultEntries.push_back(MakePolicy(-1, 8, "30.0.0.0", "255.0.0.0"));
+    config.InsertPolicy(MakePolicy(4, 8, "30.0.0.0", "255.0.0.0", 3));
+    config.routerCopy.SetUnknown(7);
+    const uint64_t tableBefore = config.TableVersion();
+    const uint64_t copyBefore = config.routerCopy.Version();
+
+    if (change == "insert")
+        config.InsertPolicy(MakePolicy(9));
+    else if (change == "remove")
+        config.RemovePolicy(2);
+    else if (change == "clear")
+        config.ClearTable();
+    else if (change == "append")
+        config.AppendPolicy(MakePolicy(10));
+    else if (change == "add deleted")
+        config.AddDeleted(12);
+    else if (change == "remove deleted")
+        config.RemoveDeleted(12);
+    else if (change == "load file with renumbering")
+        QCOMPARE(PolicyCsv::LoadPolicyFile(config, csv.toStdString(), "2"), PolicyCsv::Loaded);
+    else if (change == "quick set in place")   // policy 4 only changes its WAN
+        QCOMPARE(QuickSetDefaults::QuickSet(config, 2, 2), 1);
+    else if (change == "used list")
+        QCOMPARE(PolicyListParser::ParseUsedIndices(config, "Used Index: 5,6\r\n"), 1);
+    else if (change == "snapshot")
+        IndexedPolicyFile::LoadInto(config, {*MakePolicy(1)});
+    else if (change == "held")
+        config.routerCopy.SetHeld(*MakePolicy(1));
+    else if (change == "unknown")
+        config.routerCopy.SetUnknown(2);
+    else if (change == "not held")
+        config.routerCopy.SetNotHeld(7);
+    else if (change == "list known")
+        config.routerCopy.SetListKnown(true);
+    else if (change == "settle")
+        config.routerCopy.SettleUnknownAbsent({1});
+    else if (change == "forget")
+        config.routerCopy.Clear();
+
+    QCOMPARE(config.TableVersion() != tableBefore, table);
+    QCOMPARE(config.routerCopy.Version() != copyBefore, !table);
 }
 
 QTEST_APPLESS_MAIN(TestRouterConfig)
