@@ -8,7 +8,7 @@
 #include "dialogs/FileDialog.h"
 #include "dialogs/HelpDlg.h"
 #include "dialogs/MessageDialog.h"
-#include "jobs/ApplyReadBack.h"
+#include "model/ApplySettlement.h"
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
 #include "model/TextConvert.h"
@@ -1305,7 +1305,7 @@ void TestCMainDlg::pendingSummaryFollowsEveryChange()
         config.routerCopy.SetHeld(*config.PolicyAt(2));   // as a confirmed write leaves it
         window.ShowPage(0);
     } else if (change == "accept") {
-        QVERIFY(ApplyReadBack::AcceptRouterValue(config, 2));
+        QVERIFY(ApplySettlement::AcceptRouterValue(config, 2));
         window.ShowPage(0);
     }
 
