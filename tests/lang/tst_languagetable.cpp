@@ -193,6 +193,10 @@ const KeyTexts ExpectedTexts[] = {
     {"Input_NotSent", "Policies not sent because they hold fields the router cannot take: %d", "因含有路由器無法接受的欄位而未送出的 Policy：%d", "因含有路由器无法接受的字段而未发送的 Policy：%d"},
     {"Input_WillNotSend", "Policies that hold fields the router cannot take and are not sent: %d", "含有路由器無法接受的欄位、不會送出的 Policy：%d", "含有路由器无法接受的字段、不会发送的 Policy：%d"},
     {"Input_DefaultsTooLarge", "The provider networks file \"defaults.csv\" is larger than %d MB and was not read: Quick Set has no networks.", "供應商網路檔案 \"defaults.csv\" 大於 %d MB，未讀取：「快速設定」沒有任何網路。", "运营商网络文件 \"defaults.csv\" 大于 %d MB，未读取：“快速设置”没有任何网络。"},
+    {"Win_FilterLabel", "Filter:", "篩選：", "筛选："},
+    {"Win_PageSize", "Page size:", "每頁筆數：", "每页条数："},
+    {"Win_MatchCount", "%d of %d policies", "符合 %d 條，共 %d 條 Policy", "符合 %d 条，共 %d 条 Policy"},
+    {"Win_ClearFilter", "Clear the filter", "清除篩選", "清除筛选"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
