@@ -13,7 +13,6 @@ void RouterCopy::SetHeld(const PolicyRecord& record)
     Entry& entry = entries[record.index];
     entry.state = State::Held;
     entry.policy = record;
-    entry.policy.changed = 0;
 }
 
 void RouterCopy::SetUnknown(int32_t index)
