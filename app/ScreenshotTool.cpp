@@ -93,7 +93,6 @@ void FillSample(CMainDlg& window)
     config.routerCopy.SetListKnown(true);
     // Two changes not yet applied: an edited policy and a cleared one.
     config.PolicyAt(3)->wan = 3;
-    config.PolicyAt(3)->changed = 1;
     config.TableChanged();
     config.RemovePolicy(8);
     window.ShowPage(0);

@@ -13,8 +13,8 @@
 //    "network policy -s N" per written policy and the used list, each
 //    counted in the floor like the apply's own commands.
 //  - Load of the router's table typed ahead, then an Apply of that same
-//    table with every policy marked changed (as "Load all" of the router's
-//    own saved table leaves it): it must send no write and no delete.
+//    same table (as "Load all" of the router's own saved table leaves it):
+//    it must send no write and no delete.
 //
 // The policy counts come from BRISEL_BENCH_POLICIES (default 500 per
 // character, 8000 typed ahead) so a shorter run can be extrapolated.
@@ -65,7 +65,6 @@ PolicyRecord QuickSetPolicy(int32_t index)
     record.wan = static_cast<uint16_t>(1 + index % 2);
     record.dstAddr = htonl(0x0A000000u | (static_cast<uint32_t>(index) << 8));
     record.dstMask = htonl(0xFFFFFF00);
-    record.changed = 1;
     return record;
 }
 
@@ -247,8 +246,7 @@ void BM_ApplyNewTypeAheadReadBack(benchmark::State& state)
     ApplyNewPolicies(state, true, PolicyCount(8000), true);
 }
 
-// Load of the router's own table typed ahead, then an Apply of it with every
-// policy marked changed.
+// Load of the router's own table typed ahead, then an Apply of it.
 void BM_LoadThenApplyOwnTable(benchmark::State& state)
 {
     const int count = PolicyCount(8000);
@@ -271,8 +269,6 @@ void BM_LoadThenApplyOwnTable(benchmark::State& state)
             state.SkipWithError("load did not complete");
             return;
         }
-        for (const auto& record : config.policies)
-            record->changed = 1;
         const ApplyPlan plan = ApplyPlan::Build(config);
         const JobRun apply = RunJob(config, JobKind::Apply, sim.port, true);
         if (apply.result != JobOk || plan.steps.size() != 1) {

@@ -21,7 +21,7 @@ public:
     struct Result
     {
         bool ok = false;
-        std::vector<PolicyRecord> policies;  // each with its index, marked changed
+        std::vector<PolicyRecord> policies;  // each with its index
         // Why the file cannot be used: the read error, or one text per
         // flagged line ("policies.csv:3: ...").
         QStringList problems;

@@ -294,7 +294,6 @@ void CPolicySetDlg::accept()
         record = newRecord.get();
     }
     record->protocol = protocolList->currentIndex();
-    record->changed = 1;
     record->fieldFaults = 0;  // every field now holds what the user entered
     record->lineAsWritten.reset();
     record->wan = static_cast<uint16_t>(wanList->currentIndex() + 1);

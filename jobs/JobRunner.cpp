@@ -287,9 +287,11 @@ JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessi
     return JobOk;
 }
 
-// Reads one policy into the router's copy. A table entry still blank from a
-// failed load read takes what the router shows: it was never edited, and
-// leaving it blank would keep it from ever being sent.
+// Reads one policy into the router's copy. A table entry still blank (or half
+// filled) from a failed load read takes what the router shows; leaving it so
+// would keep it from ever being sent. Such an entry is told apart by what it
+// holds: every edit leaves a policy the router can take, and a file line that
+// cannot be taken carries its field faults.
 bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 {
     QByteArray reply;
@@ -302,7 +304,7 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
     PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), read);
     config.routerCopy.SetHeld(read);
     PolicyRecord* entry = config.PolicyAt(index);
-    if (entry && !entry->changed && !PolicyDifference::Sendable(*entry)) {
+    if (entry && !PolicyDifference::Sendable(*entry) && entry->fieldFaults == 0) {
         entry->CopyFrom(read);
         config.TableChanged();
     }

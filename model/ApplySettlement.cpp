@@ -32,8 +32,8 @@ const PolicyRecord* ReadPolicy(const ApplySettlement::ReadBack& read, int32_t in
 // came may still have taken effect; resending is harmless, losing edits is
 // not). After a confirmed commit the copy takes every confirmed deletion and
 // write; refused or unanswered ones are unknown. Policies the router now holds
-// as the table has them are no longer marked changed, and pending deletions
-// of indices the router does not hold are dropped.
+// as the table has them are thereby no longer in the apply plan, and pending
+// deletions of indices the router does not hold are dropped.
 bool ApplySettlement::Settle(RouterConfig& config, const ApplyOutcome& outcome)
 {
     RouterCopy& copy = config.routerCopy;
@@ -51,11 +51,6 @@ bool ApplySettlement::Settle(RouterConfig& config, const ApplyOutcome& outcome)
     for (const int32_t index : outcome.unconfirmed)
         copy.SetUnknown(index);
 
-    for (const auto& record : config.policies) {
-        const PolicyRecord* held = copy.HeldPolicy(record->index);
-        if (held && !PolicyDifference::Differs(*held, *record))
-            record->changed = 0;
-    }
     std::erase_if(config.deletedIndices,
                   [&copy](int32_t index) { return copy.StateOf(index) == RouterCopy::State::NotHeld; });
     config.TableChanged();
@@ -128,14 +123,10 @@ void ApplySettlement::SettleTable(RouterConfig& config, const ApplyOutcome& outc
         if (found == findings.end()) {
             config.appliesDiffering.erase(sent.index);
             const PolicyRecord* held = copy.HeldPolicy(sent.index);
-            if (entry && held && !PolicyDifference::Differs(*entry, *held)) {
+            if (entry && held && !PolicyDifference::Differs(*entry, *held))
                 entry->CopyFrom(*held);
-                entry->changed = 0;
-            }
             continue;
         }
-        if (entry)
-            entry->changed = 1;
         if (found->second == Why::Differs)
             ++config.appliesDiffering[sent.index];
     }
@@ -216,7 +207,6 @@ bool ApplySettlement::AcceptRouterValue(RouterConfig& config, int32_t index)
             auto record = std::make_unique<PolicyRecord>(held);
             config.InsertPolicy(std::move(record));
         }
-        config.PolicyAt(index)->changed = 0;
     } else {
         config.RemovePolicy(index);
     }

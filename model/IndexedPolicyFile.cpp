@@ -131,9 +131,7 @@ void IndexedPolicyFile::LoadInto(RouterConfig& config, std::vector<PolicyRecord>
     for (const PolicyRecord& policy : policies) {
         if (!placed.insert(policy.index).second)
             continue;
-        auto record = std::make_unique<PolicyRecord>(policy);
-        record->changed = 1;
-        config.AppendPolicy(std::move(record));
+        config.AppendPolicy(std::make_unique<PolicyRecord>(policy));
     }
     config.lastIndex = config.usedIndices.empty() ? 0 : config.usedIndices.back();
     std::erase_if(config.deletedIndices, [&placed](int32_t index) { return placed.contains(index); });

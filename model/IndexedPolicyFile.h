@@ -40,7 +40,7 @@ public:
     {
         size_t lines = 0;
         // The policies of the lines not flagged, in file order, each with its
-        // index and marked changed.
+        // index.
         std::vector<PolicyRecord> policies;
         // Every flagged line, in file order.
         std::vector<Flag> flagged;
@@ -55,13 +55,13 @@ public:
     // The line of one policy, without a line end.
     static std::string FormatLine(const PolicyRecord& record);
     // Every policy of the table in table order, each line ended by CR LF.
-    // Leaves the table as it is (no policy is marked changed).
+    // Leaves the table as it is.
     static std::string Format(const RouterConfig& config);
 
     // Makes `policies` the table, each at its own index, as Clear All and a
     // load of the file would: every index the table held goes to the pending
-    // deletions unless a policy of the list takes it again, and every policy
-    // of the list is marked changed. Of two policies with the same index the
-    // first is kept.
+    // deletions unless a policy of the list takes it again; the apply plan
+    // then writes every policy the router does not hold as listed. Of two
+    // policies with the same index the first is kept.
     static void LoadInto(RouterConfig& config, std::vector<PolicyRecord> policies);
 };

@@ -67,7 +67,6 @@ int PolicyCsv::ParsePolicyLine(PolicyRecord& record, std::string_view line)
     record.lineAsWritten = record.fieldFaults ? std::make_shared<const std::string>(line) : nullptr;
     // A line is zero-terminated text: a NUL byte ends it.
     line = line.substr(0, line.find('\0'));
-    record.changed = 1;
     const auto fields = SplitFields(line);
     using TextConvert::DottedToAddr;
     using TextConvert::ParseDecimal16;
@@ -149,7 +148,6 @@ PolicyCsv::LoadResult PolicyCsv::LoadPolicyText(RouterConfig& config, std::strin
     if (shift > 0) {
         for (size_t pos = insertAt; pos < used.size(); ++pos) {
             config.policies[pos]->index += shift;
-            config.policies[pos]->changed = 1;
             used[pos] += shift;
         }
     }

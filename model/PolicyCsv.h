@@ -16,7 +16,7 @@ public:
     // `content` without the UTF-8 byte-order mark that spreadsheets write at
     // the start of a file, if it has one.
     static std::string_view WithoutByteOrderMark(std::string_view content);
-    // One line with its final "\n"; marks the record changed.
+    // One line with its final "\n".
     static std::string FormatPolicyLine(const PolicyRecord& record);
     // Fills the eight fields from a line without its line end, and marks in
     // fieldFaults each one not taken as written; always 1.

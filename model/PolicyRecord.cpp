@@ -9,9 +9,7 @@ void PolicyRecord::Reset()
 
 void PolicyRecord::CopyFrom(const PolicyRecord& other)
 {
-    const int32_t keep = changed;
     *this = other;
-    changed = keep;
 }
 
 int PolicyRecord::SamePolicyTarget(const PolicyRecord& other) const

@@ -8,7 +8,6 @@
 // order; ports and WAN are 16-bit, so any number stored there wraps modulo 65536.
 struct PolicyRecord
 {
-    int32_t changed = 0;     // 1: differs from the router, written at the next apply
     int32_t index = -1;      // the router's 1-based policy index
     int32_t protocol = -1;   // protocol code 0-9 (see ProtocolName)
     uint32_t srcAddr = 0;
@@ -28,7 +27,7 @@ struct PolicyRecord
 
     // Sets every field to its reset value.
     void Reset();
-    // Copies every field except `changed`, which keeps its value.
+    // Copies every field.
     void CopyFrom(const PolicyRecord& other);
     // 1 when protocol, destination address and mask and both ports are equal.
     int SamePolicyTarget(const PolicyRecord& other) const;

@@ -240,13 +240,11 @@ int QuickSetDefaults::QuickSet(RouterConfig& config, int32_t a, int32_t b)
                 record->wan = static_cast<uint16_t>(wan);
                 record->srcAddr = entry->srcAddr;
                 record->srcMask = entry->srcMask;
-                record->changed = 1;
             }
             continue;
         }
         auto added = std::make_unique<PolicyRecord>();
         added->CopyFrom(*entry);
-        added->changed = 1;
         added->index = ++config.lastIndex;
         added->wan = static_cast<uint16_t>(wan);
         config.AppendPolicy(std::move(added));

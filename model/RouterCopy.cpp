@@ -14,7 +14,6 @@ void RouterCopy::SetHeld(const PolicyRecord& record)
     Entry& entry = entries[record.index];
     entry.state = State::Held;
     entry.policy = record;
-    entry.policy.changed = 0;
     version = ChangeStamp::Next();
 }
 

@@ -8,6 +8,7 @@
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
+#include "tests/support/PendingPlan.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -102,8 +103,8 @@ void TestDemoSamples::quickSetChangesOneSamplePolicyAndAddsSix()
     // As read from the router simulator: its LAN, nothing pending.
     config.routerInfo.ipAddress = "192.168.1.1";
     config.routerInfo.subnetAddress = "255.255.255.0";
-    for (auto& record : config.policies)
-        record->changed = 0;
+    for (const auto& record : config.policies)
+        config.routerCopy.SetHeld(*record);
     const size_t before = config.policies.size();
 
     QuickSetDefaults::PrepareDefaults(config);
@@ -111,10 +112,10 @@ void TestDemoSamples::quickSetChangesOneSamplePolicyAndAddsSix()
 
     QCOMPARE(QuickSetDefaults::QuickSet(config, 1, 2), 1);
     QCOMPARE(config.policies.size(), before + 6);
-    int changedBefore = 0;
+    int pendingBefore = 0;
     for (size_t i = 0; i < before; ++i)
-        changedBefore += config.policies[i]->changed;
-    QCOMPARE(changedBefore, 1);
+        pendingBefore += Pending(config, config.policies[i]->index);
+    QCOMPARE(pendingBefore, 1);
 }
 
 QTEST_APPLESS_MAIN(TestDemoSamples)

@@ -13,6 +13,7 @@
 #include "model/PolicyRecord.h"
 #include "model/TextConvert.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/PendingPlan.h"
 #include "tests/support/PolicyBuilder.h"
 #include "tests/support/WindowControl.h"
 
@@ -53,7 +54,6 @@ void Edit(CMainDlg& window, int32_t index)
 {
     PolicyRecord* policy = window.Config().PolicyAt(index);
     policy->wan = 3;
-    policy->changed = 1;
     window.Config().TableChanged();
 }
 
@@ -532,9 +532,10 @@ void TestCMainDlg::rowClick()
     int editorIndex = 0;
     ModalAnswer<CPolicySetDlg> editor([&](CPolicySetDlg* dialog) {
         editorIndex = dialog->Index();
-        if (answer == CPolicySetDlg::ResultOK)
+        if (answer == CPolicySetDlg::ResultOK) {
+            dialog->findChild<QComboBox*>(QStringLiteral("wanList"))->setCurrentIndex(2);  // WAN 3
             dialog->accept();
-        else
+        } else
             dialog->done(answer);
     });
     ClickRow(window, row);
@@ -546,7 +547,7 @@ void TestCMainDlg::rowClick()
     QCOMPARE(window.CurrentPage(), expectedPage);
     QCOMPARE(window.Config().lastIndex, expected.isEmpty() ? 0 : expected.last());
     if (answer == CPolicySetDlg::ResultOK) {
-        QCOMPARE(window.Config().PolicyAt(clicked)->changed, 1);
+        QVERIFY(Pending(window.Config(), clicked));
         QCOMPARE(Cell(window, row, 2), QStringLiteral("TCP"));
     }
     if (answer == CPolicySetDlg::ResultClear && page != expectedPage)
@@ -649,7 +650,7 @@ void TestCMainDlg::save()
         QCOMPARE(file.readAll().count("\r\n"), lines);
     }
     // Saving is not an edit: nothing becomes pending.
-    QCOMPARE(window.Config().policies[0]->changed, 0);
+    QVERIFY(!Pending(window.Config(), 3));
     QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
     QCOMPARE(Control<QLabel>(window, "statusLine")->text().startsWith(QStringLiteral("Saved to %1.").arg(path)),
              lines >= 0);
@@ -713,7 +714,7 @@ void TestCMainDlg::load()
     QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
     if (message.isEmpty() && mode == 0) {
         for (const auto& record : window.Config().policies)
-            QCOMPARE(record->changed, 1);
+            QVERIFY(Pending(window.Config(), record->index));
         QCOMPARE(Cell(window, 2, 2), QStringLiteral("ICMP"));
     }
 }

@@ -126,7 +126,6 @@ void TestReviewRestore::reviewCopiesAndSavesItsText()
     CMainDlg window(CMainDlg::WithoutStartUp);
     LoadRouter(window);
     window.Config().PolicyAt(2)->wan = 4;
-    window.Config().PolicyAt(2)->changed = 1;
     window.Config().TableChanged();
     window.Config().RemovePolicy(4);
     const QStringList planned = PlanCommands(window.Config());

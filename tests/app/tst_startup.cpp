@@ -9,6 +9,7 @@
 #include "dialogs/ReviewDlg.h"
 #include "lang/LanguageTable.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/PendingPlan.h"
 #include "tests/support/RouterSimProcess.h"
 
 #include <QComboBox>
@@ -365,11 +366,9 @@ void TestStartUp::reviewListsWhatApplyThenSends()
     RouterConfig& config = window.Config();
     config.RemovePolicy(2);
     config.PolicyAt(1)->wan = 4;
-    config.PolicyAt(1)->changed = 1;
     config.TableChanged();
     auto added = std::make_unique<PolicyRecord>(*config.PolicyAt(12));
     added->index = 5;
-    added->changed = 1;
     config.InsertPolicy(std::move(added));
     window.ShowPage(0);
 
@@ -421,7 +420,6 @@ void TestStartUp::applyReportsWhatTheRouterDidNotKeep()
     QVERIFY(ShowLoggedIn(window));
     const qsizetype loadCommands = sim->logLines().size();
     window.Config().PolicyAt(2)->wan = 4;
-    window.Config().PolicyAt(2)->changed = 1;
     window.Config().TableChanged();
 
     QStringList rows;
@@ -441,7 +439,7 @@ void TestStartUp::applyReportsWhatTheRouterDidNotKeep()
     QCOMPARE(messages.size(), reported ? 1 : 0);
     if (reported)
         QVERIFY(messages[0].endsWith(LanguageTable::Global().GetUiText("Apply_ReadBackDiffers")));
-    QCOMPARE(window.Config().PolicyAt(2)->changed, reported ? 1 : 0);
+    QCOMPARE(Pending(window.Config(), 2), reported);
 }
 
 QTEST_MAIN(TestStartUp)

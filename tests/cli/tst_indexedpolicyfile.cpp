@@ -5,6 +5,7 @@
 
 #include "model/PolicyCsv.h"
 #include "model/RouterConfig.h"
+#include "tests/support/PendingPlan.h"
 #include "tests/support/PolicyBuilder.h"
 #include "tests/support/PolicyText.h"
 
@@ -40,11 +41,14 @@ IndexedPolicyFile::Result Read(const QByteArray& text)
     return IndexedPolicyFile::Read(std::string_view(text.constData(), size_t(text.size())));
 }
 
-// A router's table as the load leaves it: nothing pending, nothing changed.
+// A router's table as the load leaves it: the router's copy holds every
+// policy, so nothing is pending.
 void FillRouterTable(RouterConfig& config, std::initializer_list<int32_t> indices)
 {
-    for (const int32_t index : indices)
+    for (const int32_t index : indices) {
         config.AppendPolicy(PolicyBuilder(index).Protocol(8).Destination("10.0.0.0", "255.0.0.0").Wan(2).Build());
+        config.routerCopy.SetHeld(*config.policies.back());
+    }
     config.lastIndex = config.usedIndices.empty() ? 0 : config.usedIndices.back();
 }
 
@@ -112,8 +116,11 @@ void TestIndexedPolicyFile::read()
     const IndexedPolicyFile::Result result = Read(text);
     QCOMPARE(Flags(result), flags);
     QCOMPARE(Lines(result.policies), policies);
+    // Loaded into a table, every policy read is written at the next apply.
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    IndexedPolicyFile::LoadInto(config, result.policies);
     for (const PolicyRecord& policy : result.policies)
-        QCOMPARE(policy.changed, 1);
+        QVERIFY(Pending(config, policy.index));
 }
 
 void TestIndexedPolicyFile::formatWritesWhatReadGivesBack()
@@ -127,7 +134,7 @@ void TestIndexedPolicyFile::formatWritesWhatReadGivesBack()
     QCOMPARE(QByteArray::fromStdString(text).count("\r\n"), 4);
     QVERIFY(text.starts_with("1,8,0.0.0.0,0.0.0.0,0,0,2,10.0.0.0,255.0.0.0\r\n"));
     for (const auto& record : config.policies)
-        QCOMPARE(record->changed, 0);
+        QVERIFY(!Pending(config, record->index));
 
     const IndexedPolicyFile::Result back = IndexedPolicyFile::Read(text);
     QVERIFY(back.flagged.empty());
@@ -148,8 +155,9 @@ void TestIndexedPolicyFile::loadIntoKeepsIndicesAndPendsTheRest()
     QCOMPARE(config.usedIndices, (std::vector<int32_t>{2, 3, 9}));
     QCOMPARE(config.lastIndex, 9);
     QCOMPARE(config.deletedIndices, (std::vector<int32_t>{1, 5}));
-    QCOMPARE(PolicyText::Describe(config),
-             QStringList({"2," + kFields + ",1", "3," + kFields + ",1", "9," + kOther + ",1"}));
+    QCOMPARE(PolicyText::Describe(config), QStringList({"2," + kFields, "3," + kFields, "9," + kOther}));
+    for (const int32_t index : {2, 3, 9})
+        QVERIFY(Pending(config, index));
 }
 
 void TestIndexedPolicyFile::plainPoliciesLoadAsClearAllAndLoadAll_data()
@@ -164,7 +172,7 @@ void TestIndexedPolicyFile::plainPoliciesLoadAsClearAllAndLoadAll_data()
 }
 
 // brisel-cli numbers a plain file's lines 1, 2, 3 and loads them with
-// LoadInto: the table, the pending deletions and the changed marks must be
+// LoadInto: the table, the pending deletions and the pending writes must be
 // those the window's Clear All and "Load all" leave.
 void TestIndexedPolicyFile::plainPoliciesLoadAsClearAllAndLoadAll()
 {
@@ -192,8 +200,10 @@ void TestIndexedPolicyFile::plainPoliciesLoadAsClearAllAndLoadAll()
     RouterConfig window{RouterConfig::NoDefaults{}};
     RouterConfig cli{RouterConfig::NoDefaults{}};
     for (RouterConfig* config : {&window, &cli}) {
-        for (const int index : routerIndices)
+        for (const int index : routerIndices) {
             config->AppendPolicy(PolicyBuilder(index).Build());
+            config->routerCopy.SetHeld(*config->policies.back());
+        }
         config->lastIndex = routerIndices.isEmpty() ? 0 : routerIndices.last();
     }
     window.ClearTable();
@@ -204,6 +214,8 @@ void TestIndexedPolicyFile::plainPoliciesLoadAsClearAllAndLoadAll()
     QCOMPARE(cli.usedIndices, window.usedIndices);
     QCOMPARE(cli.deletedIndices, window.deletedIndices);
     QCOMPARE(cli.lastIndex, window.lastIndex);
+    for (const auto& record : cli.policies)
+        QCOMPARE(Pending(cli, record->index), Pending(window, record->index));
 }
 
 QTEST_APPLESS_MAIN(TestIndexedPolicyFile)

@@ -389,7 +389,7 @@ void TestLoadCfgDlg::jobEndsTheWindow()
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     sim.exportPort();
     RouterConfig config{RouterConfig::NoDefaults{}};
-    config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
+    config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0"));
     config.lastIndex = 1;
     // The simulator starts with policies 1, 2 and 5.
     KnowRouterHolds(config, SampleRouter::Table());
@@ -446,7 +446,7 @@ void TestLoadCfgDlg::cancelAsksTheApplyToStop()
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
     sim.exportPort();
     RouterConfig config{RouterConfig::NoDefaults{}};
-    config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
+    config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0"));
     config.lastIndex = 1;
 
     CLoadCfgDlg dialog;
@@ -518,7 +518,7 @@ void TestLoadCfgDlg::applyHoldsTheRouterLock()
     }
 
     RouterConfig config{RouterConfig::NoDefaults{}};
-    config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
+    config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0"));
     config.lastIndex = 1;
     KnowRouterHolds(config, SampleRouter::Table());
 
@@ -537,7 +537,7 @@ void TestLoadCfgDlg::applyHoldsTheRouterLock()
         QVERIFY(messages.isEmpty());
         QCOMPARE(heldDuringJob, std::optional<bool>(true));
         QVERIFY(!sim.logLines().isEmpty());
-        QCOMPARE(config.PolicyAt(1)->changed, 0);
+        QVERIFY(!Pending(config, 1));
         QLockFile after(lockPath);
         QVERIFY2(after.tryLock(0), "the lock outlived the apply");
         return;
@@ -546,7 +546,7 @@ void TestLoadCfgDlg::applyHoldsTheRouterLock()
     QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobOutcome(expectedResult), QStringLiteral("127.0.0.1"),
                                                       sim.port(), lockPath).text);
     QVERIFY(sim.logLines().isEmpty());
-    QCOMPARE(config.PolicyAt(1)->changed, 1);
+    QVERIFY(Pending(config, 1));
 }
 
 QTEST_MAIN(TestLoadCfgDlg)

@@ -2,6 +2,8 @@
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
 #include "lang/LanguageTable.h"
+#include "model/RouterConfig.h"
+#include "tests/support/PendingPlan.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -59,6 +61,17 @@ uint32_t FromWireBytes(unsigned a, unsigned b, unsigned c, unsigned d)
     uint32_t value = 0;
     std::memcpy(&value, bytes.data(), 4);
     return value;
+}
+
+// Whether the next apply writes `record` to a router that holds `held` at
+// its index, or nothing there when `held` is null.
+bool PendingAgainst(const PolicyRecord& record, const PolicyRecord* held = nullptr)
+{
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    if (held)
+        config.routerCopy.SetHeld(*held);
+    config.AppendPolicy(std::make_unique<PolicyRecord>(record));
+    return Pending(config, record.index);
 }
 
 PolicyRecord FtpRecord()
@@ -158,7 +171,7 @@ void TestPolicyEditor::newPolicyOkCreatesRecord()
     QVERIFY(created);
     QCOMPARE(dialog.Record(), created.get());
     QCOMPARE(created->index, 7);
-    QCOMPARE(created->changed, 1);
+    QVERIFY(PendingAgainst(*created));
     QCOMPARE(created->protocol, 0);
     QCOMPARE(created->wan, uint16_t(1));
     QCOMPARE(created->portStart, uint16_t(0));
@@ -169,8 +182,9 @@ void TestPolicyEditor::newPolicyOkCreatesRecord()
 }
 
 // An FTP record with ports 20-21 shows the fixed 21-21, and OK without any
-// change still marks it changed. OK also clears the mark of fields a file
-// load could not keep: every field now holds what the dialog shows.
+// change leaves nothing to send to a router that holds it. OK also clears the
+// mark of fields a file load could not keep: every field now holds what the
+// dialog shows, so a router without it gets it at the next apply.
 void TestPolicyEditor::existingRecordShownAndEditedInPlace()
 {
     PolicyRecord record = FtpRecord();
@@ -194,7 +208,8 @@ void TestPolicyEditor::existingRecordShownAndEditedInPlace()
     QCOMPARE(dialog.Record(), &record);
     QVERIFY(!dialog.TakeNewRecord());
     const PolicyRecord before = FtpRecord();
-    QCOMPARE(record.changed, 1);
+    QVERIFY(!PendingAgainst(record, &before));
+    QVERIFY(PendingAgainst(record));
     QCOMPARE(record.fieldFaults, uint16_t{0});
     QVERIFY(!record.lineAsWritten);
     QCOMPARE(record.portStart, uint16_t(21));
@@ -402,7 +417,8 @@ void TestPolicyEditor::clearAndCancelResults()
     QVERIFY(messages.isEmpty());
     QCOMPARE(dialog.Record(), withRecord ? &record : nullptr);
     QCOMPARE(record.protocol, 2);
-    QCOMPARE(record.changed, 0);
+    const PolicyRecord held = FtpRecord();
+    QVERIFY(!PendingAgainst(record, &held));
 }
 
 void TestPolicyEditor::refusedOkStoresNothing_data()
@@ -446,7 +462,7 @@ void TestPolicyEditor::refusedOkStoresNothing()
     editor.cancel->click();
 
     QCOMPARE(dialog.result(), 2);
-    QCOMPARE(record.changed, 0);
+    QVERIFY(!PendingAgainst(record, &before));
     QCOMPARE(record.protocol, before.protocol);
     QCOMPARE(record.wan, before.wan);
     QCOMPARE(record.srcAddr, before.srcAddr);
@@ -482,7 +498,7 @@ void TestPolicyEditor::refusedOkCreatesNoRecord()
             QVERIFY(taken);
             QCOMPARE(taken.get(), dialog.Record());
             QCOMPARE(taken->index, 9);
-            QCOMPARE(taken->changed, 1);
+            QVERIFY(PendingAgainst(*taken));
             QCOMPARE(taken->portStart, uint16_t(7000));
             QCOMPARE(taken->portEnd, uint16_t(7001));
         } else {

@@ -11,6 +11,7 @@
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
+#include "tests/support/PendingPlan.h"
 #include "tests/support/PolicyText.h"
 #include "tests/support/RouterSimProcess.h"
 #include "tests/support/SampleRouter.h"
@@ -185,6 +186,8 @@ void TestRouterFaults::applyUnderFaults()
     QCOMPARE(!sim.committedTable().trimmed().isEmpty(), routerCommitted);
 
     QCOMPARE(Describe(config), PendingEdits());
+    QVERIFY(Pending(config, 2));
+    QVERIFY(Pending(config, 7));
     QCOMPARE(config.usedIndices, (std::vector<int32_t>{1, 2, 7}));
     QCOMPARE(config.deletedIndices, std::vector<int32_t>{5});
     QCOMPARE(config.lastIndex, 7);

@@ -159,9 +159,7 @@ TableState Snapshot(const RouterConfig& config)
 // target, or else becomes a new policy. A policy that entries belong to ends
 // with the LAN source (the one every entry carries) and with the WAN of the
 // last of them that names group 1 or 2; with none such, a policy whose source
-// had to be corrected takes b, and any other keeps its WAN. It is marked
-// changed when its source was wrong or one of those entries wanted another
-// WAN than it had. New policies follow the highest index in the table (or
+// had to be corrected takes b, and any other keeps its WAN. New policies follow the highest index in the table (or
 // lastIndex, when higher), in file order, and leave the pending deletions.
 // Numbering past 2,147,483,647 refuses the whole merge.
 bool ExpectedQuickSet(const TableState& before, const RouterConfig& config, int32_t a, int32_t b,
@@ -198,15 +196,11 @@ bool ExpectedQuickSet(const TableState& before, const RouterConfig& config, int3
         const PolicyRecord& lan = *owners[pos].front();
         const bool sourceWrong = record.srcAddr != lan.srcAddr || record.srcMask != lan.srcMask;
         const PolicyRecord* lastGrouped = nullptr;
-        bool otherWanWanted = false;
         for (const PolicyRecord* entry : owners[pos]) {
             if (!grouped(*entry))
                 continue;
             lastGrouped = entry;
-            otherWanWanted = otherWanWanted || wanFor(*entry) != record.wan;
         }
-        if (sourceWrong || otherWanWanted)
-            record.changed = 1;
         if (lastGrouped)
             record.wan = static_cast<uint16_t>(wanFor(*lastGrouped));
         else if (sourceWrong)
@@ -216,7 +210,6 @@ bool ExpectedQuickSet(const TableState& before, const RouterConfig& config, int3
     }
     for (const PolicyRecord* entry : unmatched) {
         PolicyRecord added = *entry;
-        added.changed = 1;
         added.index = static_cast<int32_t>(++base);
         added.wan = static_cast<uint16_t>(wanFor(*entry));
         after.policies.push_back(added);
@@ -229,7 +222,7 @@ bool ExpectedQuickSet(const TableState& before, const RouterConfig& config, int3
 
 bool SameRecord(const PolicyRecord& x, const PolicyRecord& y)
 {
-    return x.changed == y.changed && x.index == y.index && x.protocol == y.protocol && x.srcAddr == y.srcAddr
+    return x.index == y.index && x.protocol == y.protocol && x.srcAddr == y.srcAddr
            && x.dstAddr == y.dstAddr && x.srcMask == y.srcMask && x.dstMask == y.dstMask
            && x.portStart == y.portStart && x.portEnd == y.portEnd && x.wan == y.wan;
 }
@@ -270,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fill(real, fixture, file);
     Fill(plain, fixture, file);
     for (const auto& entry : real.defaultEntries) {
-        FuzzInput::Check(entry->protocol == 8 && entry->index == -1 && entry->changed == 0 && entry->portStart == 0
+        FuzzInput::Check(entry->protocol == 8 && entry->index == -1 && entry->portStart == 0
                              && entry->portEnd == 0 && entry->srcAddr == 0 && entry->srcMask == 0,
                          "a default entry is not an ALL policy to a destination");
     }

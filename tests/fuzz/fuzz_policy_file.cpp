@@ -2,6 +2,7 @@
 // index. The insert is checked against a plain line-by-line replay of the
 // renumbering, and every loaded table must survive a save and a reload.
 
+#include "model/ApplyPlan.h"
 #include "model/PolicyCsv.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
@@ -49,6 +50,7 @@ void Fill(RouterConfig& config, const Fixture& fixture)
         auto record = std::make_unique<PolicyRecord>();
         record->index = index;
         record->protocol = 0;
+        config.routerCopy.SetHeld(*record);
         config.AppendPolicy(std::move(record));
     }
     config.lastIndex = fixture.used.empty() ? 0 : fixture.used.back();
@@ -116,7 +118,7 @@ void CheckLineRoundTrip(std::string_view content)
     const std::string_view line = content.substr(0, content.find('\n'));
     PolicyRecord parsed;
     FuzzInput::Check(PolicyCsv::ParsePolicyLine(parsed, line) == 1, "ParsePolicyLine result");
-    FuzzInput::Check(parsed.changed == 1 && parsed.index == -1, "ParsePolicyLine changed or index");
+    FuzzInput::Check(parsed.index == -1, "ParsePolicyLine changed the index");
     std::string written = PolicyCsv::FormatPolicyLine(parsed);
     FuzzInput::Check(!written.empty() && written.back() == '\n', "FormatPolicyLine line end");
     written.pop_back();
@@ -164,12 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FuzzInput::Check(config.policies.size() == fixture.used.size() + lines, "not one policy per line");
 
-    // Policies below the insertion index stay as they were; the new ones and
-    // those moved up must be written at the next apply.
+    // Policies below the insertion index stay as the router holds them: the
+    // next apply writes none of them.
     const int32_t first = std::stoi(std::string(indexText));
-    for (const auto& record : config.policies)
-        FuzzInput::Check(record->changed == (lines > 0 && record->index >= first ? 1 : 0),
-                         "changed mark after the insert");
+    for (const ApplyPlan::Step& step : ApplyPlan::Build(config).steps)
+        FuzzInput::Check(step.kind != ApplyPlan::Write || step.index >= first,
+                         "the insert left a policy below its index pending");
 
     // The replay costs lines x policies x deletions; small inputs suffice.
     if (lines <= 300) {

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     record.index = 7;
     const int found = PolicyListParser::ParsePolicy(config, reply, record);
     FuzzInput::Check(found == 0 || found == 1, "ParsePolicy result");
-    FuzzInput::Check(record.index == 7 && record.changed == 0, "ParsePolicy touched index or changed");
+    FuzzInput::Check(record.index == 7, "ParsePolicy touched the index");
     FuzzInput::Check(record.protocol >= -1 && record.protocol <= 9, "protocol code out of range");
     if (found == 0) {
         PolicyRecord reset;

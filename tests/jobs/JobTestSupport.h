@@ -3,6 +3,7 @@
 #include "jobs/JobContract.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
+#include "tests/support/PendingPlan.h"
 #include "tests/support/PolicyBuilder.h"
 #include "tests/support/RecordingProgress.h"
 
@@ -18,7 +19,7 @@
 // Every field in one call, in the order of the router's write command.
 inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol, const char* src, const char* srcMask,
                                                 uint16_t portStart, uint16_t portEnd, uint16_t wan,
-                                                const char* dst, const char* dstMask, int32_t changed)
+                                                const char* dst, const char* dstMask)
 {
     return PolicyBuilder(index)
         .Protocol(protocol)
@@ -26,7 +27,6 @@ inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol,
         .Ports(portStart, portEnd)
         .Wan(wan)
         .Destination(dst, dstMask)
-        .Changed(changed)
         .Build();
 }
 

@@ -49,9 +49,9 @@ std::vector<int32_t> Indices(const RouterConfig& config)
 void VerifyEditsPending(const RouterConfig& config)
 {
     QCOMPARE(config.deletedIndices, std::vector<int32_t>{5});
-    QCOMPARE(config.PolicyAt(1)->changed, 0);
-    QCOMPARE(config.PolicyAt(2)->changed, 1);
-    QCOMPARE(config.PolicyAt(7)->changed, 1);
+    QVERIFY(!Pending(config, 1));
+    QVERIFY(Pending(config, 2));
+    QVERIFY(Pending(config, 7));
 }
 
 } // namespace
@@ -126,11 +126,11 @@ void TestJobRunner::loadReadsIdentityTableAndQuickSetState()
 
     RouterConfig config{RouterConfig::NoDefaults{}};
     // Two of the three defaults stand in the table: group 1 through WAN 3, group 2 through WAN 4.
-    config.defaultEntries.push_back(MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 1, "10.0.0.0", "255.0.0.0", 0));
+    config.defaultEntries.push_back(MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 1, "10.0.0.0", "255.0.0.0"));
     config.defaultEntries.push_back(
-        MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2, "203.0.113.0", "255.255.255.0", 0));
+        MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2, "203.0.113.0", "255.255.255.0"));
     config.defaultEntries.push_back(
-        MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2, "198.51.100.0", "255.255.255.0", 0));
+        MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2, "198.51.100.0", "255.255.255.0"));
 
     QCOMPARE(Run(config, JobKind::Load), JobOk);
 
@@ -145,7 +145,7 @@ void TestJobRunner::loadReadsIdentityTableAndQuickSetState()
     QCOMPARE(config.lastIndex, 12);
 
     const PolicyRecord& second = *config.policies[1];
-    QCOMPARE(second.changed, 0);
+    QVERIFY(!Pending(config, 2));
     QCOMPARE(second.protocol, 0);
     QCOMPARE(TextConvert::AddrToDotted(second.srcAddr), std::string("192.168.1.0"));
     QCOMPARE(TextConvert::AddrToDotted(second.srcMask), std::string("255.255.255.0"));
@@ -175,8 +175,7 @@ void TestJobRunner::applySendsDeletionsWritesAndCommitInOrder()
     config.RemovePolicy(1);
     config.RemovePolicy(5);
     config.PolicyAt(2)->wan = 4;
-    config.PolicyAt(2)->changed = 1;
-    config.InsertPolicy(MakePolicy(7, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
+    config.InsertPolicy(MakePolicy(7, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0"));
 
     QCOMPARE(Run(config, JobKind::Apply), JobOk);
 
@@ -193,8 +192,8 @@ void TestJobRunner::applySendsDeletionsWritesAndCommitInOrder()
                                 "7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0"}));
 
     QVERIFY(config.deletedIndices.empty());
-    QCOMPARE(config.PolicyAt(2)->changed, 0);
-    QCOMPARE(config.PolicyAt(7)->changed, 0);
+    QVERIFY(!Pending(config, 2));
+    QVERIFY(!Pending(config, 7));
     QCOMPARE(progress.statuses, QStringList({"Auto login...", "Updating configuration...", "Commit ..."}));
     // Two deletions and two policies: the bar ends at 4 of 4.
     QCOMPARE(progress.ranges.back().upper, 4);

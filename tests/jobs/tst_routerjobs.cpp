@@ -14,6 +14,7 @@
 #include "model/ApplySettlement.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
+#include "tests/support/PendingPlan.h"
 #include "tests/support/PolicyBuilder.h"
 #include "tests/support/PolicyText.h"
 #include "tests/support/SampleRouter.h"
@@ -81,14 +82,15 @@ QStringList PlanCommands(const RouterConfig& config)
     return commands;
 }
 
-Indices Changed(const RouterConfig& config)
+// The indices the next apply writes, in table order.
+Indices PendingIndices(const RouterConfig& config)
 {
-    Indices changed;
+    Indices pending;
     for (const auto& record : config.policies) {
-        if (record->changed)
-            changed.push_back(record->index);
+        if (Pending(config, record->index))
+            pending.push_back(record->index);
     }
-    return changed;
+    return pending;
 }
 
 // One line per report row: index, why, what the router shows, and whether
@@ -130,6 +132,7 @@ std::vector<PolicyRecord> EditedTable()
 } // namespace
 
 Q_DECLARE_METATYPE(CliSetup)
+Q_DECLARE_METATYPE(PolicyRecord)
 
 class TestRouterJobs : public QObject
 {
@@ -149,6 +152,8 @@ private slots:
     void cancelStopsAfterTheCommandBeingTyped_data();
     void cancelStopsAfterTheCommandBeingTyped();
     void failedEchoCheckIsRememberedForTheRouter();
+    void loadLeftoversTakeTheRouterValue_data();
+    void loadLeftoversTakeTheRouterValue();
     void applyMovesTheBarOncePerPolicy_data();
     void applyMovesTheBarOncePerPolicy();
     void failuresBeforeTheLoginSendNoCommand_data();
@@ -348,7 +353,7 @@ void TestRouterJobs::apply_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<Indices>("deleted");
-    QTest::addColumn<Indices>("changed");
+    QTest::addColumn<Indices>("pending");
     QTest::addColumn<QList<int>>("pauses");
     QTest::addColumn<qint64>("clockMs");
 
@@ -362,22 +367,22 @@ void TestRouterJobs::apply_data()
     // edit stays pending. A lost connection costs no time-out and no pause.
     const int incomplete = JobApplyIncomplete;
     const Indices deleted{5};
-    const Indices changed{2, 7};
+    const Indices pending{2, 7};
     QTest::newRow("closed right after the login") << CloseAfter(0) << incomplete << QStringList() << deleted
-                                                  << changed << login << kLoginPausesMs;
+                                                  << pending << login << kLoginPausesMs;
     QTest::newRow("closed after the check") << CloseAfter(1) << incomplete << QStringList{kCheck} << deleted
-                                            << changed << login << kLoginPausesMs;
+                                            << pending << login << kLoginPausesMs;
     QTest::newRow("closed after the deletion") << CloseAfter(2) << incomplete << Checked(Commands({0})) << deleted
-                                               << changed << login << kLoginPausesMs;
+                                               << pending << login << kLoginPausesMs;
     QTest::newRow("closed before the commit") << CloseAfter(4) << incomplete << Checked(Commands({0, 1, 2}))
-                                              << deleted << changed << login << kLoginPausesMs;
+                                              << deleted << pending << login << kLoginPausesMs;
     // A commit whose prompt never came may have taken effect: resending is
     // harmless, losing the edits is not. Each unconfirmed command costs its
     // 5 s prompt wait and the 2 s pause.
-    QTest::newRow("commit never confirmed") << NoPromptAfter(4) << incomplete << Checked(all) << deleted << changed
+    QTest::newRow("commit never confirmed") << NoPromptAfter(4) << incomplete << Checked(all) << deleted << pending
                                             << QList<int>{1500, 500, 2000} << kLoginPausesMs + 5000 + 2000;
     QTest::newRow("no prompt after the second command")
-        << NoPromptAfter(3) << incomplete << Checked(all) << deleted << changed
+        << NoPromptAfter(3) << incomplete << Checked(all) << deleted << pending
         << QList<int>{1500, 500, 2000, 2000} << kLoginPausesMs + 2 * (5000 + 2000);
 
     // An unconfirmed deletion or write stays pending after the commit; the
@@ -402,13 +407,13 @@ void TestRouterJobs::apply_data()
                table.push_back(PolicyBuilder(3).Record());
                cli.ServeTable(table);
            })
-        << int(JobStaleTable) << QStringList{kCheck} << deleted << changed << login << kLoginPausesMs;
+        << int(JobStaleTable) << QStringList{kCheck} << deleted << pending << login << kLoginPausesMs;
     QTest::newRow("router lost a policy")
         << CliSetup([](ScriptedCli& cli) { cli.ServeTable({SampleRouter::Table()[0], SampleRouter::Table()[2]}); })
-        << int(JobStaleTable) << QStringList{kCheck} << deleted << changed << login << kLoginPausesMs;
+        << int(JobStaleTable) << QStringList{kCheck} << deleted << pending << login << kLoginPausesMs;
     QTest::newRow("used list cut short")
         << CliSetup([](ScriptedCli& cli) { cli.replies["network policy -used"] = "Used Index:1,x,5\r\n"; })
-        << int(JobStaleTable) << QStringList{kCheck} << deleted << changed << login << kLoginPausesMs;
+        << int(JobStaleTable) << QStringList{kCheck} << deleted << pending << login << kLoginPausesMs;
 }
 
 void TestRouterJobs::apply()
@@ -417,7 +422,7 @@ void TestRouterJobs::apply()
     QFETCH(int, expected);
     QFETCH(QStringList, commands);
     QFETCH(Indices, deleted);
-    QFETCH(Indices, changed);
+    QFETCH(Indices, pending);
     QFETCH(QList<int>, pauses);
     QFETCH(qint64, clockMs);
 
@@ -427,7 +432,7 @@ void TestRouterJobs::apply()
 
     QCOMPARE(cli.commands, commands);
     QCOMPARE(config.deletedIndices, deleted);
-    QCOMPARE(Changed(config), changed);
+    QCOMPARE(PendingIndices(config), pending);
     QCOMPARE(config.usedIndices, (Indices{1, 2, 7}));
     QCOMPARE(cli.pauses, pauses);
     QCOMPARE(cli.clockMs, clockMs);
@@ -472,7 +477,7 @@ void TestRouterJobs::cancelStopsAfterTheCommandBeingTyped()
     QCOMPARE(cli.commands, commands);
     QCOMPARE(config.routerCopy.UnknownIndices(), unknown);
     QCOMPARE(config.deletedIndices, Indices{5});
-    QCOMPARE(Changed(config), (Indices{2, 7}));
+    QCOMPARE(PendingIndices(config), (Indices{2, 7}));
     QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
     QCOMPARE(result.summary.written, size_t(0));
     QVERIFY(cli.closed);
@@ -553,6 +558,50 @@ void TestRouterJobs::unknownCopiesAreReadAgain()
     QCOMPARE(cli.commands, commands);
     if (expected == JobOk)
         QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+}
+
+void TestRouterJobs::loadLeftoversTakeTheRouterValue_data()
+{
+    QTest::addColumn<PolicyRecord>("entry");
+    QTest::addColumn<bool>("takesRouterValue");
+    QTest::addColumn<bool>("written");
+
+    PolicyRecord blank;
+    blank.index = 2;
+    PolicyRecord halfRead = blank;
+    halfRead.protocol = 1;  // the reply ended after the protocol
+    PolicyRecord edited = SampleRouter::Table()[1];
+    edited.wan = 4;
+    PolicyRecord fromFile = SampleRouter::Table()[1];
+    fromFile.wan = 9;
+    fromFile.fieldFaults = 1u << 5;  // the WAN field, as a file line gave it
+    QTest::newRow("blank from a failed read") << blank << true << false;
+    QTest::newRow("half read") << halfRead << true << false;
+    QTest::newRow("edited") << edited << false << true;
+    QTest::newRow("file line that cannot be sent") << fromFile << false << false;
+}
+
+// The apply reads an index whose copy is unknown again. A table entry the
+// load left blank or half read takes what the router shows there; an edit,
+// or a file line the router cannot take, stays as the user has it.
+void TestRouterJobs::loadLeftoversTakeTheRouterValue()
+{
+    QFETCH(PolicyRecord, entry);
+    QFETCH(bool, takesRouterValue);
+    QFETCH(bool, written);
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillTable(config);
+    *config.PolicyAt(2) = entry;
+    config.routerCopy.SetUnknown(2);
+
+    Run(cli, config, JobKind::Apply);
+
+    QCOMPARE(cli.commands.mid(0, 2), (QStringList{kCheck, QStringLiteral("network policy -s 2")}));
+    QCOMPARE(Describe(*config.PolicyAt(2)), Describe(takesRouterValue ? SampleRouter::Table()[1] : entry));
+    const auto writesTwo = [](const QString& command) { return command.startsWith("network policy -v 2 "); };
+    QCOMPARE(std::any_of(cli.commands.begin(), cli.commands.end(), writesTwo), written);
 }
 
 void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()
@@ -687,7 +736,7 @@ void TestRouterJobs::settleKeepsWhatRouterDoesNotHold_data()
     QTest::addColumn<Indices>("unconfirmed");
     QTest::addColumn<int>("expected");
     QTest::addColumn<Indices>("expectedDeleted");
-    QTest::addColumn<Indices>("expectedChanged");
+    QTest::addColumn<Indices>("expectedPending");
     QTest::addColumn<QStringList>("nextApply");
 
     using V = Indices;
@@ -715,7 +764,7 @@ void TestRouterJobs::settleKeepsWhatRouterDoesNotHold()
     QFETCH(Indices, unconfirmed);
     QFETCH(int, expected);
     QFETCH(Indices, expectedDeleted);
-    QFETCH(Indices, expectedChanged);
+    QFETCH(Indices, expectedPending);
     QFETCH(QStringList, nextApply);
 
     RouterConfig config{RouterConfig::NoDefaults{}};
@@ -730,7 +779,7 @@ void TestRouterJobs::settleKeepsWhatRouterDoesNotHold()
     QCOMPARE(int(ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete), expected);
 
     QCOMPARE(config.deletedIndices, expectedDeleted);
-    QCOMPARE(Changed(config), expectedChanged);
+    QCOMPARE(PendingIndices(config), expectedPending);
     QCOMPARE(PlanCommands(config), nextApply);
 }
 
@@ -742,7 +791,7 @@ void TestRouterJobs::readBackAfterTheCommit_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<QStringList>("readBackCommands");
     QTest::addColumn<Indices>("deleted");
-    QTest::addColumn<Indices>("changed");
+    QTest::addColumn<Indices>("pending");
     QTest::addColumn<QStringList>("reportLines");
 
     // The edits owe the router "-d 5", "-v 2", "-v 7" and the commit; the
@@ -803,7 +852,7 @@ void TestRouterJobs::readBackAfterTheCommit()
     QFETCH(int, expected);
     QFETCH(QStringList, readBackCommands);
     QFETCH(Indices, deleted);
-    QFETCH(Indices, changed);
+    QFETCH(Indices, pending);
     QFETCH(QStringList, reportLines);
 
     ScriptedCli cli;
@@ -818,7 +867,7 @@ void TestRouterJobs::readBackAfterTheCommit()
     const int sent = cli.commands.indexOf("network policy -commit") + 1;
     QCOMPARE(cli.commands.mid(sent > 0 ? sent : cli.commands.size()), readBackCommands);
     QCOMPARE(config.deletedIndices, deleted);
-    QCOMPARE(Changed(config), changed);
+    QCOMPARE(PendingIndices(config), pending);
     QCOMPARE(ReportLines(report), reportLines);
     Indices reported;
     for (const ApplyReport::Row& row : report.rows)
@@ -876,7 +925,7 @@ void TestRouterJobs::routerValueMayBeAcceptedAfterTwoApplies()
     QVERIFY(ApplySettlement::AcceptRouterValue(config, index));
     QCOMPARE(Describe(config), table);
     QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
-    QVERIFY(Changed(config).empty());
+    QVERIFY(PendingIndices(config).empty());
     QVERIFY(config.deletedIndices.empty());
 }
 
@@ -909,7 +958,7 @@ void TestRouterJobs::cancelStopsTheReadBack()
     QCOMPARE(ReportLines(result.report),
              (QStringList{"5 not verified unknown", "2 not verified unknown", "7 not verified unknown"}));
     QCOMPARE(config.deletedIndices, Indices{5});
-    QCOMPARE(Changed(config), (Indices{2, 7}));
+    QCOMPARE(PendingIndices(config), (Indices{2, 7}));
 }
 
 void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed_data()
@@ -952,7 +1001,7 @@ void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed()
     QCOMPARE(cli.commands, Checked(SampleRouter::EditCommands()) + reads);
     QCOMPARE(ReportLines(report), QStringList());
     QCOMPARE(config.deletedIndices, Indices{});
-    QCOMPARE(Changed(config), Indices{});
+    QCOMPARE(PendingIndices(config), Indices{});
     QCOMPARE(config.routerCopy.UnknownIndices(), Indices{});
     QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
 }
@@ -998,13 +1047,11 @@ void TestRouterJobs::snapshotBeforeTheFirstChange()
     QCOMPARE(snapshotFailure.isEmpty(), writable);
     if (!writable) {
         QCOMPARE(config.deletedIndices, Indices{5});
-        QCOMPARE(Changed(config), (Indices{2, 7}));
+        QCOMPARE(PendingIndices(config), (Indices{2, 7}));
         return;
     }
     auto read = SnapshotStore::Read(saved.front().path);
     QVERIFY(read);
-    for (PolicyRecord& policy : read->policies)
-        policy.changed = 0;
     QCOMPARE(Describe(read->policies), Describe(SampleRouter::Table()));
 }
 

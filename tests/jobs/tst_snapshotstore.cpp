@@ -36,13 +36,11 @@ Policies Table(int variant = 0)
             PolicyBuilder(40).Protocol(5).Ports(25, uint16_t(25 + variant)).Wan(4).Record()};
 }
 
-// The policies as a restore gets them: in index order, marked changed.
+// The policies as a restore gets them: in index order.
 QStringList AsRead(Policies policies)
 {
     std::sort(policies.begin(), policies.end(),
               [](const PolicyRecord& a, const PolicyRecord& b) { return a.index < b.index; });
-    for (PolicyRecord& policy : policies)
-        policy.changed = 1;
     return PolicyText::Describe(policies);
 }
 

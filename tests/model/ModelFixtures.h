@@ -2,6 +2,7 @@
 
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
+#include "tests/support/PendingPlan.h"
 #include "tests/support/PolicyBuilder.h"
 
 #include <QFile>
@@ -31,6 +32,14 @@ inline void FillTable(RouterConfig& config, std::initializer_list<int32_t> indic
     for (int32_t index : indices)
         config.AppendPolicy(MakePolicy(index));
     config.lastIndex = config.usedIndices.empty() ? 0 : config.usedIndices.back();
+}
+
+// The router holds every policy of the table as it is, as after a load or an
+// apply: nothing of it is pending.
+inline void HoldTable(RouterConfig& config)
+{
+    for (const auto& policy : config.policies)
+        config.routerCopy.SetHeld(*policy);
 }
 
 inline std::vector<int32_t> Indices(std::initializer_list<int32_t> list)

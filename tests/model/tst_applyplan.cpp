@@ -49,17 +49,12 @@ void TestApplyPlan::sendsOnlyWhatTheRouterLacks_data()
     const PolicyRecord p1 = PolicyBuilder(1).Destination("10.0.0.0", "255.0.0.0").Record();
     const PolicyRecord p2 = PolicyBuilder(2).Protocol(8).Wan(2).Record();
     const PolicyRecord p4 = PolicyBuilder(4).Protocol(1).Ports(53, 53).Record();
-    const auto marked = [](PolicyRecord record) {
-        record.changed = 1;
-        return record;
-    };
     const auto renumbered = [](PolicyRecord record, int32_t index) {
         record.index = index;
-        record.changed = 1;
         return record;
     };
-    const PolicyRecord p2OtherWan = PolicyBuilder(2).Protocol(8).Wan(3).Changed().Record();
-    const PolicyRecord new9 = PolicyBuilder(9).Wan(3).Changed().Record();
+    const PolicyRecord p2OtherWan = PolicyBuilder(2).Protocol(8).Wan(3).Record();
+    const PolicyRecord new9 = PolicyBuilder(9).Wan(3).Record();
     const QString write1 = "network policy -v 1 0 0.0.0.0 0.0.0.0 0 0 1 10.0.0.0 255.0.0.0";
     const QString write2 = "network policy -v 2 8 0.0.0.0 0.0.0.0 0 0 2 0.0.0.0 0.0.0.0";
     const QString write2Wan3 = "network policy -v 2 8 0.0.0.0 0.0.0.0 0 0 3 0.0.0.0 0.0.0.0";
@@ -86,8 +81,8 @@ void TestApplyPlan::sendsOnlyWhatTheRouterLacks_data()
     QTest::newRow("a deleted index written again: a write, no deletion")
         << PolicyList{p1, p2} << IndexList{} << IndexList{2} << PolicyList{p1, p2OtherWan} << QStringList{write2Wan3, commit} << 1
         << 0;
-    QTest::newRow("after Save or Load all of its own table: every policy marked, nothing sent")
-        << PolicyList{p1, p2, p4} << IndexList{} << IndexList{1, 2, 4} << PolicyList{marked(p1), marked(p2), marked(p4)}
+    QTest::newRow("after Save or Load all of its own table: nothing sent")
+        << PolicyList{p1, p2, p4} << IndexList{} << IndexList{1, 2, 4} << PolicyList{p1, p2, p4}
         << QStringList{commit} << 3 << 0;
     // Inserting one policy at 1 moves 1 and 2 up: every index in use is kept
     // and rewritten, none is deleted, and no index the router never had is.
@@ -98,20 +93,20 @@ void TestApplyPlan::sendsOnlyWhatTheRouterLacks_data()
                        "network policy -v 3 8 0.0.0.0 0.0.0.0 0 0 2 0.0.0.0 0.0.0.0", commit}
         << 0 << 0;
     QTest::newRow("after Quick Set: only the new policies")
-        << PolicyList{p1, p2} << IndexList{} << IndexList{} << PolicyList{marked(p1), marked(p2), new9}
+        << PolicyList{p1, p2} << IndexList{} << IndexList{} << PolicyList{p1, p2, new9}
         << QStringList{write9, commit} << 2 << 0;
     // Fields the router cannot take are never sent; the index stays, so it
     // is not deleted either.
     QTest::newRow("not sendable: blank record, protocol 10, WAN 0, WAN 5")
         << PolicyList{p1} << IndexList{2} << IndexList{}
-        << PolicyList{p1, PolicyRecord{0, 2}, PolicyBuilder(3).Protocol(10).Changed().Record(),
-                 PolicyBuilder(4).Wan(0).Changed().Record(), PolicyBuilder(5).Wan(5).Changed().Record(), new9}
+        << PolicyList{p1, PolicyRecord{.index = 2}, PolicyBuilder(3).Protocol(10).Record(),
+                 PolicyBuilder(4).Wan(0).Record(), PolicyBuilder(5).Wan(5).Record(), new9}
         << QStringList{write9, commit} << 1 << 4;
     QTest::newRow("held unchanged but not sendable as stored: left alone")
         << PolicyList{PolicyBuilder(3).Wan(7).Record()} << IndexList{} << IndexList{} << PolicyList{PolicyBuilder(3).Wan(7).Record()}
         << QStringList{commit} << 1 << 0;
     QTest::newRow("written in table order, not index order of the router")
-        << PolicyList{} << IndexList{} << IndexList{} << PolicyList{marked(p1), new9} << QStringList{write1, write9, commit} << 0
+        << PolicyList{} << IndexList{} << IndexList{} << PolicyList{p1, new9} << QStringList{write1, write9, commit} << 0
         << 0;
 }
 
@@ -183,7 +178,7 @@ void TestApplyPlan::differenceRule_data()
                                         << false;
     QTest::newRow("ICMP ignores ports") << tcp().Protocol(9).Record() << tcp().Protocol(9).Ports(5, 5).Record()
                                         << false;
-    QTest::newRow("changed flag ignored") << tcp().Record() << tcp().Changed().Record() << false;
+    QTest::newRow("the same policy") << tcp().Record() << tcp().Record() << false;
 }
 
 void TestApplyPlan::differenceRule()

@@ -75,10 +75,10 @@ void MixedTable(RouterConfig& config)
     config.routerCopy.SetListKnown(true);
 
     config.AppendPolicy(std::make_unique<PolicyRecord>(p1));
-    config.AppendPolicy(PolicyBuilder(2).Protocol(8).Wan(3).Changed().Build());
-    config.AppendPolicy(PolicyBuilder(3).Protocol(1).Ports(80, 81).Destination("172.17.0.0", "255.255.0.0").Changed().Build());
-    config.AppendPolicy(PolicyBuilder(4).Wan(4).Changed().Build());
-    config.AppendPolicy(PolicyBuilder(9).Protocol(7).Ports(1000, 2000).Wan(2).Changed().Build());
+    config.AppendPolicy(PolicyBuilder(2).Protocol(8).Wan(3).Build());
+    config.AppendPolicy(PolicyBuilder(3).Protocol(1).Ports(80, 81).Destination("172.17.0.0", "255.255.0.0").Build());
+    config.AppendPolicy(PolicyBuilder(4).Wan(4).Build());
+    config.AppendPolicy(PolicyBuilder(9).Protocol(7).Ports(1000, 2000).Wan(2).Build());
     config.lastIndex = 9;
     config.AddDeleted(8);
     config.AddDeleted(7);
@@ -148,7 +148,7 @@ void TestPlanReview::showsOldAndNewOfEveryChangedField()
     // Nothing to send: both lists say so, the commit stays.
     RouterConfig same;
     same.routerCopy.SetHeld(PolicyBuilder(1).Record());
-    same.AppendPolicy(PolicyBuilder(1).Changed().Build());
+    same.AppendPolicy(PolicyBuilder(1).Build());
     const std::string nothing = PlanReview::Text(ApplyPlan::Build(same), same.routerCopy, KeyText, 0);
     QCOMPARE(Lines(nothing).count("Review_None"), 2);
     QCOMPARE(CommandLines(nothing), QStringList{"network policy -commit"});
@@ -192,7 +192,7 @@ void TestPlanReview::estimate()
     if (unknownCopy)
         config.routerCopy.SetUnknown(5);
     if (inTable)
-        config.AppendPolicy(PolicyBuilder(5).Destination("10.0.0.0", "255.0.0.0").Changed().Build());
+        config.AppendPolicy(PolicyBuilder(5).Destination("10.0.0.0", "255.0.0.0").Build());
     const PlanReview::Estimate estimate =
         PlanReview::EstimateTime(ApplyPlan::Build(config), config.routerCopy, 2000, readBack);
     QCOMPARE(estimate.commands, int64_t(commands));

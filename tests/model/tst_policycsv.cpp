@@ -55,7 +55,6 @@ struct LiteralTable
             for (size_t p = used.size() - following; p < used.size(); ++p) {
                 AddDeleted(records[p].index);
                 records[p].index += 1;
-                records[p].changed = 1;
                 used[p] = records[p].index;
                 RemoveDeleted(records[p].index);
             }
@@ -88,7 +87,7 @@ QString Difference(const RouterConfig& config, const LiteralTable& expected)
     for (size_t i = 0; i < expected.records.size(); ++i) {
         const PolicyRecord& a = *config.policies[i];
         const PolicyRecord& b = expected.records[i];
-        if (a.index != b.index || a.changed != b.changed || Format(a) != Format(b))
+        if (a.index != b.index || Format(a) != Format(b))
             return QString("record %1").arg(i);
     }
     return {};
@@ -178,17 +177,19 @@ void TestPolicyCsv::parseLine()
     PolicyRecord record;
     record.index = 12;
     QCOMPARE(PolicyCsv::ParsePolicyLine(record, std::string_view(line.constData(), size_t(line.size()))), 1);
-    QCOMPARE(record.changed, 1);
     QCOMPARE(record.index, 12);
     QCOMPARE(QByteArray::fromStdString(Format(record)), formatted + "\n");
+    // The next apply writes the policy only when the line was taken as written.
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    config.AppendPolicy(std::make_unique<PolicyRecord>(record));
+    QCOMPARE(Pending(config, 12), record.fieldFaults == 0);
 }
 
 // Saving a table must not mark its policies as edits.
 void TestPolicyCsv::formatLeavesTheRecordAlone()
 {
-    PolicyRecord record; // a reset record prints its unset values
+    const PolicyRecord record; // a reset record prints its unset values
     QCOMPARE(PolicyCsv::FormatPolicyLine(record), std::string("-1,0.0.0.0,0.0.0.0,0,0,65535,0.0.0.0,0.0.0.0\n"));
-    QCOMPARE(record.changed, 0);
 }
 
 void TestPolicyCsv::saveWritesCrLfLines()
@@ -201,14 +202,15 @@ void TestPolicyCsv::saveWritesCrLfLines()
     config.AppendPolicy(std::move(record));
     config.AppendPolicy(MakePolicy(9, 9, "20.0.0.0", "255.255.0.0", 1));
     config.deletedIndices = {3};
+    HoldTable(config);
 
     const QString path = WriteLines("old contents that must go\n");
     QVERIFY(PolicyCsv::SavePolicyFile(config, path.toStdString()));
     QCOMPARE(ReadFile(path), QByteArray("0,192.168.1.0,255.255.255.0,80,80,2,10.0.0.0,255.0.0.0\r\n"
                                         "9,0.0.0.0,0.0.0.0,0,0,1,20.0.0.0,255.255.0.0\r\n"));
     // Saving is not an edit: the table is left as it was.
-    QCOMPARE(config.policies[0]->changed, 0);
-    QCOMPARE(config.policies[1]->changed, 0);
+    QVERIFY(!Pending(config, 4));
+    QVERIFY(!Pending(config, 9));
 }
 
 void TestPolicyCsv::saveEmptyTable()
@@ -243,8 +245,7 @@ void TestPolicyCsv::saveThenReplaceRoundTrip()
     const std::string path = dir.filePath("round.csv").toStdString();
     QVERIFY(PolicyCsv::SavePolicyFile(config, path));
 
-    for (const auto& record : config.policies)
-        record->changed = 0;
+    HoldTable(config);
     config.ClearTable();
     QCOMPARE(PolicyCsv::LoadPolicyFile(config, path, "1"), PolicyCsv::Loaded);
     QCOMPARE(config.usedIndices, Indices({1, 2, 3}));
@@ -252,7 +253,7 @@ void TestPolicyCsv::saveThenReplaceRoundTrip()
     QCOMPARE(config.deletedIndices, Indices({5, 9})); // 2 is in use again
     for (size_t i = 0; i < lines.size(); ++i) {
         QCOMPARE(config.policies[i]->index, int32_t(i + 1));
-        QCOMPARE(config.policies[i]->changed, 1);
+        QVERIFY(Pending(config, int32_t(i + 1)));
         QCOMPARE(Format(*config.policies[i]), lines[i]);
     }
 }
@@ -263,7 +264,7 @@ void TestPolicyCsv::insert_data()
     QTest::addColumn<int>("lines");
     QTest::addColumn<QByteArray>("at");
     QTest::addColumn<std::vector<int32_t>>("indices");
-    QTest::addColumn<std::vector<int32_t>>("changed"); // per position
+    QTest::addColumn<std::vector<int32_t>>("pending"); // per position
     QTest::addColumn<int>("lastIndex");
     QTest::addColumn<std::vector<int32_t>>("deleted");
 
@@ -287,13 +288,16 @@ void TestPolicyCsv::insert()
     QFETCH(int, lines);
     QFETCH(QByteArray, at);
     QFETCH(std::vector<int32_t>, indices);
-    QFETCH(std::vector<int32_t>, changed);
+    QFETCH(std::vector<int32_t>, pending);
     QFETCH(int, lastIndex);
     QFETCH(std::vector<int32_t>, deleted);
 
+    // The router holds the table, each policy with its own protocol, so that
+    // a policy moved to another index differs from the router's one there.
     RouterConfig config{RouterConfig::NoDefaults{}};
     for (int32_t index : table)
-        config.AppendPolicy(MakePolicy(index));
+        config.AppendPolicy(MakePolicy(index, index % 10));
+    HoldTable(config);
     config.lastIndex = table.empty() ? 0 : table.back();
     QByteArray text;
     for (int i = 0; i < lines; ++i)
@@ -303,8 +307,8 @@ void TestPolicyCsv::insert()
     QCOMPARE(config.usedIndices, indices);
     std::vector<int32_t> marks;
     for (const auto& record : config.policies)
-        marks.push_back(record->changed);
-    QCOMPARE(marks, changed);
+        marks.push_back(Pending(config, record->index));
+    QCOMPARE(marks, pending);
     QCOMPARE(config.lastIndex, lastIndex);
     QCOMPARE(config.deletedIndices, deleted);
 }
@@ -343,11 +347,12 @@ void TestPolicyCsv::loadCannotOpen()
 {
     RouterConfig config{RouterConfig::NoDefaults{}};
     FillTable(config, {1, 3});
+    HoldTable(config);
     QCOMPARE(PolicyCsv::LoadPolicyFile(config, dir.filePath("absent.csv").toStdString(), "1"),
              PolicyCsv::LoadCannotOpen);
     QCOMPARE(PolicyCsv::LoadPolicyFile(config, dir.path().toStdString(), "1"), PolicyCsv::LoadCannotOpen);
     QCOMPARE(config.usedIndices, Indices({1, 3}));
-    QCOMPARE(config.policies.front()->changed, 0);
+    QVERIFY(!Pending(config, 1));
     QVERIFY(config.deletedIndices.empty());
 }
 
@@ -381,13 +386,14 @@ void TestPolicyCsv::loadRefusals()
     config.AppendPolicy(MakePolicy(highest));
     config.lastIndex = highest;
     config.deletedIndices = {7};
+    HoldTable(config);
     const QString path = WriteLines(QByteArray("8,1.1.1.1,0.0.0.0,0,0,1,2.2.2.2,255.0.0.0\n").repeated(lines));
     QCOMPARE(int(PolicyCsv::LoadPolicyFile(config, path.toStdString(), at.toStdString())), result);
     if (result == PolicyCsv::LoadRefused) {
         QCOMPARE(config.usedIndices, Indices({1, highest}));
         QCOMPARE(config.policies.size(), size_t{2});
         QCOMPARE(config.policies.back()->index, highest);
-        QCOMPARE(config.policies.back()->changed, 0);
+        QVERIFY(!Pending(config, highest));
         QCOMPARE(config.lastIndex, highest);
         QCOMPARE(config.deletedIndices, Indices({7}));
     } else {
@@ -411,9 +417,7 @@ void TestPolicyCsv::loadMatchesStepByStepRule()
         const int size = below(7);
         for (int i = 0; i < size; ++i) {
             index = disordered ? 1 + below(10) : index + 1 + below(3);
-            auto record = MakePolicy(index, below(10));
-            record->changed = below(2);
-            config.AppendPolicy(std::move(record));
+            config.AppendPolicy(MakePolicy(index, below(10)));
         }
         config.lastIndex = config.usedIndices.empty() ? 0 : config.usedIndices.back();
         const int highest = std::max(index, 1);

@@ -130,7 +130,7 @@ void TestQuickSet::loadDefaultsLines()
     QCOMPARE(QString::fromStdString(Dotted(entry.dstAddr)), dst);
     QCOMPARE(QString::fromStdString(Dotted(entry.dstMask)), mask);
     QCOMPARE(entry.index, -1);
-    QCOMPARE(entry.changed, 0);
+    QCOMPARE(ApplyPlan::Build(f.config).Count(ApplyPlan::Write), size_t{0});
     QCOMPARE(int(entry.portStart) + int(entry.portEnd), 0);
 }
 
@@ -336,7 +336,7 @@ void TestQuickSet::quickSetUpdatesMatchingPolicies_data()
     QTest::addColumn<int>("recordWan");
     QTest::addColumn<bool>("lanSource");
     QTest::addColumn<int>("wanAfter");
-    QTest::addColumn<int>("changedAfter");
+    QTest::addColumn<int>("pendingAfter");
 
     // Quick Set is called with WAN 3 for group 1 and WAN 4 for the others.
     QTest::newRow("group 2 already in line") << 2 << 4 << true << 4 << 0;
@@ -354,10 +354,11 @@ void TestQuickSet::quickSetUpdatesMatchingPolicies()
     QFETCH(int, recordWan);
     QFETCH(bool, lanSource);
     QFETCH(int, wanAfter);
-    QFETCH(int, changedAfter);
+    QFETCH(int, pendingAfter);
 
     QuickSetFixture f(QByteArray::number(group) + ",10.0.0.0,255.0.0.0\n");
     f.AddMatching(6, "10.0.0.0", "255.0.0.0", uint16_t(recordWan), lanSource);
+    f.config.routerCopy.SetHeld(*f.config.policies.front());
     QuickSetDefaults::PrepareDefaults(f.config);
     QCOMPARE(QuickSetDefaults::QuickSet(f.config, 3, 4), 1);
 
@@ -365,7 +366,7 @@ void TestQuickSet::quickSetUpdatesMatchingPolicies()
     const PolicyRecord& record = *f.config.policies.front();
     QCOMPARE(record.index, 6);
     QCOMPARE(int(record.wan), wanAfter);
-    QCOMPARE(record.changed, changedAfter);
+    QCOMPARE(int(Pending(f.config, 6)), pendingAfter);
     QCOMPARE(Dotted(record.srcAddr), std::string("192.168.1.0"));
     QCOMPARE(f.config.matchedDefaults, 1);
     QCOMPARE(f.config.cncWan, 3);
@@ -376,6 +377,7 @@ void TestQuickSet::quickSetAppendsUnmatched()
 {
     QuickSetFixture f("1,10.0.0.0,255.0.0.0\n2,20.0.0.0,255.0.0.0\n");
     FillTable(f.config, {2, 7});
+    HoldTable(f.config);
     f.config.deletedIndices = {9, 8, 3};
     QuickSetDefaults::PrepareDefaults(f.config);
     QCOMPARE(QuickSetDefaults::QuickSet(f.config, 2, 1), 1);
@@ -385,7 +387,7 @@ void TestQuickSet::quickSetAppendsUnmatched()
     QCOMPARE(f.config.deletedIndices, Indices({3}));
     const PolicyRecord& added = *f.config.policies[2];
     QCOMPARE(added.index, 8);
-    QCOMPARE(added.changed, 1);
+    QVERIFY(Pending(f.config, 8));
     QCOMPARE(added.protocol, 8);
     QCOMPARE(int(added.wan), 2);
     QCOMPARE(Dotted(added.srcAddr), std::string("192.168.1.0"));
@@ -417,11 +419,11 @@ void TestQuickSet::quickSetSearchesOnlyFormerPolicies()
     QuickSetFixture f("1,10.0.0.0,255.0.0.0\n");
     QuickSetDefaults::PrepareDefaults(f.config);
     QuickSetDefaults::QuickSet(f.config, 1, 2);
-    f.config.policies.front()->changed = 0;
+    f.config.routerCopy.SetHeld(*f.config.policies.front());
     QuickSetDefaults::QuickSet(f.config, 4, 2);
     QCOMPARE(f.config.usedIndices, Indices({1}));
     QCOMPARE(int(f.config.policies.front()->wan), 4);
-    QCOMPARE(f.config.policies.front()->changed, 1);
+    QVERIFY(Pending(f.config, 1));
 }
 
 void TestQuickSet::quickSetRefusesIndexOverflow()
@@ -438,11 +440,12 @@ void TestQuickSet::quickSetRefusesIndexOverflow()
     // Now any new policy would pass the limit: nothing may change.
     QuickSetFixture g("1,10.0.0.0,255.0.0.0\n1,20.0.0.0,255.0.0.0\n");
     g.AddMatching(INT32_MAX, "10.0.0.0", "255.0.0.0", 2, false);
+    g.config.routerCopy.SetHeld(*g.config.policies.front());
     QuickSetDefaults::PrepareDefaults(g.config);
     QCOMPARE(QuickSetDefaults::QuickSet(g.config, 3, 4), 0);
     QCOMPARE(g.config.usedIndices, Indices({INT32_MAX}));
     QCOMPARE(int(g.config.policies.front()->wan), 2);
-    QCOMPARE(g.config.policies.front()->changed, 0);
+    QVERIFY(!Pending(g.config, INT32_MAX));
     QCOMPARE(g.config.lastIndex, INT32_MAX);
     QCOMPARE(g.config.cncWan, 2);
     QCOMPARE(g.config.matchedDefaults, 1);

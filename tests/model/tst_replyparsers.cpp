@@ -178,7 +178,6 @@ void TestReplyParsers::policyFields()
     record.index = 3;
     QCOMPARE(PolicyListParser::ParsePolicy(config, View(fullPolicyReply), record), 1);
     QCOMPARE(record.index, 3);
-    QCOMPARE(record.changed, 0);
     QCOMPARE(record.protocol, 7);
     QCOMPARE(TextConvert::AddrToDotted(record.srcAddr), std::string("192.168.1.0"));
     QCOMPARE(TextConvert::AddrToDotted(record.srcMask), std::string("255.255.255.0"));
@@ -187,6 +186,10 @@ void TestReplyParsers::policyFields()
     QCOMPARE(int(record.wan), 3);
     QCOMPARE(TextConvert::AddrToDotted(record.dstAddr), std::string("10.0.0.0"));
     QCOMPARE(TextConvert::AddrToDotted(record.dstMask), std::string("255.0.0.0"));
+    // What was read is what the router holds: nothing to write.
+    config.routerCopy.SetHeld(record);
+    config.AppendPolicy(std::make_unique<PolicyRecord>(record));
+    QVERIFY(!Pending(config, 3));
 }
 
 void TestReplyParsers::policyLabels_data()

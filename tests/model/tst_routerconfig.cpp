@@ -4,6 +4,7 @@
 #include "model/PolicyCsv.h"
 #include "model/PolicyListParser.h"
 #include "model/PolicyRecord.h"
+#include "model/PolicyDifference.h"
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
 
@@ -23,7 +24,7 @@ private slots:
     void portTexts_data();
     void portTexts();
     void samePolicyTargetIgnoresSourceAndWan();
-    void copyFromKeepsChanged();
+    void copyFromCopiesEveryField();
     void deletedListHoldsEachIndexOnce();
     void clearTableMovesEveryIndexToDeleted();
     void removePolicy_data();
@@ -38,9 +39,8 @@ private slots:
 void TestRouterConfig::resetRecordShowsUnset()
 {
     PolicyRecord record = *MakePolicy(4, 3);
-    record.changed = 1;
     record.Reset();
-    QCOMPARE(record.changed, 0);
+    QVERIFY(!PolicyDifference::Sendable(record));
     QCOMPARE(record.index, -1);
     QCOMPARE(PolicyRecord::ProtocolName(record.protocol), "Unknown");
     QCOMPARE(TextConvert::AddrToDotted(record.dstAddr), std::string("0.0.0.0"));
@@ -92,7 +92,6 @@ void TestRouterConfig::samePolicyTargetIgnoresSourceAndWan()
     PolicyRecord b = *MakePolicy(9, 8, "10.0.0.0", "255.0.0.0", 3);
     b.srcAddr = TextConvert::DottedToAddr("192.168.1.0");
     b.srcMask = TextConvert::DottedToAddr("255.255.255.0");
-    b.changed = 1;
     QCOMPARE(a.SamePolicyTarget(b), 1);
 
     // Each compared field on its own breaks the match.
@@ -107,13 +106,16 @@ void TestRouterConfig::samePolicyTargetIgnoresSourceAndWan()
     QCOMPARE(a.SamePolicyTarget(c), 0);
 }
 
-void TestRouterConfig::copyFromKeepsChanged()
+void TestRouterConfig::copyFromCopiesEveryField()
 {
-    PolicyRecord target;
-    target.changed = 1;
+    RouterConfig config{RouterConfig::NoDefaults{}};
     PolicyRecord source = *MakePolicy(5, 9, "1.2.3.4", "255.255.255.255", 4);
+    config.routerCopy.SetHeld(source);
+    config.AppendPolicy(MakePolicy(5, 0));
+    PolicyRecord& target = *config.PolicyAt(5);
+    QVERIFY(Pending(config, 5));
     target.CopyFrom(source);
-    QCOMPARE(target.changed, 1);
+    QVERIFY(!Pending(config, 5));
     QCOMPARE(target.index, 5);
     QCOMPARE(target.protocol, 9);
     QCOMPARE(int(target.wan), 4);

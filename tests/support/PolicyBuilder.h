@@ -7,9 +7,9 @@
 #include <memory>
 
 // Builds one policy for a test, field by field, from readable values:
-//   PolicyBuilder(7).Protocol(8).Destination("10.0.0.0", "255.0.0.0").Wan(2).Changed().Build()
+//   PolicyBuilder(7).Protocol(8).Destination("10.0.0.0", "255.0.0.0").Wan(2).Build()
 // Fields not named keep the values of a plain policy: TCP, 0.0.0.0/0.0.0.0 on
-// both sides, ports 0-0, WAN 1, not changed.
+// both sides, ports 0-0, WAN 1.
 class PolicyBuilder
 {
 public:
@@ -46,11 +46,6 @@ public:
     PolicyBuilder& Wan(uint16_t wan)
     {
         record.wan = wan;
-        return *this;
-    }
-    PolicyBuilder& Changed(int32_t changed = 1)
-    {
-        record.changed = changed;
         return *this;
     }
 

@@ -9,15 +9,14 @@ namespace PolicyText {
 QString Describe(const PolicyRecord& r)
 {
     const auto dotted = [](uint32_t addr) { return QString::fromStdString(TextConvert::AddrToDotted(addr)); };
-    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
+    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
         .arg(r.index)
         .arg(r.protocol)
         .arg(dotted(r.srcAddr), dotted(r.srcMask))
         .arg(r.portStart)
         .arg(r.portEnd)
         .arg(r.wan)
-        .arg(dotted(r.dstAddr), dotted(r.dstMask))
-        .arg(r.changed);
+        .arg(dotted(r.dstAddr), dotted(r.dstMask));
 }
 
 QStringList Describe(const RouterConfig& config)

@@ -10,7 +10,7 @@ class RouterConfig;
 struct PolicyRecord;
 
 // Policies as one line of text each, so that a failing comparison shows the
-// whole policy: "index,protocol,src,srcMask,portStart,portEnd,wan,dst,dstMask,changed".
+// whole policy: "index,protocol,src,srcMask,portStart,portEnd,wan,dst,dstMask".
 namespace PolicyText {
 
 QString Describe(const PolicyRecord& record);

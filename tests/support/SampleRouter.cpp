@@ -36,9 +36,8 @@ void FillPendingEdits(RouterConfig& config)
     FillTable(config);
     config.RemovePolicy(5);
     config.PolicyAt(2)->wan = 4;
-    config.PolicyAt(2)->changed = 1;
     config.InsertPolicy(PolicyBuilder(7).Source("192.168.1.0", "255.255.255.0").Ports(1, 65535).Wan(2)
-                            .Destination("10.0.0.0", "255.0.0.0").Changed().Build());
+                            .Destination("10.0.0.0", "255.0.0.0").Build());
 }
 
 QStringList EditCommands()
