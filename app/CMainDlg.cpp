@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "connection/RouterTiming.h"
 #include "dialogs/ApplyReportDlg.h"
+#include "dialogs/CLoadCfgDlg.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
@@ -18,14 +19,13 @@
 #include "dialogs/NamedComboAccessible.h"
 #include "dialogs/RestoreDlg.h"
 #include "dialogs/ReviewDlg.h"
-#include "jobs/ApplyReadBack.h"
-#include "jobs/CLoadCfgDlg.h"
 #include "jobs/JobRunner.h"
 #include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "lang/QtTranslation.h"
 #include "lang/UiText.h"
 #include "model/ApplyPlan.h"
+#include "model/ApplySettlement.h"
 #include "model/IndexedPolicyFile.h"
 #include "model/LineReader.h"
 #include "model/PlanReview.h"
@@ -135,6 +135,7 @@ QLineEdit* MakeInfoField(QWidget* parent)
 CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
     : QDialog(parent)
 {
+    QuickSetDefaults::LoadDefaults(config, DefaultsLocation::DefaultsFile());
     appIcon = ProgramIcon::Icon();
     setFont(DialogUnits::DialogFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
@@ -714,7 +715,7 @@ void CMainDlg::RunStartUp()
         // The password stays in memory only.
         Settings::WriteLogin(
             {lastLogin.routerAddress, lastLogin.userName, lastLogin.typeAhead, lastLogin.readBack});
-        const int code = RunRouterJob(1);
+        const int code = RunRouterJob(JobKind::Load);
         if (code != CLoadCfgDlg::EndConnectFailed && code != CLoadCfgDlg::EndLoginFailed
             && code != CLoadCfgDlg::EndLoginRefused)
             break;
@@ -786,9 +787,12 @@ void CMainDlg::OnSave()
 
 void CMainDlg::SaveFile(const QString& path)
 {
-    const JobResult result = JobRunner(config, LanguageTable::Global()).RunJob(JobSaveFile, path, QString(), QString());
+    JobRequest request;
+    request.kind = JobKind::SaveFile;
+    request.filePath = path;
+    const JobResult result = JobRunner(config, LanguageTable::Global()).Run(request);
     // The user must not walk away believing the table is saved.
-    if (result == JobFileOpenFailed) {
+    if (result.outcome == JobFileOpenFailed) {
         ShowFailure("File_SaveFail");
         return;
     }
@@ -806,9 +810,10 @@ void CMainDlg::OnLoad()
 
 void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
 {
-    // The file is read and checked before anything changes: replacing
+    // The file is read once and checked before anything changes: replacing
     // empties the table first, and an unreadable or wrong file must not
-    // leave an empty table whose next Apply deletes every policy.
+    // leave an empty table whose next Apply deletes every policy. The bytes
+    // checked are the bytes loaded, even if the file changes meanwhile.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowFailure("File_OpenFail");
@@ -827,11 +832,15 @@ void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
         return;
     if (mode == 0)
         OnClearAll();
-    const JobResult result = JobRunner(config, LanguageTable::Global())
-                                 .RunJob(JobLoadFile, path, QString::number(index), QString());
-    if (result == JobFileOpenFailed)
+    JobRequest request;
+    request.kind = JobKind::LoadFile;
+    request.filePath = path;
+    request.insertAt = index;
+    request.fileContent = content;
+    const JobOutcome outcome = JobRunner(config, LanguageTable::Global()).Run(request).outcome;
+    if (outcome == JobFileOpenFailed)
         ShowFailure("File_OpenFail");
-    else if (result == JobIndexOverflow)
+    else if (outcome == JobIndexOverflow)
         ShowFailure("Index_Overflow");
     ShowPage(currentPage);
 }
@@ -868,10 +877,10 @@ void CMainDlg::ShowFailure(const char* key)
     MessageDialog::Show(this, UiText::Get(key), MessageDialog::Warning);
 }
 
-int CMainDlg::RunRouterJob(int loadMode)
+int CMainDlg::RunRouterJob(JobKind kind)
 {
     CLoadCfgDlg progress(this);
-    progress.SetJob(loadMode, lastLogin, &config);
+    progress.SetJob(CLoadCfgDlg::RequestFor(kind, lastLogin), &config);
     return progress.exec();
 }
 
@@ -879,10 +888,11 @@ int CMainDlg::RunRouterJob(int loadMode)
 void CMainDlg::OnApply()
 {
     CLoadCfgDlg progress(this);
-    progress.SetJob(0, lastLogin, &config);
+    progress.SetJob(CLoadCfgDlg::RequestFor(JobKind::Apply, lastLogin), &config);
     progress.exec();
-    if (progress.jobResult() == JobOk) {
-        const JobRunner::ApplySummary& summary = progress.applySummary();
+    const JobResult& result = progress.result();
+    if (result.Ok()) {
+        const ApplySummary& summary = result.summary;
         QString note = UiText::Fill(UiText::Get("Main_ApplyDone"),
                                     {QString::number(summary.written), QString::number(summary.deleted),
                                      QString::number(summary.unchanged)});
@@ -892,7 +902,7 @@ void CMainDlg::OnApply()
     } else {
         statusNote.clear();
     }
-    ShowApplyReport(progress.applyReport());
+    ShowApplyReport(result.report);
     // Accepting the router's value may have added or removed a policy.
     ShowPage(std::min<int64_t>(currentPage, PageCount() - 1));
 }
@@ -903,7 +913,7 @@ void CMainDlg::ShowApplyReport(const ApplyReport& report)
 {
     if (report.Empty())
         return;
-    ApplyReportDlg dialog(report, [this](int32_t index) { return ApplyReadBack::AcceptRouterValue(config, index); },
+    ApplyReportDlg dialog(report, [this](int32_t index) { return ApplySettlement::AcceptRouterValue(config, index); },
                           this);
     dialog.exec();
 }
@@ -916,7 +926,7 @@ void CMainDlg::OnReload()
     if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Main_AskReload", pending)))
         return;
     statusNote.clear();
-    const int code = RunRouterJob(1);
+    const int code = RunRouterJob(JobKind::Load);
     if (code == CLoadCfgDlg::EndOk)
         TakeRouterInfo();
     ShowPage(std::min<int64_t>(currentPage, PageCount() - 1));

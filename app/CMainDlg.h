@@ -2,6 +2,7 @@
 
 #include "dialogs/RouterLogin.h"
 #include "jobs/DefaultsLocation.h"
+#include "jobs/JobContract.h"
 #include "model/RouterConfig.h"
 
 #include <QDialog>
@@ -102,7 +103,7 @@ private:
     void RunStartUp();
     // Runs one router job (1 load, 0 apply) under the progress window and
     // returns the window's end code.
-    int RunRouterJob(int loadMode);
+    int RunRouterJob(JobKind kind);
     void ShowRouterInfo();
     void TakeRouterInfo();
 
@@ -177,7 +178,7 @@ private:
     int32_t currentPage = 0;
     // Quick Set's provider networks: "defaults.csv" in the working folder,
     // else in the user's configuration folder.
-    RouterConfig config{DefaultsLocation::DefaultsFile()};
+    RouterConfig config;
     // The last thing done that the status line keeps saying (saved, applied).
     QString statusNote;
     QString pendingText;

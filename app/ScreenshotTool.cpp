@@ -16,7 +16,7 @@
 #include "dialogs/MessageDialog.h"
 #include "dialogs/RestoreDlg.h"
 #include "dialogs/ReviewDlg.h"
-#include "jobs/CLoadCfgDlg.h"
+#include "dialogs/CLoadCfgDlg.h"
 #include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "lang/QtTranslation.h"
@@ -218,12 +218,12 @@ void CaptureLanguage(int language, const QDir& dir)
 
     // Shown without running their event loops long enough for a job to start.
     CLoadCfgDlg progress;
-    progress.SetJob(1, RouterLogin(), &mainWindow.Config());
+    progress.SetJob(CLoadCfgDlg::RequestFor(JobKind::Load, RouterLogin()), &mainWindow.Config());
     progress.SetStatusText(LanguageTable::Global().GetUiText("Login").toStdString());
     Capture(progress, prefix + QStringLiteral("progress.png"));
     // An apply adds the command count and Cancel.
     CLoadCfgDlg applyProgress;
-    applyProgress.SetJob(0, RouterLogin(), &mainWindow.Config());
+    applyProgress.SetJob(CLoadCfgDlg::RequestFor(JobKind::Apply, RouterLogin()), &mainWindow.Config());
     applyProgress.SetStatusText(LanguageTable::Global().GetUiText("Updating").toStdString());
     applyProgress.SetCommandCount(412, 8058);
     Capture(applyProgress, prefix + QStringLiteral("progress_apply.png"));

@@ -25,6 +25,7 @@
 #include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
+#include "model/RouterCommands.h"
 #include "model/RouterConfig.h"
 #include "RawSocket.h"
 #include "SimulatorProcess.h"
@@ -70,7 +71,7 @@ PolicyRecord QuickSetPolicy(int32_t index)
 
 QByteArray CsvLine(const PolicyRecord& r)
 {
-    const std::string command = ApplyPlan::WriteCommand(r);
+    const std::string command = RouterCommands::WritePolicy(r);
     // "network policy -v N p src mask ps pe wan dst mask" -> the eight fields.
     QList<QByteArray> fields = QByteArray::fromStdString(command).split(' ');
     fields = fields.mid(4);
@@ -145,7 +146,7 @@ int64_t PerCharacterTrips(const std::string& command)
 
 struct JobRun
 {
-    JobResult result = JobOk;
+    JobOutcome result = JobOk;
     double seconds = 0;
     int64_t sends = 0;
 };
@@ -159,17 +160,21 @@ JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, bool typeAhead, 
         table.LoadLanguage(LanguageTable::English);
         return table;
     }();
-    qputenv("BRISEL_TELNET_PORT", QByteArray::number(port));
     JobRun run;
     JobRunner runner(config, language, [&run] { return std::make_unique<CountingConnection>(run.sends); },
                      RouterTiming());
-    runner.SetTypeAhead(typeAhead);
-    runner.SetReadBack(readBack);
-    runner.SetSnapshotStore(SnapshotStore(snapshots.path()));
+    JobRequest request;
+    request.kind = kind;
+    request.address = QStringLiteral("127.0.0.1");
+    request.port = port;
+    request.user = QString::fromLatin1(kUser);
+    request.password = QString::fromLatin1(kPassword);
+    request.typeAhead = typeAhead;
+    request.readBack = readBack;
+    request.snapshots = SnapshotStore(snapshots.path());
     QElapsedTimer timer;
     timer.start();
-    run.result = runner.RunJob(kind, QStringLiteral("127.0.0.1"), QString::fromLatin1(kPassword),
-                               QString::fromLatin1(kUser));
+    run.result = runner.Run(request).outcome;
     run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9 - kFixedPausesMs / 1000.0;
     return run;
 }
@@ -206,7 +211,7 @@ void ApplyNewPolicies(benchmark::State& state, bool typeAhead, int count, bool r
                 if (step.kind == ApplyPlan::Write)
                     trips += typeAhead ? 3 : PerCharacterTrips("network policy -s " + std::to_string(step.index));
         }
-        const JobRun run = RunJob(config, JobApply, sim.port, typeAhead, readBack);
+        const JobRun run = RunJob(config, JobKind::Apply, sim.port, typeAhead, readBack);
         if (run.result != JobOk || rtt <= 0) {
             state.SkipWithError("apply did not complete");
             return;
@@ -261,7 +266,7 @@ void BM_LoadThenApplyOwnTable(benchmark::State& state)
         const double rtt = RawRoundTrip();
         SimulatorProcess sim({"--port", "0", "--policies", table.fileName(), "--rtt-us", QString::number(kRttUs)});
         RouterConfig config{RouterConfig::NoDefaults{}};
-        const JobRun load = RunJob(config, JobLoad, sim.port, true);
+        const JobRun load = RunJob(config, JobKind::Load, sim.port, true);
         if (load.result != JobOk || static_cast<int>(config.policies.size()) != count || rtt <= 0) {
             state.SkipWithError("load did not complete");
             return;
@@ -269,7 +274,7 @@ void BM_LoadThenApplyOwnTable(benchmark::State& state)
         for (const auto& record : config.policies)
             record->changed = 1;
         const ApplyPlan plan = ApplyPlan::Build(config);
-        const JobRun apply = RunJob(config, JobApply, sim.port, true);
+        const JobRun apply = RunJob(config, JobKind::Apply, sim.port, true);
         if (apply.result != JobOk || plan.steps.size() != 1) {
             state.SkipWithError("apply sent more than the commit");
             return;

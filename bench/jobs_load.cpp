@@ -172,14 +172,17 @@ void BM_LoadRouter500(benchmark::State& state)
         }
         const double rttBefore = MeasureRawRoundTrip(sim.port, 2000);
         const double replayBefore = ReplayLoadExchange(sim.port, commands);
-        qputenv("BRISEL_TELNET_PORT", QByteArray::number(sim.port));
-
         RouterConfig config{RouterConfig::NoDefaults{}};
         JobRunner runner(config, language);
+        JobRequest request;
+        request.kind = JobKind::Load;
+        request.address = QStringLiteral("127.0.0.1");
+        request.port = sim.port;
+        request.user = QString::fromLatin1(kUser);
+        request.password = QString::fromLatin1(kPassword);
         QElapsedTimer timer;
         timer.start();
-        const JobResult result = runner.RunJob(JobLoad, QStringLiteral("127.0.0.1"),
-                                               QString::fromLatin1(kPassword), QString::fromLatin1(kUser));
+        const JobOutcome result = runner.Run(request).outcome;
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9 - kFixedPausesMs / 1000.0;
         const double replay = (replayBefore + ReplayLoadExchange(sim.port, commands)) / 2;
         const double rtt = (rttBefore + MeasureRawRoundTrip(sim.port, 2000)) / 2;

@@ -103,8 +103,7 @@ void BM_PrepareDefaults(benchmark::State& state)
     FillTable(config, 5000);
     AddDefaults(config, 5000);
     for (auto _ : state) {
-        QuickSetDefaults::PrepareDefaults(config);
-        benchmark::DoNotOptimize(config.progressPos);
+        benchmark::DoNotOptimize(QuickSetDefaults::PrepareDefaults(config));
     }
 }
 BENCHMARK(BM_PrepareDefaults)->Unit(benchmark::kMillisecond);

@@ -6,8 +6,9 @@
 #include "cli/PasswordSource.h"
 #include "cli/PolicyFileInput.h"
 #include "cli/PrefixList.h"
-#include "jobs/RouterLock.h"
+#include "cli/TerminalProgress.h"
 #include "connection/CTelnetSocket.h"
+#include "jobs/JobRunner.h"
 #include "model/ApplyPlan.h"
 #include "model/IndexedPolicyFile.h"
 #include "model/LineReader.h"
@@ -17,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +30,7 @@ QByteArray PlainText(const RouterConfig& config)
 {
     QByteArray text;
     for (const auto& record : config.policies) {
-        PolicyRecord copy = *record;  // formatting marks a record changed
-        std::string line = PolicyCsv::FormatPolicyLine(copy);
+        std::string line = PolicyCsv::FormatPolicyLine(*record);
         line.pop_back();
         text += QByteArray::fromStdString(line) + "\r\n";
     }
@@ -70,9 +69,9 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, QString& error)
     return true;
 }
 
-QString LoadFailure(JobResult result, const QString& router, quint16 port)
+QString LoadFailure(JobOutcome outcome, const QString& router, quint16 port)
 {
-    switch (result) {
+    switch (outcome) {
     case JobNoSocket:
     case JobConnectFailed:
         return QStringLiteral("cannot reach %1 on port %2").arg(router).arg(port);
@@ -122,9 +121,10 @@ void WarnAboutList(const QString& path, const PrefixList::Result& list)
 
 } // namespace
 
-BriselCli::BriselCli(const CliOptions& options)
-    : options(options), output(options.json)
+BriselCli::BriselCli(const CliOptions& options, const RouterTiming& timing)
+    : options(options), output(options.json), timing(timing)
 {
+    language.LoadLanguage(LanguageTable::English);
 }
 
 BriselCli::~BriselCli() = default;
@@ -153,7 +153,7 @@ int BriselCli::Run()
 int BriselCli::RunShow()
 {
     RouterConfig config{RouterConfig::NoDefaults{}};
-    if (const int code = ReadRouter(config, false))
+    if (const int code = ReadRouter(config))
         return code;
     output.Lines(CliReport::IdentityText(config, options.router) + QStringList{QString()}
                  + CliReport::TableText(config));
@@ -170,7 +170,7 @@ int BriselCli::RunExport()
             return output.Finish(ExitUsage, {}, problem + QStringLiteral("; nothing was read"));
     }
     RouterConfig config{RouterConfig::NoDefaults{}};
-    if (const int code = ReadRouter(config, false))
+    if (const int code = ReadRouter(config))
         return code;
 
     const bool gaps = HasGaps(config);
@@ -209,7 +209,7 @@ int BriselCli::RunFile()
                         : options.dryRun                             ? PlanUse::DryRun
                                                                      : PlanUse::Apply;
     RouterConfig config{RouterConfig::NoDefaults{}};
-    if (const int code = ReadRouter(config, use == PlanUse::Apply))
+    if (const int code = ReadRouter(config))
         return code;
     IndexedPolicyFile::LoadInto(config, std::move(input.policies));
     return UsePlan(config, use);
@@ -239,7 +239,7 @@ int BriselCli::RunQuickSet()
     }
     if (config.defaultEntries.empty())
         CliOutput::Warning(QStringLiteral("%1 holds no networks").arg(options.file));
-    if (const int code = ReadRouter(config, !options.dryRun))
+    if (const int code = ReadRouter(config))
         return code;
     if (!QuickSetDefaults::QuickSet(config, options.cncWan, options.telecomWan)) {
         return output.Finish(ExitRefused, {},
@@ -272,7 +272,7 @@ int BriselCli::RunDefaults()
     return ExitDone;
 }
 
-int BriselCli::PrepareConnection(bool applies)
+int BriselCli::PrepareConnection()
 {
     interrupts = std::make_unique<InterruptNotifier>();
     connect(interrupts.get(), &InterruptNotifier::interrupted, this, &BriselCli::OnInterrupt);
@@ -280,11 +280,7 @@ int BriselCli::PrepareConnection(bool applies)
         return code;
     if (InterruptNotifier::Interrupted())
         return Cancelled();
-    if (applies) {
-        if (const int code = TakeLock())
-            return code;
-    }
-    jobs.ShowProgress(TerminalProgress::Wanted());
+    progressWanted = TerminalProgress::Wanted();
     return ExitDone;
 }
 
@@ -303,45 +299,48 @@ int BriselCli::ObtainPassword()
     case PasswordSource::Unreadable:
         return output.Finish(ExitUsage, {}, password.error);
     }
-    jobs.SetLogin({options.router, Port(), options.user, password.password});
-    jobs.SetTypeAhead(options.typeAhead);
-    jobs.SetReadBack(!options.noVerify);
+    login.address = options.router;
+    login.port = Port();
+    login.user = options.user;
+    login.password = password.password;
+    login.typeAhead = options.typeAhead;
+    login.readBack = !options.noVerify;
     return ExitDone;
 }
 
-int BriselCli::TakeLock()
+int BriselCli::ReadRouter(RouterConfig& config)
 {
-    lock = std::make_unique<RouterLock>(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-                                        options.router, Port());
-    switch (lock->TryLock()) {
-    case RouterLock::Locked:
-        return ExitDone;
-    case RouterLock::HeldElsewhere:
-        return output.Finish(ExitRefused, {},
-                             QStringLiteral("another run is applying to %1 (lock %2); nothing was sent")
-                                 .arg(options.router, lock->FilePath()));
-    case RouterLock::CannotCreate:
-        break;
-    }
-    return output.Finish(ExitRefused, {},
-                         QStringLiteral("cannot create the lock %1; nothing was sent").arg(lock->FilePath()));
-}
-
-int BriselCli::ReadRouter(RouterConfig& config, bool applies)
-{
-    if (const int code = PrepareConnection(applies))
+    if (const int code = PrepareConnection())
         return code;
     return LoadRouter(config);
 }
 
+JobResult BriselCli::RunJob(RouterConfig& config, JobKind kind)
+{
+    auto connect = [this]() -> std::unique_ptr<RouterConnection> {
+        return std::make_unique<CliConnection>(std::make_unique<CTelnetSocket>(), control);
+    };
+    JobRunner runner(config, language, connect, timing);
+    std::optional<TerminalProgress> progress;
+    if (progressWanted)
+        progress.emplace();
+    JobRequest request = login;
+    request.kind = kind;
+    if (kind == JobKind::Apply)
+        runningApply = &runner;
+    JobResult result = runner.Run(request, progress ? &*progress : nullptr);
+    runningApply = nullptr;
+    return result;
+}
+
 int BriselCli::LoadRouter(RouterConfig& config)
 {
-    const JobResult result = jobs.Load(config);
-    if (jobs.Stopped())
+    const JobOutcome outcome = RunJob(config, JobKind::Load).outcome;
+    if (Stopped())
         return Cancelled();
-    if (result == JobOk)
+    if (outcome == JobOk)
         return ExitDone;
-    return output.Finish(CliJobs::ExitFor(result), {}, LoadFailure(result, options.router, Port()));
+    return output.Finish(ExitFor(outcome), {}, LoadFailure(outcome, options.router, Port()));
 }
 
 int BriselCli::UsePlan(RouterConfig& config, PlanUse use)
@@ -376,17 +375,27 @@ int BriselCli::UsePlan(RouterConfig& config, PlanUse use)
 // pending, so the plan built again afterwards is exactly what is unconfirmed.
 int BriselCli::ApplyPlanned(RouterConfig& config)
 {
-    if (jobs.Stopped() || InterruptNotifier::Interrupted())
+    if (Stopped() || InterruptNotifier::Interrupted())
         return Cancelled();
-    const JobResult result = jobs.Apply(config);
+    const JobResult applied = RunJob(config, JobKind::Apply);
+    const JobOutcome result = applied.outcome;
+    if (result == JobRouterLocked) {
+        return output.Finish(ExitFor(result), {},
+                             QStringLiteral("another run is applying to %1 (lock %2); nothing was sent")
+                                 .arg(options.router, applied.failureDetail));
+    }
+    if (result == JobLockFailed) {
+        return output.Finish(ExitFor(result), {},
+                             QStringLiteral("cannot create the lock %1; nothing was sent").arg(applied.failureDetail));
+    }
     const ApplyPlan left = ApplyPlan::Build(config);
-    const JobRunner::ApplySummary& summary = jobs.LastApplySummary();
+    const ApplySummary& summary = applied.summary;
     QJsonObject report{{"deleted", qint64(summary.deleted)},
                        {"written", qint64(summary.written)},
                        {"unchanged", qint64(summary.unchanged)},
                        {"notSendable", CliReport::NotSendable(config, left)},
                        {"unconfirmed", CliReport::Steps(left, false)},
-                       {"undone", CliReport::Undone(jobs.LastApplyReport())}};
+                       {"undone", CliReport::Undone(applied.report)}};
     if (result == JobOk) {
         report.insert("result", "applied");
         output.Lines({QStringLiteral("Applied: %1 deleted, %2 written, %3 unchanged, committed.")
@@ -395,24 +404,24 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
                           .arg(summary.unchanged)});
         return output.Finish(ExitDone, report);
     }
-    const bool cancelled = result == JobCancelled || jobs.Stopped();
+    const bool cancelled = result == JobCancelled || Stopped();
     report.insert("result", cancelled                        ? "cancelled"
                                 : result == JobStaleTable        ? "stale"
                                 : result == JobSnapshotFailed    ? "snapshot"
                                 : result == JobReadBackDiffers   ? "differs"
                                                                  : "incomplete");
     if (result == JobStaleTable)
-        return output.Finish(CliJobs::ExitFor(result), report,
+        return output.Finish(ExitFor(result), report,
                              QStringLiteral("the router's table changed since it was read; nothing was sent"));
     if (result == JobSnapshotFailed)
-        return output.Finish(CliJobs::ExitFor(result), report,
+        return output.Finish(ExitFor(result), report,
                              QStringLiteral("cannot save the router's table before the apply (%1); nothing was sent")
-                                 .arg(jobs.LastSnapshotFailure()));
+                                 .arg(applied.failureDetail));
     // Every change left for the next apply, with why it did not take.
     QStringList lines{QStringLiteral("Did not take (index, why, what was sent, what the router shows):")};
-    lines += CliReport::UndoneLines(jobs.LastApplyReport());
+    lines += CliReport::UndoneLines(applied.report);
     output.Lines(lines);
-    const int code = cancelled ? int(ExitApplyIncomplete) : CliJobs::ExitFor(result);
+    const int code = cancelled ? int(ExitApplyIncomplete) : ExitFor(result);
     QString error = cancelled ? QStringLiteral("the apply was cancelled before the router confirmed it")
         : result == JobReadBackDiffers
         ? QStringLiteral("committed, but the router does not show every change as sent")
@@ -433,15 +442,51 @@ int BriselCli::Cancelled() const
 }
 
 // With a connection up, the job is stopped and ends on its own path, which
-// reports what the router did not confirm. Without one (connecting, or
-// between the jobs) nothing is being sent, and the run ends at once.
+// reports what the router did not confirm: a running apply stops after the
+// command being typed, without its commit; any other job stops after what it
+// is waiting for. Without a connection (connecting, or between the jobs)
+// nothing is being sent, and the run ends at once.
 void BriselCli::OnInterrupt()
 {
-    const bool connected = jobs.Connected();
-    jobs.Stop();
+    const bool connected = control.connected;
+    if (runningApply) {
+        runningApply->RequestCancel();
+        applyCancelled = true;
+    } else {
+        control.stopped = true;
+    }
     if (connected)
         return;
     Cancelled();
-    lock.reset();
     std::_Exit(ExitApplyIncomplete);
+}
+
+int BriselCli::ExitFor(JobOutcome outcome)
+{
+    switch (outcome) {
+    case JobOk:
+        return ExitDone;
+    case JobNoSocket:
+    case JobConnectFailed:
+        return ExitUnreachable;
+    case JobLoginFailed:
+    case JobLoginRefused:
+        return ExitLogin;
+    case JobLoadIncomplete:
+    case JobLoadReadFailed:
+        return ExitReadFailed;
+    case JobApplyIncomplete:
+    case JobCancelled:
+    case JobReadBackDiffers:
+        return ExitApplyIncomplete;
+    case JobStaleTable:
+    case JobSnapshotFailed:
+    case JobRouterLocked:
+    case JobLockFailed:
+        return ExitRefused;
+    case JobFileOpenFailed:
+    case JobIndexOverflow:
+        return ExitUsage;
+    }
+    return ExitApplyIncomplete;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "cli/CliJobs.h"
+#include "cli/CliConnection.h"
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
+#include "connection/RouterTiming.h"
+#include "jobs/JobContract.h"
+#include "lang/LanguageTable.h"
 
 #include <QObject>
 
@@ -10,19 +13,21 @@
 
 class ApplyPlan;
 class InterruptNotifier;
+class JobRunner;
 class RouterConfig;
-class RouterLock;
 
 // One run of brisel-cli: checks its files before anything else, obtains the
-// password, takes the router's lock when it applies, loads the router's table
-// with the window's load job, shapes the table in memory with the model's own
-// operations and prints or runs the apply plan with the window's apply job.
-// What is sent is always the apply plan's decision, never this class's.
+// password, loads the router's table with the window's load job, shapes the
+// table in memory with the model's own operations and prints or runs the
+// apply plan with the window's apply job. Each job is a request to the job
+// runner, over connections an interrupt can stop; what is sent, and the
+// router's lock, are the runner's business, never this class's.
 class BriselCli : public QObject
 {
     Q_OBJECT
 public:
-    explicit BriselCli(const CliOptions& options);
+    // `timing`: the pauses and time-outs of the router jobs.
+    BriselCli(const CliOptions& options, const RouterTiming& timing);
     ~BriselCli() override;
 
     // Runs the command; returns the exit code.
@@ -37,13 +42,16 @@ private:
     int RunQuickSet();
     int RunDefaults();
 
-    // Password, interrupt handling and, for a run that applies, the lock:
-    // ExitDone when the run may connect, else the exit code it ends with.
-    int PrepareConnection(bool applies);
+    // Password and interrupt handling: ExitDone when the run may connect,
+    // else the exit code it ends with.
+    int PrepareConnection();
     int ObtainPassword();
-    int TakeLock();
     // PrepareConnection, then LoadRouter.
-    int ReadRouter(RouterConfig& config, bool applies);
+    int ReadRouter(RouterConfig& config);
+    // Runs one router job of `kind` on `config` with the run's login.
+    JobResult RunJob(RouterConfig& config, JobKind kind);
+    // True once an interrupt stopped a job.
+    bool Stopped() const { return control.stopped || applyCancelled; }
     // Loads the router's table into `config`: ExitDone or the exit code.
     int LoadRouter(RouterConfig& config);
     // Prints the plan for the table `config` now holds, or applies it.
@@ -53,10 +61,20 @@ private:
     quint16 Port() const;
     int Cancelled() const;
     void OnInterrupt();
+    // The exit code for a job's outcome.
+    static int ExitFor(JobOutcome outcome);
 
     CliOptions options;
     CliOutput output;
-    CliJobs jobs;
+    RouterTiming timing;
+    // The status texts of the jobs appear only in the progress line; the
+    // rest of the output is English, so they are too.
+    LanguageTable language;
+    // The login every router job of the run uses.
+    JobRequest login;
+    bool progressWanted = false;
+    CliConnection::Control control;
+    JobRunner* runningApply = nullptr;
+    bool applyCancelled = false;
     std::unique_ptr<InterruptNotifier> interrupts;
-    std::unique_ptr<RouterLock> lock;
 };

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-// The connection of one brisel-cli job: the real connection, always opened to
-// the port the command line chose, which an interrupt can stop. Once stopped
+// The connection of one brisel-cli job: the real connection, which an
+// interrupt can stop. Once stopped
 // it sends nothing more (no half-typed command is ever ended), the wait in
 // progress fails when its packet or its time-out comes, every later wait fails
 // at once, and it counts as lost: the job ends on its lost-connection path,
@@ -20,11 +20,10 @@ public:
         bool connected = false;  // a connection of this run is up
     };
 
-    CliConnection(std::unique_ptr<RouterConnection> inner, quint16 port, Control& control);
+    CliConnection(std::unique_ptr<RouterConnection> inner, Control& control);
     ~CliConnection() override;
 
     bool Create() override;
-    // Connects to `host` on the chosen port; `port` is not used.
     bool ConnectTo(const QString& host, quint16 port, int timeoutMs) override;
     void Close() override;
     qint64 Send(const char* data, int count) override;
@@ -35,6 +34,5 @@ public:
 
 private:
     std::unique_ptr<RouterConnection> inner;
-    quint16 port;
     Control& control;
 };

@@ -1,6 +1,7 @@
 #include "cli/CliReport.h"
 
 #include "model/PolicyRecord.h"
+#include "model/RouterCommands.h"
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
 
@@ -145,7 +146,7 @@ QStringList CliReport::NotSendableLines(const RouterConfig& config, const ApplyP
 {
     QStringList lines;
     for (const size_t position : plan.notSendable)
-        lines << Text(ApplyPlan::WriteCommand(*config.policies.at(position)));
+        lines << Text(RouterCommands::WritePolicy(*config.policies.at(position)));
     return lines;
 }
 

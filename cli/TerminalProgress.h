@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/JobProgress.h"
+#include "jobs/JobProgress.h"
 
 #include <cstdint>
 #include <string>

@@ -3,21 +3,28 @@
 #include "connection/CTelnetSocket.h"
 #include "connection/TelnetSession.h"
 #include "jobs/ApplyReadBack.h"
+#include "jobs/RouterLock.h"
+#include "jobs/RouterReads.h"
 #include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
-#include "model/JobProgress.h"
+#include "model/ApplySettlement.h"
+#include "jobs/JobProgress.h"
+#include "jobs/ProgressMeter.h"
+#include "model/LineReader.h"
 #include "model/PolicyCsv.h"
 #include "model/PolicyDifference.h"
 #include "model/PolicyListParser.h"
 #include "model/PolicyRecord.h"
 #include "model/QuickSetDefaults.h"
+#include "model/RouterCommands.h"
 #include "model/RouterConfig.h"
 #include "model/RouterInfoParser.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <filesystem>
 #include <memory>
@@ -27,28 +34,7 @@
 
 namespace {
 
-using RangeForm = RouterConfig::RangeForm;
-
-// The parsers read the reply as C text: up to its first zero byte.
-std::string_view ReplyText(const QByteArray& reply)
-{
-    return std::string_view(reply.constData(), qstrnlen(reply.constData(), reply.size()));
-}
-
-// Runs a read. A typed-ahead line whose echo failed was erased, and the
-// session now types per character: the read runs once more.
-bool RunRead(TelnetSession& session, QByteArray& reply, const QByteArray& command)
-{
-    if (session.RunCommand(reply, command))
-        return true;
-    return session.LastResult() == TelnetSession::CommandResult::EchoFailedLineErased
-        && session.RunCommand(reply, command);
-}
-
-QByteArray ReadPolicyCommand(int32_t index)
-{
-    return QByteArrayLiteral("network policy -s ") + QByteArray::number(index);
-}
+using RangeForm = ProgressMeter::RangeForm;
 
 std::filesystem::path FilePath(const QString& text)
 {
@@ -79,18 +65,27 @@ JobRunner::JobRunner(RouterConfig& config, const LanguageTable& language, Connec
 {
 }
 
-JobResult JobRunner::RunJob(JobKind kind, const QString& text1, const QString& text2, const QString& text3)
+JobResult JobRunner::Run(const JobRequest& job, JobProgress* progress)
 {
-    switch (kind) {
-    case JobLoad:
-    case JobApply:
-        return RunRouterJob(kind, text1, text2, text3);
-    case JobLoadFile:
-        return LoadFile(text1, text2);
-    case JobSaveFile:
-        return SaveFile(text1);
+    request = &job;
+    result = JobResult();
+    meter = ProgressMeter(progress);
+    switch (job.kind) {
+    case JobKind::Load:
+    case JobKind::Apply:
+        result = RunRouterJob();
+        break;
+    case JobKind::LoadFile:
+        result.outcome = LoadFile();
+        break;
+    case JobKind::SaveFile:
+        result.outcome = SaveFile();
+        break;
     }
-    return JobOk;
+    meter = ProgressMeter();
+    cancelRequested = false;
+    request = nullptr;
+    return std::move(result);
 }
 
 std::string JobRunner::UiText(const char* key) const
@@ -98,62 +93,83 @@ std::string JobRunner::UiText(const char* key) const
     return language.GetUiText(key).toStdString();
 }
 
+// An apply changes the router, so it runs only under the router's lock, held
+// from before it connects until it has ended; a load changes nothing and
+// takes no lock.
+JobResult JobRunner::RunRouterJob()
+{
+    cancelled = false;
+    if (request->kind == JobKind::Load) {
+        result.outcome = RunLocked();
+        return std::move(result);
+    }
+    const QString folder = request->lockFolder.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        : request->lockFolder;
+    RouterLock lock(folder, request->address, request->port);
+    switch (lock.TryLock()) {
+    case RouterLock::Locked:
+        result.outcome = RunLocked();
+        break;
+    case RouterLock::HeldElsewhere:
+        result.outcome = JobRouterLocked;
+        result.failureDetail = lock.FilePath();
+        break;
+    case RouterLock::CannotCreate:
+        result.outcome = JobLockFailed;
+        result.failureDetail = lock.FilePath();
+        break;
+    }
+    return std::move(result);
+}
+
 // Connects, logs in and runs the job. With type-ahead, a line the session
 // could not show erased closes the connection without a carriage return; the
 // job then runs once more on a new connection, typed per character. Nothing
 // was lost: the load starts again, and an apply checks the router's table
 // again and sends what is still needed.
-JobResult JobRunner::RunRouterJob(JobKind kind, const QString& address, const QString& password,
-                                  const QString& userName)
+JobOutcome JobRunner::RunLocked()
 {
-    cancelRequested = false;
-    cancelled = false;
-    if (kind == JobApply) {
-        applySummary = ApplySummary();
-        applyReport = ApplyReport();
-        snapshotFailure.clear();
-    }
-    routerAddress = address;
     bool lineAbandoned = false;
-    const JobResult result = RunSession(kind, address, password, userName, lineAbandoned);
+    const JobOutcome outcome = RunSession(lineAbandoned);
     if (!lineAbandoned || cancelled)
-        return result;
-    return RunSession(kind, address, password, userName, lineAbandoned);
+        return outcome;
+    return RunSession(lineAbandoned);
 }
 
 // One connection: its destructor closes it on every path.
-JobResult JobRunner::RunSession(JobKind kind, const QString& address, const QString& password,
-                                const QString& userName, bool& lineAbandoned)
+JobOutcome JobRunner::RunSession(bool& lineAbandoned)
 {
     lineAbandoned = false;
     const std::unique_ptr<RouterConnection> connection = connect();
     if (!connection || !connection->Create())
         return JobNoSocket;
-    config.SetStatus(UiText("Login"));
-    if (!connection->ConnectTo(address, CTelnetSocket::TelnetPort(), timing.connectMs))
+    meter.SetStatus(UiText("Login"));
+    if (!connection->ConnectTo(request->address, request->port, timing.connectMs))
         return JobConnectFailed;
     connection->PauseWithMessages(timing.afterConnectMs);
 
     TelnetSession session(*connection, timing);
-    const int login = session.Login(password.toLocal8Bit(), userName.toLocal8Bit(), timing.loginMs);
+    const int login =
+        session.Login(request->password.toLocal8Bit(), request->user.toLocal8Bit(), timing.loginMs);
     if (login == TelnetSession::LoginRefused)
         return JobLoginRefused;
     if (login != TelnetSession::LoginOk)
         return JobLoginFailed;
-    if (typeAhead && !EchoFailedRouters().contains(address))
+    if (request->typeAhead && !EchoFailedRouters().contains(request->address))
         session.SetTyping(TelnetSession::Typing::TypeAhead);
 
-    config.ShowProgress();
-    config.progressPos = 0;
-    config.SetProgressRange(100, RangeForm::Bits32);
+    meter.Show();
+    meter.Reset();
+    meter.SetRange(100, RangeForm::Bits32);
 
-    const JobResult result =
-        kind == JobLoad ? LoadConfiguration(*connection, session) : ApplyChanges(*connection, session);
+    const JobOutcome outcome = request->kind == JobKind::Load ? LoadConfiguration(*connection, session)
+                                                              : ApplyChanges(*connection, session);
     if (session.EchoCheckFailed())
-        EchoFailedRouters().insert(address);
+        EchoFailedRouters().insert(request->address);
     lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased;
     connection->Close();
-    return result;
+    return outcome;
 }
 
 void JobRunner::ForgetEchoFailures()
@@ -174,9 +190,9 @@ void JobRunner::ForgetEchoFailures()
 // state, as a failed read leaves them, so `policies` keeps running parallel
 // to `usedIndices`. A router that closes after the last reply has still given
 // the whole configuration.
-JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSession& session)
+JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSession& session)
 {
-    config.SetStatus(UiText("Loading"));
+    meter.SetStatus(UiText("Loading"));
     config.policies.clear();
     config.usedIndices.clear();
     config.deletedIndices.clear();
@@ -187,11 +203,11 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
     QByteArray reply;
     bool cutShort = false;
     bool readFailed = false;
-    auto read = [&](const QByteArray& command) {
+    auto read = [&](const std::string& command) {
         reply.clear();
         if (cutShort)
             return false;
-        if (RunRead(session, reply, command))
+        if (RouterReads::Run(session, reply, command))
             return true;
         cutShort = connection.ConnectionLost()
             || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
@@ -199,20 +215,26 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
         return false;
     };
 
-    if (read("system status"))
-        RouterInfoParser::ParseSystemStatus(config, ReplyText(reply));
-    if (read("network lan ip_nat -s"))
-        RouterInfoParser::ParseLanSettings(config, ReplyText(reply));
-    if (read("network policy -used")) {
-        PolicyListParser::ParseUsedIndices(config, ReplyText(reply));
+    // Each reply read moves the bar one step.
+    if (read(RouterCommands::SystemStatus())) {
+        RouterInfoParser::ParseSystemStatus(config, RouterReads::Text(reply));
+        meter.Advance();
+    }
+    if (read(RouterCommands::LanSettings())) {
+        RouterInfoParser::ParseLanSettings(config, RouterReads::Text(reply));
+        meter.Advance();
+    }
+    if (read(RouterCommands::UsedList())) {
+        PolicyListParser::ParseUsedIndices(config, RouterReads::Text(reply));
+        meter.Advance();
         std::vector<int32_t> listed;
-        config.routerCopy.SetListKnown(PolicyListParser::ReadUsedList(ReplyText(reply), listed)
+        config.routerCopy.SetListKnown(PolicyListParser::ReadUsedList(RouterReads::Text(reply), listed)
                                        && listed == config.usedIndices);
     }
 
     const int64_t defaults = static_cast<int64_t>(config.defaultEntries.size());
     const int64_t used = static_cast<int64_t>(config.usedIndices.size());
-    config.SetProgressRange(4 * defaults * used, RangeForm::Bits32);
+    meter.SetRange(4 * defaults * used, RangeForm::Bits32);
 
     // The record goes into the table before its read, so a failed read leaves
     // it there in its initial state. usedIndices already holds its index.
@@ -222,17 +244,21 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
         PolicyRecord& stored = *record;
         config.policies.push_back(std::move(record));
         config.routerCopy.SetUnknown(stored.index);
-        if (read(ReadPolicyCommand(stored.index))) {
-            PolicyListParser::ParsePolicy(config, ReplyText(reply), stored);
-            config.AdvanceProgress(3 * defaults);
-            if (PolicyListParser::ShowsWholePolicy(ReplyText(reply)))
+        if (read(RouterCommands::ShowPolicy(stored.index))) {
+            // A reply without a policy is one step more; each policy read
+            // counts as three comparisons per quick-set default.
+            if (PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), stored) == 0)
+                meter.Advance();
+            meter.Advance(3 * defaults);
+            if (PolicyListParser::ShowsWholePolicy(RouterReads::Text(reply)))
                 config.routerCopy.SetHeld(stored);
         }
     }
 
     // Local work only: the quick-set state must match whatever table we have.
-    QuickSetDefaults::PrepareDefaults(config);
-    config.MoveProgressTo(config.progressRange);
+    if (const int64_t steps = QuickSetDefaults::PrepareDefaults(config); steps > 0)
+        meter.Advance(steps);
+    meter.MoveTo(meter.Range());
     if (cutShort)
         return JobLoadIncomplete;
     return readFailed ? JobLoadReadFailed : JobOk;
@@ -242,14 +268,14 @@ JobResult JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSessi
 // holds (someone else may have changed the router since the load), and every
 // index whose copy is unknown is read again. Nothing has been sent when this
 // fails, so every edit stays pending.
-JobResult JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSession& session)
+JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSession& session)
 {
     QByteArray reply;
-    if (!RunRead(session, reply, "network policy -used"))
+    if (!RouterReads::Run(session, reply, RouterCommands::UsedList()))
         return JobApplyIncomplete;
     std::vector<int32_t> used;
     RouterCopy& copy = config.routerCopy;
-    if (!PolicyListParser::ReadUsedList(ReplyText(reply), used) || !copy.FitsUsedList(used))
+    if (!PolicyListParser::ReadUsedList(RouterReads::Text(reply), used) || !copy.FitsUsedList(used))
         return JobStaleTable;
     copy.SettleUnknownAbsent(used);
     for (const int32_t index : copy.UnknownIndices()) {
@@ -270,13 +296,13 @@ JobResult JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessio
 bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 {
     QByteArray reply;
-    if (!RunRead(session, reply, ReadPolicyCommand(index)))
+    if (!RouterReads::Run(session, reply, RouterCommands::ShowPolicy(index)))
         return false;
-    if (!PolicyListParser::ShowsWholePolicy(ReplyText(reply)))
+    if (!PolicyListParser::ShowsWholePolicy(RouterReads::Text(reply)))
         return false;
     PolicyRecord read;
     read.index = index;
-    PolicyListParser::ParsePolicy(config, ReplyText(reply), read);
+    PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), read);
     config.routerCopy.SetHeld(read);
     PolicyRecord* entry = config.PolicyAt(index);
     if (entry && !entry->changed && !PolicyDifference::Sendable(*entry))
@@ -289,28 +315,28 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 // written or not), then the commit. A cancel stops it after the command being
 // typed, without the commit. The model is settled only at the end
 // (SettleApply), from what the router confirmed.
-JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& session)
+JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& session)
 {
-    config.SetStatus(UiText("Updating"));
+    meter.SetStatus(UiText("Updating"));
     // A stop asked for during the login ends the job before anything is sent.
     if (cancelRequested) {
         cancelled = true;
         return JobCancelled;
     }
-    if (const JobResult checked = CheckRouterTable(connection, session); checked != JobOk) {
+    if (const JobOutcome checked = CheckRouterTable(connection, session); checked != JobOk) {
         cancelled = checked == JobCancelled;
         return checked;
     }
     if (!WriteSnapshot())
         return JobSnapshotFailed;
     const ApplyPlan plan = ApplyPlan::Build(config);
-    applySummary.unchanged = plan.unchanged;
-    applySummary.notSendable = plan.notSendable.size();
+    result.summary.unchanged = plan.unchanged;
+    result.summary.notSendable = plan.notSendable.size();
     auto step = plan.steps.begin();
     const int64_t deletionCount = static_cast<int64_t>(plan.Count(ApplyPlan::Delete));
     const int64_t total = static_cast<int64_t>(plan.steps.size());
     int64_t done = 0;
-    config.SetProgressRange(2 * deletionCount, RangeForm::Bits16);
+    meter.SetRange(2 * deletionCount, RangeForm::Bits16);
     CountCommand(done, total);
 
     // A lost connection ends the job at once: what was not sent stays pending,
@@ -339,13 +365,13 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
         if (send(*step))
             outcome.deleted.push_back(step->index);
         if (!stopped && !connection.ConnectionLost())
-            config.AdvanceProgress();
+            meter.Advance();
     }
 
     const int64_t used = static_cast<int64_t>(config.usedIndices.size());
-    config.SetProgressRange(deletionCount + used, RangeForm::Bits16);
+    meter.SetRange(deletionCount + used, RangeForm::Bits16);
     for (size_t position = 0; position < plan.tablePositions && !stopped && !connection.ConnectionLost(); ++position) {
-        config.AdvanceProgress();
+        meter.Advance();
         if (step->kind != ApplyPlan::Write || step->position != position)
             continue;
         if (send(*step))
@@ -354,21 +380,21 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
     }
 
     if (!stopped && !connection.ConnectionLost() && !cancelRequested) {
-        config.SetStatus("Commit ...");
+        meter.SetStatus("Commit ...");
         outcome.committed = send(*step);
     }
     if (!stopped && !connection.ConnectionLost() && !cancelRequested)
-        config.MoveProgressTo(config.progressRange);
-    JobResult settled = SettleApply(config, outcome);
+        meter.MoveTo(meter.Range());
+    JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
     if (outcome.committed) {
-        applySummary.written = outcome.written.size();
-        applySummary.deleted = outcome.deleted.size();
+        result.summary.written = outcome.written.size();
+        result.summary.deleted = outcome.deleted.size();
     }
 
     // Read back only what a confirmed commit made permanent, and only when
     // the apply changed something: an apply that sent only the commit reads nothing.
-    ApplyReadBack::Findings findings;
-    const bool verify = readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
+    ApplySettlement::Findings findings;
+    const bool verify = request->readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
     if (verify) {
         const auto stop = [this, &connection] { return connection.ConnectionLost() || cancelRequested; };
         findings = ApplyReadBack::Verify(session, config, outcome, stop,
@@ -376,7 +402,7 @@ JobResult JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& s
         if (settled == JobOk && !findings.empty())
             settled = JobReadBackDiffers;
     }
-    applyReport = ApplyReadBack::BuildReport(config, outcome, findings, verify);
+    result.report = ApplySettlement::BuildReport(config, outcome, findings, verify);
 
     cancelled = cancelRequested && !outcome.committed;
     return cancelled ? JobCancelled : settled;
@@ -389,16 +415,16 @@ bool JobRunner::WriteSnapshot()
 {
     const RouterCopy& copy = config.routerCopy;
     if (!copy.UnknownIndices().empty()) {
-        snapshotFailure = QStringLiteral("the router's table is not known whole");
+        result.failureDetail = QStringLiteral("the router's table is not known whole");
         return false;
     }
-    const SnapshotStore store = snapshotStore.value_or(SnapshotStore());
+    const SnapshotStore store = request->snapshots.value_or(SnapshotStore());
     const SnapshotStore::WriteResult written =
-        store.Write(QString::fromStdString(config.routerInfo.macAddress), routerAddress, copy.HeldPolicies(),
+        store.Write(QString::fromStdString(config.routerInfo.macAddress), request->address, copy.HeldPolicies(),
                     QDateTime::currentDateTimeUtc());
     if (written.Ok())
         return true;
-    snapshotFailure = written.reason;
+    result.failureDetail = written.reason;
     return false;
 }
 
@@ -424,53 +450,19 @@ JobRunner::Sent JobRunner::RunApplyCommand(RouterConnection& connection, TelnetS
     return Sent::Unanswered;
 }
 
-void JobRunner::CountCommand(int64_t done, int64_t total) const
+void JobRunner::CountCommand(int64_t done, int64_t total)
 {
-    if (config.progress)
-        config.progress->SetCommandCount(done, total);
+    meter.CountCommands(done, total);
 }
 
-// An edit leaves the model only once the router has it for good, and nothing
-// sent is permanent before the commit is confirmed. Without that confirmation
-// every index sent becomes unknown in the router's copy, and the next apply
-// reads it again and sends what is still needed (a commit whose prompt never
-// came may still have taken effect; resending is harmless, losing edits is
-// not). After a confirmed commit the copy takes every confirmed deletion and
-// write; refused or unanswered ones are unknown. Policies the router now holds
-// as the table has them are no longer marked changed, and pending deletions
-// of indices the router does not hold are dropped.
-JobResult JobRunner::SettleApply(RouterConfig& config, const ApplyOutcome& outcome)
+JobOutcome JobRunner::LoadFile()
 {
-    RouterCopy& copy = config.routerCopy;
-    if (outcome.committed) {
-        for (const int32_t index : outcome.deleted)
-            copy.SetNotHeld(index);
-        for (const PolicyRecord& record : outcome.written)
-            copy.SetHeld(record);
-    } else {
-        for (const int32_t index : outcome.deleted)
-            copy.SetUnknown(index);
-        for (const PolicyRecord& record : outcome.written)
-            copy.SetUnknown(record.index);
-    }
-    for (const int32_t index : outcome.unconfirmed)
-        copy.SetUnknown(index);
-
-    for (const auto& record : config.policies) {
-        const PolicyRecord* held = copy.HeldPolicy(record->index);
-        if (held && !PolicyDifference::Differs(*held, *record))
-            record->changed = 0;
-    }
-    std::erase_if(config.deletedIndices,
-                  [&copy](int32_t index) { return copy.StateOf(index) == RouterCopy::State::NotHeld; });
-    const bool complete = outcome.committed && outcome.unconfirmed.empty() && outcome.notSendable == 0;
-    return complete ? JobOk : JobApplyIncomplete;
-}
-
-JobResult JobRunner::LoadFile(const QString& path, const QString& indexText)
-{
-    const std::string index = indexText.toStdString();
-    switch (PolicyCsv::LoadPolicyFile(config, FilePath(path), index)) {
+    std::string content;
+    if (request->fileContent)
+        content = request->fileContent->toStdString();
+    else if (!LineReader::ReadFile(FilePath(request->filePath), content))
+        return JobFileOpenFailed;
+    switch (PolicyCsv::LoadPolicyText(config, content, request->insertAt)) {
     case PolicyCsv::Loaded:
         return JobOk;
     case PolicyCsv::LoadCannotOpen:
@@ -481,7 +473,7 @@ JobResult JobRunner::LoadFile(const QString& path, const QString& indexText)
     return JobOk;
 }
 
-JobResult JobRunner::SaveFile(const QString& path)
+JobOutcome JobRunner::SaveFile()
 {
-    return PolicyCsv::SavePolicyFile(config, FilePath(path)) ? JobOk : JobFileOpenFailed;
+    return PolicyCsv::SavePolicyFile(config, FilePath(request->filePath)) ? JobOk : JobFileOpenFailed;
 }

@@ -2,19 +2,10 @@
 
 #include "model/PolicyDifference.h"
 #include "model/RouterConfig.h"
-#include "model/TextConvert.h"
+#include "model/RouterCommands.h"
 
 #include <algorithm>
 #include <unordered_set>
-
-namespace {
-
-std::string Dotted(uint32_t addr)
-{
-    return TextConvert::AddrToDotted(addr);
-}
-
-} // namespace
 
 ApplyPlan ApplyPlan::Build(const RouterConfig& config)
 {
@@ -22,7 +13,7 @@ ApplyPlan ApplyPlan::Build(const RouterConfig& config)
     plan.tablePositions = std::min(config.usedIndices.size(), config.policies.size());
     plan.AddDeletions(config);
     plan.AddWrites(config);
-    plan.steps.push_back({Commit, 0, 0, PolicyRecord(), CommitCommand()});
+    plan.steps.push_back({Commit, 0, 0, PolicyRecord(), RouterCommands::Commit()});
     return plan;
 }
 
@@ -35,7 +26,7 @@ void ApplyPlan::AddDeletions(const RouterConfig& config)
     const auto consider = [&](int32_t index) {
         if (config.routerCopy.StateOf(index) != RouterCopy::State::NotHeld && !inTable.contains(index)
             && planned.insert(index).second)
-            steps.push_back({Delete, index, 0, PolicyRecord(), DeleteCommand(index)});
+            steps.push_back({Delete, index, 0, PolicyRecord(), RouterCommands::DeletePolicy(index)});
     };
     for (const int32_t index : config.deletedIndices)
         consider(index);
@@ -56,7 +47,7 @@ void ApplyPlan::AddWrites(const RouterConfig& config)
         } else if (!PolicyDifference::Sendable(record)) {
             notSendable.push_back(position);
         } else {
-            steps.push_back({Write, record.index, position, record, WriteCommand(record)});
+            steps.push_back({Write, record.index, position, record, RouterCommands::WritePolicy(record)});
         }
     }
 }
@@ -65,25 +56,4 @@ size_t ApplyPlan::Count(Kind kind) const
 {
     return static_cast<size_t>(
         std::count_if(steps.begin(), steps.end(), [kind](const Step& step) { return step.kind == kind; }));
-}
-
-std::string ApplyPlan::DeleteCommand(int32_t index)
-{
-    return "network policy -d " + std::to_string(index);
-}
-
-std::string ApplyPlan::WriteCommand(const PolicyRecord& record)
-{
-    std::string command = "network policy -v ";
-    command += std::to_string(record.index) + ' ' + std::to_string(record.protocol) + ' ';
-    command += Dotted(record.srcAddr) + ' ' + Dotted(record.srcMask) + ' ';
-    command += std::to_string(record.portStart) + ' ' + std::to_string(record.portEnd) + ' ';
-    command += std::to_string(record.wan) + ' ';
-    command += Dotted(record.dstAddr) + ' ' + Dotted(record.dstMask);
-    return command;
-}
-
-std::string ApplyPlan::CommitCommand()
-{
-    return "network policy -commit";
 }

@@ -40,11 +40,6 @@ public:
     // How many steps are of `kind`.
     size_t Count(Kind kind) const;
 
-    // The router's commands, fields separated by one blank.
-    static std::string DeleteCommand(int32_t index);
-    static std::string WriteCommand(const PolicyRecord& record);
-    static std::string CommitCommand();
-
     std::vector<Step> steps;
     // The table positions the apply walks through (the policies that have an
     // index); the job moves its bar one step for each, written or not.

@@ -106,8 +106,7 @@ IndexedPolicyFile::Result IndexedPolicyFile::Read(std::string_view content)
 
 std::string IndexedPolicyFile::FormatLine(const PolicyRecord& record)
 {
-    PolicyRecord copy = record;  // formatting marks a record changed
-    std::string line = std::to_string(record.index) + ',' + PolicyCsv::FormatPolicyLine(copy);
+    std::string line = std::to_string(record.index) + ',' + PolicyCsv::FormatPolicyLine(record);
     line.pop_back();
     return line;
 }

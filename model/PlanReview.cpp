@@ -1,6 +1,7 @@
 #include "model/PlanReview.h"
 
 #include "model/ApplyPlan.h"
+#include "model/RouterCommands.h"
 #include "model/RouterCopy.h"
 #include "model/TextConvert.h"
 
@@ -9,18 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-// The commands an apply types around the plan: the check of the used list
-// before, the reads of unknown copies, and the read-back after.
-std::string UsedListCommand()
-{
-    return "network policy -used";
-}
-
-std::string ReadCommand(int32_t index)
-{
-    return "network policy -s " + std::to_string(index);
-}
 
 struct RoundTrips
 {
@@ -98,9 +87,9 @@ PlanReview::Estimate PlanReview::EstimateTime(const ApplyPlan& plan, const Route
                                               bool readBack)
 {
     RoundTrips trips;
-    trips.Add(UsedListCommand());
+    trips.Add(RouterCommands::UsedList());
     for (const int32_t index : copy.UnknownIndices())
-        trips.Add(ReadCommand(index));
+        trips.Add(RouterCommands::ShowPolicy(index));
     bool sends = false;
     for (const ApplyPlan::Step& step : plan.steps) {
         trips.Add(step.command);
@@ -109,8 +98,8 @@ PlanReview::Estimate PlanReview::EstimateTime(const ApplyPlan& plan, const Route
     if (sends && readBack) {
         for (const ApplyPlan::Step& step : plan.steps)
             if (step.kind == ApplyPlan::Write)
-                trips.Add(ReadCommand(step.index));
-        trips.Add(UsedListCommand());
+                trips.Add(RouterCommands::ShowPolicy(step.index));
+        trips.Add(RouterCommands::UsedList());
     }
     return {trips.commands, Milliseconds(trips.perCharacter, fixedPauseMs), Milliseconds(trips.typeAhead, fixedPauseMs)};
 }

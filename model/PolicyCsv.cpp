@@ -44,9 +44,8 @@ std::string_view PolicyCsv::WithoutByteOrderMark(std::string_view content)
     return content.substr(0, mark.size()) == mark ? content.substr(mark.size()) : content;
 }
 
-std::string PolicyCsv::FormatPolicyLine(PolicyRecord& record)
+std::string PolicyCsv::FormatPolicyLine(const PolicyRecord& record)
 {
-    record.changed = 1;
     using TextConvert::AddrToDotted;
     std::string line = std::to_string(record.protocol);
     for (const std::string& field :
@@ -117,6 +116,13 @@ PolicyCsv::LoadResult PolicyCsv::LoadPolicyFile(RouterConfig& config, const std:
     std::string content;
     if (!LineReader::ReadFile(file, content))
         return LoadCannotOpen;
+    return LoadPolicyText(config, content, first);
+}
+
+PolicyCsv::LoadResult PolicyCsv::LoadPolicyText(RouterConfig& config, std::string_view content, int32_t first)
+{
+    if (first < 1)
+        return LoadRefused;
     std::vector<std::string_view> lines = LineReader::SplitLines(WithoutByteOrderMark(content));
     LineReader::DropTrailingBlankLines(lines);
     const auto lineCount = static_cast<int64_t>(lines.size());

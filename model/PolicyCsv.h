@@ -17,7 +17,7 @@ public:
     // the start of a file, if it has one.
     static std::string_view WithoutByteOrderMark(std::string_view content);
     // One line with its final "\n"; marks the record changed.
-    static std::string FormatPolicyLine(PolicyRecord& record);
+    static std::string FormatPolicyLine(const PolicyRecord& record);
     // Fills the eight fields from a line without its line end, and marks in
     // fieldFaults each one not taken as written; always 1.
     static int ParsePolicyLine(PolicyRecord& record, std::string_view line);
@@ -32,4 +32,6 @@ public:
     // an index would pass 2,147,483,647 or `indexText` reads below 1.
     static LoadResult LoadPolicyFile(RouterConfig& config, const std::filesystem::path& file,
                                      std::string_view indexText);
+    // The same for the bytes of a file already read, inserted at index `first`.
+    static LoadResult LoadPolicyText(RouterConfig& config, std::string_view content, int32_t first);
 };

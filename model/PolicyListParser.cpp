@@ -109,17 +109,13 @@ bool PolicyListParser::ShowsWholePolicy(std::string_view reply)
 int PolicyListParser::ParseUsedIndices(RouterConfig& config, std::string_view reply)
 {
     ReplyScanner scanner(reply);
-    if (!scanner.FindLabel("Used Index:")) {
-        config.AdvanceProgress();
+    if (!scanner.FindLabel("Used Index:"))
         return 0;
-    }
     std::string_view list = scanner.RestOfLine();
     for (size_t comma = list.find(','); comma != std::string_view::npos; comma = list.find(',')) {
         const int32_t index = TextConvert::ParseDecimal(list.substr(0, comma));
-        if (index < 1) {
-            config.AdvanceProgress();
+        if (index < 1)
             return 1;
-        }
         config.usedIndices.push_back(index);
         list.remove_prefix(comma + 1);
     }
@@ -129,17 +125,14 @@ int PolicyListParser::ParseUsedIndices(RouterConfig& config, std::string_view re
     config.lastIndex = last;
     if (last >= 1)
         config.usedIndices.push_back(last);
-    config.AdvanceProgress();
     return 1;
 }
 
 int PolicyListParser::ParsePolicy(RouterConfig& config, std::string_view reply, PolicyRecord& record)
 {
     ReplyScanner scanner(reply);
-    if (!scanner.FindLabel("Protocol: ")) {
-        config.AdvanceProgress();
+    if (!scanner.FindLabel("Protocol: "))
         return 0;
-    }
     if (const auto value = scanner.TakeValue())
         SetProtocol(record, *value);
 

@@ -114,6 +114,13 @@ PolicyRecord* FindTarget(const RouterConfig& config, const FirstMatch& first, co
     return it == first.end() ? nullptr : config.policies[it->second].get();
 }
 
+// Progress steps add up without overflowing: a huge table stops at the end.
+int64_t AddSteps(int64_t steps, int64_t more)
+{
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
+    return more > most - steps ? most : steps + more;
+}
+
 } // namespace
 
 int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::path& file,
@@ -151,7 +158,7 @@ int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::
     return 1;
 }
 
-void QuickSetDefaults::PrepareDefaults(RouterConfig& config)
+int64_t QuickSetDefaults::PrepareDefaults(RouterConfig& config)
 {
     const uint32_t mask = TextConvert::DottedToAddr(config.routerInfo.subnetAddress);
     const uint32_t network = TextConvert::DottedToAddr(config.routerInfo.ipAddress) & mask;
@@ -161,23 +168,22 @@ void QuickSetDefaults::PrepareDefaults(RouterConfig& config)
     }
 
     // Progress as the job's comparison walk would move it: every policy
-    // passed over is one step, and a match jumps over all that remain. The
-    // steps of one entry are summed and the bar moved once for it.
+    // passed over is one step, and a match jumps over all that remain.
     const auto policyCount = static_cast<int64_t>(config.policies.size());
     int64_t remaining = policyCount * static_cast<int64_t>(config.defaultEntries.size());
     const FirstMatch first = IndexTargets(config, config.policies.size());
     config.matchedDefaults = 0;
+    int64_t steps = 0;
     for (const auto& entry : config.defaultEntries) {
         const auto it = first.find(TargetKey(*entry));
         if (it == first.end()) {
             remaining -= policyCount;
-            if (policyCount > 0)
-                config.AdvanceProgress(policyCount);
+            steps = AddSteps(steps, policyCount);
             continue;
         }
         const auto passed = static_cast<int64_t>(it->second);
         remaining -= passed;
-        config.AdvanceProgress(passed + remaining);
+        steps = AddSteps(steps, passed + remaining);
         ++config.matchedDefaults;
         const uint16_t wan = config.policies[it->second]->wan;
         if (entry->wan == 2)
@@ -185,6 +191,7 @@ void QuickSetDefaults::PrepareDefaults(RouterConfig& config)
         else
             config.cncWan = wan;
     }
+    return steps;
 }
 
 namespace {

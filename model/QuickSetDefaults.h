@@ -21,8 +21,9 @@ public:
     static int LoadDefaults(RouterConfig& config, const std::filesystem::path& file = "defaults.csv",
                             LineReader::Status* status = nullptr);
     // LAN source for every entry, then which entries the table already holds
-    // (matchedDefaults, cncWan, otherWan). Moves the job's progress.
-    static void PrepareDefaults(RouterConfig& config);
+    // (matchedDefaults, cncWan, otherWan). Returns the progress steps of the
+    // comparison walk: one per policy passed over, the rest on a match.
+    static int64_t PrepareDefaults(RouterConfig& config);
     // Merges every entry with WAN a (group 1) and b (other groups). Returns 0
     // and changes nothing when a new policy would get an index above
     // 2,147,483,647; else 1.

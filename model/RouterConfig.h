@@ -5,12 +5,9 @@
 #include "model/RouterInfo.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
-
-class JobProgress;
 
 // The in-memory configuration of one router: identity, the policy table
 // (`usedIndices` runs parallel to `policies`, both ascending), the indices to
@@ -18,13 +15,12 @@ class JobProgress;
 class RouterConfig
 {
 public:
-    // Reads "defaults.csv" from the working directory.
-    RouterConfig();
-    // Reads the quick-set defaults from `defaultsFile`.
-    explicit RouterConfig(const std::filesystem::path& defaultsFile);
-    // Tag for a model that reads no defaults file (tests, benchmarks).
+    // An empty model; it reads no file (QuickSetDefaults::LoadDefaults reads
+    // the quick-set defaults into it).
+    RouterConfig() = default;
+    // The same empty model, for callers that name it.
     struct NoDefaults {};
-    explicit RouterConfig(NoDefaults);
+    explicit RouterConfig(NoDefaults) {}
 
     RouterConfig(const RouterConfig&) = delete;
     RouterConfig& operator=(const RouterConfig&) = delete;
@@ -51,14 +47,8 @@ public:
     bool defaultsTooLarge = false;
     int32_t everyDestinationDefaults = 0;
     int32_t lastIndex = 0;
-    // Progress counts are 64-bit: 4 x defaults x policies does not fit 32 bits
-    // for large tables. The bar itself gets them scaled onto its range.
-    int64_t progressRange = 0;
     int32_t cncWan = 0;
     int32_t otherWan = 0;
-    // Progress bar and status line of a running router job; null otherwise.
-    JobProgress* progress = nullptr;
-    int64_t progressPos = 0;
 
     void AddDeleted(int32_t index);
     void RemoveDeleted(int32_t index);
@@ -76,24 +66,4 @@ public:
     int FindPolicy(int32_t index) const;
     // The record of `index`, or null.
     PolicyRecord* PolicyAt(int32_t index) const;
-
-    // Progress helpers for the parsers and jobs. They keep the 64-bit counts
-    // and move the bar (when linked) to the position scaled onto its range.
-    enum class RangeForm { Bits32, Bits16 };
-    // Sets progressRange and the bar's range 0..upper in the given form; an
-    // upper end beyond that form's limit is scaled, never cut.
-    void SetProgressRange(int64_t upper, RangeForm form);
-    void AdvanceProgress(int64_t steps = 1);
-    void MoveProgressTo(int64_t position);
-    void SetStatus(const std::string& text);
-    void ShowProgress();
-
-private:
-    // The bar's position for a progress count, scaled when the range given
-    // to the bar did not fit its form.
-    int32_t BarPosition(int64_t position) const;
-    void MoveBar();
-
-    RangeForm progressForm = RangeForm::Bits32;
-    int64_t barRange = 0;
 };

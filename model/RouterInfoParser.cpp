@@ -21,10 +21,8 @@ int RouterInfoParser::ParseSystemStatus(RouterConfig& config, std::string_view r
 {
     ReplyScanner scanner(reply);
     RouterInfo& info = config.routerInfo;
-    if (!scanner.FindLabel("Model: ")) {
-        config.AdvanceProgress();
+    if (!scanner.FindLabel("Model: "))
         return 0;
-    }
     StoreValue(scanner, info.model);
     const std::array<std::pair<std::string_view, std::string*>, 3> rest = {{
         {"Firmware Version: ", &info.firmwareVersion},
@@ -35,18 +33,14 @@ int RouterInfoParser::ParseSystemStatus(RouterConfig& config, std::string_view r
         if (scanner.FindLabel(label))
             StoreValue(scanner, *target);
     }
-    config.AdvanceProgress();
     return 1;
 }
 
 int RouterInfoParser::ParseLanSettings(RouterConfig& config, std::string_view reply)
 {
     ReplyScanner scanner(reply);
-    if (!scanner.FindLabel("Subnet Address: ")) {
-        config.AdvanceProgress();
+    if (!scanner.FindLabel("Subnet Address: "))
         return 0;
-    }
     StoreValue(scanner, config.routerInfo.subnetAddress);
-    config.AdvanceProgress();
     return 1;
 }

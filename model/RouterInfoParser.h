@@ -5,7 +5,7 @@
 class RouterConfig;
 
 // Turns the replies of "system status" and "network lan ip_nat -s" into
-// RouterInfo texts. Both advance the job's progress by one step.
+// RouterInfo texts.
 class RouterInfoParser
 {
 public:

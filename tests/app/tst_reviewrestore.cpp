@@ -9,6 +9,7 @@
 #include "jobs/SnapshotStore.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
+#include "model/RouterCommands.h"
 #include "model/PolicyRecord.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/PolicyBuilder.h"
@@ -48,7 +49,7 @@ QStringList TableLines(const RouterConfig& config)
 {
     QStringList lines;
     for (const auto& policy : config.policies)
-        lines << QString::fromStdString(ApplyPlan::WriteCommand(*policy));
+        lines << QString::fromStdString(RouterCommands::WritePolicy(*policy));
     return lines;
 }
 
@@ -195,7 +196,7 @@ void TestReviewRestore::restoreMakesTheTableTheSnapshot()
     }
     QStringList snapshot;
     for (const PolicyRecord& policy : EarlierTable())
-        snapshot << QString::fromStdString(ApplyPlan::WriteCommand(policy));
+        snapshot << QString::fromStdString(RouterCommands::WritePolicy(policy));
     QCOMPARE(TableLines(window.Config()), snapshot);
     QCOMPARE(PlanCommands(window.Config()),
              (QStringList{"network policy -d 4", snapshot[1], snapshot[2], "network policy -commit"}));

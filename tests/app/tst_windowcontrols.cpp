@@ -7,9 +7,9 @@
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/CPolicySetDlg.h"
 #include "dialogs/CSaveLoadDlg.h"
+#include "dialogs/CLoadCfgDlg.h"
 #include "dialogs/HelpDlg.h"
 #include "dialogs/MnemonicText.h"
-#include "jobs/CLoadCfgDlg.h"
 #include "lang/LanguageTable.h"
 
 #include <QAbstractButton>

@@ -200,7 +200,6 @@ QProcessEnvironment TestBriselCli::Environment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("BRISEL_TELNET_PORT");
     environment.insert("BRISEL_PASSWORD", "r5500");
-    environment.insert("BRISEL_CLI_SHORT_PAUSES", "1");
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     return environment;

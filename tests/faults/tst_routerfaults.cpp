@@ -7,7 +7,7 @@
 // scripted CLI (tst_routerjobs).
 
 #include "dialogs/MessageDialog.h"
-#include "jobs/CLoadCfgDlg.h"
+#include "dialogs/CLoadCfgDlg.h"
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
@@ -95,7 +95,8 @@ JobRun RunWindow(RouterConfig& config, int loadMode, const QString& userName = Q
     MessageDialog::SetTestHandler(
         [&run](const QString& caption, const QString& text) { run.messages << Message{caption, text}; });
     CLoadCfgDlg dialog;
-    dialog.SetJob(loadMode, {QStringLiteral("127.0.0.1"), userName, QStringLiteral("r5500")}, &config);
+    const RouterLogin login{QStringLiteral("127.0.0.1"), userName, QStringLiteral("r5500")};
+    dialog.SetJob(CLoadCfgDlg::RequestFor(loadMode ? JobKind::Load : JobKind::Apply, login), &config);
     const auto* probe = new ResponsivenessProbe(dialog);
     QElapsedTimer clock;
     clock.start();
@@ -187,7 +188,6 @@ void TestRouterFaults::applyUnderFaults()
     QCOMPARE(config.usedIndices, (std::vector<int32_t>{1, 2, 7}));
     QCOMPARE(config.deletedIndices, std::vector<int32_t>{5});
     QCOMPARE(config.lastIndex, 7);
-    QVERIFY(config.progress == nullptr);
 }
 
 void TestRouterFaults::loadUnderFaults_data()

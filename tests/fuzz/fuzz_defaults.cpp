@@ -103,8 +103,9 @@ void Fill(RouterConfig& config, const Fixture& fixture, const FuzzTempFile& file
 
 // The matching after a load, one comparison at a time, with the progress
 // steps of the job's walk: one per policy passed over, the rest on a match.
-void PlainPrepare(RouterConfig& config)
+int64_t PlainPrepare(RouterConfig& config)
 {
+    int64_t steps = 0;
     const uint32_t mask = TextConvert::DottedToAddr(config.routerInfo.subnetAddress);
     const uint32_t network = TextConvert::DottedToAddr(config.routerInfo.ipAddress) & mask;
     int64_t remaining = static_cast<int64_t>(config.policies.size() * config.defaultEntries.size());
@@ -115,15 +116,16 @@ void PlainPrepare(RouterConfig& config)
         for (const auto& record : config.policies) {
             if (!record->SamePolicyTarget(*entry)) {
                 --remaining;
-                ++config.progressPos;
+                ++steps;
                 continue;
             }
-            config.progressPos += remaining;
+            steps += remaining;
             ++config.matchedDefaults;
             (entry->wan == 2 ? config.otherWan : config.cncWan) = record->wan;
             break;
         }
     }
+    return steps;
 }
 
 // The table and quick-set state, copied out of the model.
@@ -273,9 +275,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          "a default entry is not an ALL policy to a destination");
     }
 
-    QuickSetDefaults::PrepareDefaults(real);
-    PlainPrepare(plain);
-    FuzzInput::Check(real.progressPos == plain.progressPos, "PrepareDefaults progress");
+    const int64_t steps = QuickSetDefaults::PrepareDefaults(real);
+    FuzzInput::Check(steps == PlainPrepare(plain), "PrepareDefaults progress");
     CheckSame(real, plain, "PrepareDefaults differs from the plain scan");
 
     for (const auto& entry : real.defaultEntries) {

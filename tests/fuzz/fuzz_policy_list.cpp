@@ -13,11 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
     RouterConfig config{RouterConfig::NoDefaults{}};
-    config.SetProgressRange(100, RouterConfig::RangeForm::Bits32);
 
     const int used = PolicyListParser::ParseUsedIndices(config, reply);
     FuzzInput::Check(used == 0 || used == 1, "ParseUsedIndices result");
-    FuzzInput::Check(config.progressPos == 1, "ParseUsedIndices advances the progress once");
     if (used == 0)
         FuzzInput::Check(config.usedIndices.empty() && config.lastIndex == 0, "no label, yet indices were taken");
     // Every listed index needs at least one digit and a comma after it.
@@ -27,12 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PolicyRecord record;
     record.index = 7;
-    const int64_t before = config.progressPos;
     const int found = PolicyListParser::ParsePolicy(config, reply, record);
     FuzzInput::Check(found == 0 || found == 1, "ParsePolicy result");
     FuzzInput::Check(record.index == 7 && record.changed == 0, "ParsePolicy touched index or changed");
     FuzzInput::Check(record.protocol >= -1 && record.protocol <= 9, "protocol code out of range");
-    FuzzInput::Check(config.progressPos == before + (found ? 0 : 1), "ParsePolicy progress step");
     if (found == 0) {
         PolicyRecord reset;
         reset.index = 7;

@@ -26,14 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
     RouterConfig config{RouterConfig::NoDefaults{}};
-    config.SetProgressRange(100, RouterConfig::RangeForm::Bits32);
 
     const int status = RouterInfoParser::ParseSystemStatus(config, reply);
     const int lan = RouterInfoParser::ParseLanSettings(config, reply);
 
     FuzzInput::Check(status == 0 || status == 1, "ParseSystemStatus result");
     FuzzInput::Check(lan == 0 || lan == 1, "ParseLanSettings result");
-    FuzzInput::Check(config.progressPos == 2, "each parser advances the progress once");
     const RouterInfo& info = config.routerInfo;
     if (status == 0) {
         FuzzInput::Check(info.model.empty() && info.firmwareVersion.empty() && info.ipAddress.empty()

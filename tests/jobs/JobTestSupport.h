@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/JobContract.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
 #include "tests/support/PolicyBuilder.h"
@@ -27,6 +28,17 @@ inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol,
         .Destination(dst, dstMask)
         .Changed(changed)
         .Build();
+}
+
+// A router job for `address` on port 23 with the test login.
+inline JobRequest RouterRequest(JobKind kind, const QString& address)
+{
+    JobRequest request;
+    request.kind = kind;
+    request.address = address;
+    request.user = QStringLiteral("korvex");
+    request.password = QStringLiteral("r5500");
+    return request;
 }
 
 // The router's copy as a load of a router holding `held` leaves it, for a

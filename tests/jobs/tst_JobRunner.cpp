@@ -12,6 +12,7 @@
 #include "model/RouterConfig.h"
 #include "model/TextConvert.h"
 #include "tests/jobs/JobTestSupport.h"
+#include "tests/support/LocalTiming.h"
 #include "tests/support/RouterSimProcess.h"
 #include "tests/support/SampleRouter.h"
 
@@ -53,18 +54,6 @@ void VerifyEditsPending(const RouterConfig& config)
     QCOMPARE(config.PolicyAt(7)->changed, 1);
 }
 
-// The program's timing with short pauses, and a short wait for the CLI
-// prompt after a refused password.
-RouterTiming LocalTiming()
-{
-    RouterTiming timing;
-    timing.afterConnectMs = 10;
-    timing.afterUserNameMs = 10;
-    timing.afterFailedCommandMs = 10;
-    timing.afterPasswordMs = 500;
-    return timing;
-}
-
 } // namespace
 
 class TestJobRunner : public QObject
@@ -87,7 +76,7 @@ private slots:
     void fileJobsReportTheirResult();
 
 private:
-    JobResult Run(RouterConfig& config, JobKind kind, const QString& password = kPassword,
+    JobOutcome Run(RouterConfig& config, JobKind kind, const QString& password = kPassword,
                   const QString& userName = kUser, const RouterTiming& timing = LocalTiming(),
                   bool typeAhead = false);
 
@@ -104,18 +93,22 @@ void TestJobRunner::initTestCase()
     QVERIFY(language.LoadLanguage(LanguageTable::English));
 }
 
-JobResult TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString& password, const QString& userName,
-                             const RouterTiming& timing, bool typeAhead)
+JobOutcome TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString& password, const QString& userName,
+                              const RouterTiming& timing, bool typeAhead)
 {
     progress = RecordingProgress();
-    config.progress = &progress;
     JobRunner runner(config, language, [] { return std::make_unique<CTelnetSocket>(); }, timing);
-    runner.SetTypeAhead(typeAhead);
-    runner.SetSnapshotStore(SnapshotStore(snapshots.path()));
-    const JobResult result = runner.RunJob(kind, kAddress, password, userName);
-    report = runner.LastApplyReport();
-    config.progress = nullptr;
-    return result;
+    JobRequest request;
+    request.kind = kind;
+    request.address = kAddress;
+    request.port = CTelnetSocket::TelnetPort();
+    request.user = userName;
+    request.password = password;
+    request.typeAhead = typeAhead;
+    request.snapshots = SnapshotStore(snapshots.path());
+    JobResult result = runner.Run(request, &progress);
+    report = result.report;
+    return result.outcome;
 }
 
 void TestJobRunner::loadReadsIdentityTableAndQuickSetState()
@@ -139,7 +132,7 @@ void TestJobRunner::loadReadsIdentityTableAndQuickSetState()
     config.defaultEntries.push_back(
         MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2, "198.51.100.0", "255.255.255.0", 0));
 
-    QCOMPARE(Run(config, JobLoad), JobOk);
+    QCOMPARE(Run(config, JobKind::Load), JobOk);
 
     QCOMPARE(sim.logLines(), QStringList({"system status", "network lan ip_nat -s", "network policy -used",
                                      "network policy -s 1", "network policy -s 2", "network policy -s 12"}));
@@ -185,7 +178,7 @@ void TestJobRunner::applySendsDeletionsWritesAndCommitInOrder()
     config.PolicyAt(2)->changed = 1;
     config.InsertPolicy(MakePolicy(7, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0", 1));
 
-    QCOMPARE(Run(config, JobApply), JobOk);
+    QCOMPARE(Run(config, JobKind::Apply), JobOk);
 
     // After the commit, the read-back: the used list and each policy written.
     QCOMPARE(sim.logLines(),
@@ -215,8 +208,8 @@ void TestJobRunner::routerFailuresSendNoCommand_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("apply with a wrong password") << true << int(JobApply) << "wrong" << int(JobLoginRefused);
-    QTest::newRow("load from a port with no listener") << false << int(JobLoad) << kPassword << int(JobConnectFailed);
+    QTest::newRow("apply with a wrong password") << true << int(JobKind::Apply) << "wrong" << int(JobLoginRefused);
+    QTest::newRow("load from a port with no listener") << false << int(JobKind::Load) << kPassword << int(JobConnectFailed);
 }
 
 // Neither failure may touch the table: the edits stay for the next attempt.
@@ -256,7 +249,7 @@ void TestJobRunner::applyClosedMidwayKeepsEditsPending()
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
 
-    QCOMPARE(Run(config, JobApply), JobApplyIncomplete);
+    QCOMPARE(Run(config, JobKind::Apply), JobApplyIncomplete);
 
     QCOMPARE(sim.logLines(), (QStringList{"network policy -used", "network policy -d 5"}));
     QVERIFY(TableLines(sim.committedTable()).isEmpty());
@@ -277,7 +270,7 @@ void TestJobRunner::slowEchoesStillComplete()
     timing.loginMs = 400;
     timing.echoMs = 400;
 
-    QCOMPARE(Run(config, JobApply, kPassword, QStringLiteral("k"), timing), JobOk);
+    QCOMPARE(Run(config, JobKind::Apply, kPassword, QStringLiteral("k"), timing), JobOk);
 
     QCOMPARE(sim.logLines(), (QStringList{"network policy -used", "network policy -commit"}));
     QVERIFY(config.deletedIndices.empty());
@@ -311,7 +304,7 @@ void TestJobRunner::typeAheadNeverEndsAGarbledLine()
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
 
-    QCOMPARE(Run(config, JobApply, kPassword, kUser, LocalTiming(), true), JobOk);
+    QCOMPARE(Run(config, JobKind::Apply, kPassword, kUser, LocalTiming(), true), JobOk);
 
     // The read-back follows the commit: the used list and each policy written.
     const QStringList readBack{"network policy -used", "network policy -s 2", "network policy -s 7"};
@@ -367,7 +360,7 @@ void TestJobRunner::readBackEndsWhereTheRouterDoes()
     if (hostBits)
         config.PolicyAt(7)->srcAddr = TextConvert::DottedToAddr("192.168.1.77");
 
-    QCOMPARE(int(Run(config, JobApply)), expected);
+    QCOMPARE(int(Run(config, JobKind::Apply)), expected);
 
     QStringList lines;
     for (const ApplyReport::Row& row : report.rows)
@@ -380,7 +373,7 @@ void TestJobRunner::readBackEndsWhereTheRouterDoes()
     if (hostBits)
         QCOMPARE(TextConvert::AddrToDotted(config.PolicyAt(7)->srcAddr), std::string("192.168.1.0"));
     const qsizetype first = sim.logLines().size();
-    QCOMPARE(Run(config, JobApply), JobResult(expected));
+    QCOMPARE(Run(config, JobKind::Apply), JobOutcome(expected));
     QCOMPARE(sim.logLines().mid(first), nextApply);
 }
 
@@ -393,15 +386,15 @@ void TestJobRunner::fileJobsReportTheirResult_data()
     QTest::addColumn<std::vector<int32_t>>("expectedIndices");
 
     // "two.csv" holds two policies; the table holds 1, 2 and 5.
-    QTest::newRow("save") << int(JobSaveFile) << "out.csv" << "" << int(JobOk) << std::vector<int32_t>{1, 2, 5};
+    QTest::newRow("save") << int(JobKind::SaveFile) << "out.csv" << "" << int(JobOk) << std::vector<int32_t>{1, 2, 5};
     QTest::newRow("save into a missing folder")
-        << int(JobSaveFile) << "missing/out.csv" << "" << int(JobFileOpenFailed) << std::vector<int32_t>{1, 2, 5};
-    QTest::newRow("load at 2") << int(JobLoadFile) << "two.csv" << "2" << int(JobOk)
+        << int(JobKind::SaveFile) << "missing/out.csv" << "" << int(JobFileOpenFailed) << std::vector<int32_t>{1, 2, 5};
+    QTest::newRow("load at 2") << int(JobKind::LoadFile) << "two.csv" << "2" << int(JobOk)
                                << std::vector<int32_t>{1, 2, 3, 4, 7};
     QTest::newRow("load a missing file")
-        << int(JobLoadFile) << "none.csv" << "1" << int(JobFileOpenFailed) << std::vector<int32_t>{1, 2, 5};
+        << int(JobKind::LoadFile) << "none.csv" << "1" << int(JobFileOpenFailed) << std::vector<int32_t>{1, 2, 5};
     QTest::newRow("load past the highest index")
-        << int(JobLoadFile) << "two.csv" << "2147483647" << int(JobIndexOverflow) << std::vector<int32_t>{1, 2, 5};
+        << int(JobKind::LoadFile) << "two.csv" << "2147483647" << int(JobIndexOverflow) << std::vector<int32_t>{1, 2, 5};
 }
 
 void TestJobRunner::fileJobsReportTheirResult()
@@ -423,10 +416,14 @@ void TestJobRunner::fileJobsReportTheirResult()
     SampleRouter::FillTable(config);
     JobRunner runner(config, language);
 
-    QCOMPARE(int(runner.RunJob(JobKind(kind), dir.filePath(file), indexText, QString())), expected);
+    JobRequest request;
+    request.kind = JobKind(kind);
+    request.filePath = dir.filePath(file);
+    request.insertAt = indexText.toInt();
+    QCOMPARE(int(runner.Run(request).outcome), expected);
 
     QCOMPARE(Indices(config), expectedIndices);
-    if (kind == JobSaveFile && expected == JobOk) {
+    if (JobKind(kind) == JobKind::SaveFile && expected == JobOk) {
         QFile saved(dir.filePath(file));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll().count("\r\n"), 3);

@@ -6,12 +6,12 @@
 
 #include "jobs/JobRunner.h"
 
-#include "jobs/ApplyReadBack.h"
 #include "jobs/SnapshotStore.h"
 
 #include "connection/CTelnetSocket.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
+#include "model/ApplySettlement.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/PolicyBuilder.h"
@@ -161,19 +161,22 @@ private slots:
     void routerValueMayBeAcceptedAfterTwoApplies_data();
     void routerValueMayBeAcceptedAfterTwoApplies();
     void cancelStopsTheReadBack();
+    void readBackRetriesAReadWhoseEchoFailed_data();
+    void readBackRetriesAReadWhoseEchoFailed();
     void snapshotBeforeTheFirstChange_data();
     void snapshotBeforeTheFirstChange();
 
 private:
-    JobResult Run(ScriptedCli& cli, RouterConfig& config, JobKind kind, const RouterTiming& timing = RouterTiming());
+    JobOutcome Run(ScriptedCli& cli, RouterConfig& config, JobKind kind, const RouterTiming& timing = RouterTiming());
     // Sets up the CLI, fills the table with the sample's pending edits and runs the job.
-    JobResult RunOnPendingEdits(ScriptedCli& cli, const CliSetup& setup, RouterConfig& config, JobKind kind);
+    JobOutcome RunOnPendingEdits(ScriptedCli& cli, const CliSetup& setup, RouterConfig& config, JobKind kind);
 
     LanguageTable language;
     RecordingProgress progress;
     // The cases about what is sent leave reading back to its own cases: the
     // scripted router does not keep what it is sent unless told to.
     bool readBack = false;
+    bool typeAhead = false;
     QTemporaryDir snapshots;
     SnapshotStore snapshotStore{snapshots.path()};
     ApplyReport report;
@@ -187,21 +190,21 @@ void TestRouterJobs::initTestCase()
     QVERIFY(language.LoadLanguage(LanguageTable::English));
 }
 
-JobResult TestRouterJobs::Run(ScriptedCli& cli, RouterConfig& config, JobKind kind, const RouterTiming& timing)
+JobOutcome TestRouterJobs::Run(ScriptedCli& cli, RouterConfig& config, JobKind kind, const RouterTiming& timing)
 {
     progress = RecordingProgress();
-    config.progress = &progress;
     JobRunner runner(config, language, [&cli] { return cli.Connection(); }, timing);
-    runner.SetReadBack(readBack);
-    runner.SetSnapshotStore(snapshotStore);
-    const JobResult result = runner.RunJob(kind, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
-    report = runner.LastApplyReport();
-    snapshotFailure = runner.LastSnapshotFailure();
-    config.progress = nullptr;
-    return result;
+    JobRequest request = RouterRequest(kind, kAddress);
+    request.readBack = readBack;
+    request.typeAhead = typeAhead;
+    request.snapshots = snapshotStore;
+    const JobResult result = runner.Run(request, &progress);
+    report = result.report;
+    snapshotFailure = result.failureDetail;
+    return result.outcome;
 }
 
-JobResult TestRouterJobs::RunOnPendingEdits(ScriptedCli& cli, const CliSetup& setup, RouterConfig& config,
+JobOutcome TestRouterJobs::RunOnPendingEdits(ScriptedCli& cli, const CliSetup& setup, RouterConfig& config,
                                              JobKind kind)
 {
     setup(cli);
@@ -269,7 +272,7 @@ void TestRouterJobs::load()
 
     ScriptedCli cli;
     RouterConfig config{RouterConfig::NoDefaults{}};
-    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobLoad)), expected);
+    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobKind::Load)), expected);
 
     const QStringList reads{"system status", "network lan ip_nat -s", "network policy -used"};
     QCOMPARE(cli.commands.mid(0, 3), reads.mid(0, std::min(commandsSeen, 3)));
@@ -322,7 +325,7 @@ void TestRouterJobs::loadKeepsTheRouterCopy()
 
     ScriptedCli cli;
     RouterConfig config{RouterConfig::NoDefaults{}};
-    RunOnPendingEdits(cli, setup, config, JobLoad);
+    RunOnPendingEdits(cli, setup, config, JobKind::Load);
 
     Indices heldNow;
     for (const int32_t index : config.routerCopy.Indices()) {
@@ -420,7 +423,7 @@ void TestRouterJobs::apply()
 
     ScriptedCli cli;
     RouterConfig config{RouterConfig::NoDefaults{}};
-    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobApply)), expected);
+    QCOMPARE(int(RunOnPendingEdits(cli, setup, config, JobKind::Apply)), expected);
 
     QCOMPARE(cli.commands, commands);
     QCOMPARE(config.deletedIndices, deleted);
@@ -463,14 +466,15 @@ void TestRouterJobs::cancelStopsAfterTheCommandBeingTyped()
         return ScriptedCli::Packets{echo};
     };
 
-    QCOMPARE(runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex")), JobCancelled);
+    const JobResult result = runner.Run(RouterRequest(JobKind::Apply, kAddress));
+    QCOMPARE(result.outcome, JobCancelled);
 
     QCOMPARE(cli.commands, commands);
     QCOMPARE(config.routerCopy.UnknownIndices(), unknown);
     QCOMPARE(config.deletedIndices, Indices{5});
     QCOMPARE(Changed(config), (Indices{2, 7}));
     QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
-    QCOMPARE(runner.LastApplySummary().written, size_t(0));
+    QCOMPARE(result.summary.written, size_t(0));
     QVERIFY(cli.closed);
 }
 
@@ -482,9 +486,10 @@ void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
     SampleRouter::FillPendingEdits(config);
     const auto apply = [&](ScriptedCli& cli) {
         JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
-        runner.SetTypeAhead(true);
-        runner.SetReadBack(false);
-        return runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
+        JobRequest request = RouterRequest(JobKind::Apply, kAddress);
+        request.typeAhead = true;
+        request.readBack = false;
+        return runner.Run(request).outcome;
     };
     ScriptedCli dropping;
     dropping.dropTypeAhead = true;
@@ -543,7 +548,7 @@ void TestRouterJobs::unknownCopiesAreReadAgain()
     config.routerCopy.SetUnknown(2);
     config.routerCopy.SetUnknown(7);
 
-    QCOMPARE(int(Run(cli, config, JobApply)), expected);
+    QCOMPARE(int(Run(cli, config, JobKind::Apply)), expected);
 
     QCOMPARE(cli.commands, commands);
     if (expected == JobOk)
@@ -583,7 +588,7 @@ void TestRouterJobs::applyMovesTheBarOncePerPolicy()
 
     ScriptedCli cli;
     RouterConfig config{RouterConfig::NoDefaults{}};
-    RunOnPendingEdits(cli, setup, config, JobApply);
+    RunOnPendingEdits(cli, setup, config, JobKind::Apply);
 
     QCOMPARE(progress.positions, positions);
     QCOMPARE(progress.statuses, statuses);
@@ -605,12 +610,12 @@ void TestRouterJobs::failuresBeforeTheLoginSendNoCommand_data()
 
     const QStringList login{"Auto login..."};
     QTest::newRow("load without a socket") << CliSetup([](ScriptedCli& cli) { cli.createFails = true; })
-                                           << int(JobLoad) << int(JobNoSocket) << QStringList() << qint64(0);
+                                           << int(JobKind::Load) << int(JobNoSocket) << QStringList() << qint64(0);
     QTest::newRow("apply, connection refused") << CliSetup([](ScriptedCli& cli) { cli.refuseConnection = true; })
-                                               << int(JobApply) << int(JobConnectFailed) << login << qint64(0);
+                                               << int(JobKind::Apply) << int(JobConnectFailed) << login << qint64(0);
     // The router asks for the login again: the job ends at once, no wait runs out.
     QTest::newRow("apply with a wrong password")
-        << CliSetup([](ScriptedCli& cli) { cli.password = "other"; }) << int(JobApply) << int(JobLoginRefused) << login
+        << CliSetup([](ScriptedCli& cli) { cli.password = "other"; }) << int(JobKind::Apply) << int(JobLoginRefused) << login
         << kLoginPausesMs;
 }
 
@@ -657,12 +662,12 @@ void TestRouterJobs::everyPauseAndTimeOutComesFromTheTiming()
     ScriptedCli loadCli;
     loadCli.noPromptAfterCommands = 5;
     RouterConfig config{RouterConfig::NoDefaults{}};
-    QCOMPARE(Run(loadCli, config, JobLoad, timing), JobLoadReadFailed);
+    QCOMPARE(Run(loadCli, config, JobKind::Load, timing), JobLoadReadFailed);
     ScriptedCli applyCli;
     // The check and the read of policy 5 are answered, the write and the commit are not.
     applyCli.noPromptAfterCommands = 2;
     config.PolicyAt(1)->wan = 3;
-    QCOMPARE(Run(applyCli, config, JobApply, timing), JobApplyIncomplete);
+    QCOMPARE(Run(applyCli, config, JobKind::Apply, timing), JobApplyIncomplete);
 
     QCOMPARE(loadCli.pauses, (QList<int>{11, 12}));
     QCOMPARE(applyCli.pauses, (QList<int>{11, 12, 13, 13}));
@@ -715,14 +720,14 @@ void TestRouterJobs::settleKeepsWhatRouterDoesNotHold()
 
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
-    JobRunner::ApplyOutcome outcome;
+    ApplyOutcome outcome;
     outcome.committed = committed;
     outcome.deleted = deletedOk;
     for (int32_t index : writtenOk)
         outcome.written.push_back(*config.PolicyAt(index));
     outcome.unconfirmed = unconfirmed;
 
-    QCOMPARE(int(JobRunner::SettleApply(config, outcome)), expected);
+    QCOMPARE(int(ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete), expected);
 
     QCOMPARE(config.deletedIndices, expectedDeleted);
     QCOMPARE(Changed(config), expectedChanged);
@@ -808,7 +813,7 @@ void TestRouterJobs::readBackAfterTheCommit()
     if (hostBits)
         config.PolicyAt(7)->srcAddr = PolicyBuilder(7).Source("192.168.1.77", "255.255.255.0").Record().srcAddr;
     readBack = on;
-    QCOMPARE(int(Run(cli, config, JobApply)), expected);
+    QCOMPARE(int(Run(cli, config, JobKind::Apply)), expected);
 
     const int sent = cli.commands.indexOf("network policy -commit") + 1;
     QCOMPARE(cli.commands.mid(sent > 0 ? sent : cli.commands.size()), readBackCommands);
@@ -860,15 +865,15 @@ void TestRouterJobs::routerValueMayBeAcceptedAfterTwoApplies()
     };
     ScriptedCli first;
     first.ServeTableAfterCommit(routerAfter);
-    QCOMPARE(Run(first, config, JobApply), JobReadBackDiffers);
+    QCOMPARE(Run(first, config, JobKind::Apply), JobReadBackDiffers);
     QVERIFY(!acceptable());
     // The second apply finds the router as the first one left it.
     ScriptedCli second;
     second.ServeTable(routerAfter);
-    QCOMPARE(Run(second, config, JobApply), JobReadBackDiffers);
+    QCOMPARE(Run(second, config, JobKind::Apply), JobReadBackDiffers);
     QVERIFY(acceptable());
 
-    QVERIFY(ApplyReadBack::AcceptRouterValue(config, index));
+    QVERIFY(ApplySettlement::AcceptRouterValue(config, index));
     QCOMPARE(Describe(config), table);
     QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
     QVERIFY(Changed(config).empty());
@@ -889,23 +894,67 @@ void TestRouterJobs::cancelStopsTheReadBack()
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
     JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
-    runner.SetSnapshotStore(snapshotStore);
+    JobRequest request = RouterRequest(JobKind::Apply, kAddress);
+    request.snapshots = snapshotStore;
     CancelAfterCommit cancelling;
     cancelling.counted = [&cli, &runner] {
         if (cli.commands.contains("network policy -commit"))
             runner.RequestCancel();
     };
-    config.progress = &cancelling;
 
-    const JobResult result = runner.RunJob(JobApply, kAddress, QStringLiteral("r5500"), QStringLiteral("korvex"));
-    config.progress = nullptr;
+    const JobResult result = runner.Run(request, &cancelling);
 
-    QCOMPARE(result, JobReadBackDiffers);
+    QCOMPARE(result.outcome, JobReadBackDiffers);
     QCOMPARE(cli.commands, Checked(SampleRouter::EditCommands()));
-    QCOMPARE(ReportLines(runner.LastApplyReport()),
+    QCOMPARE(ReportLines(result.report),
              (QStringList{"5 not verified unknown", "2 not verified unknown", "7 not verified unknown"}));
     QCOMPARE(config.deletedIndices, Indices{5});
     QCOMPARE(Changed(config), (Indices{2, 7}));
+}
+
+void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed_data()
+{
+    QTest::addColumn<int>("lostInRead");  // which read of the read-back loses an echo; -1: none
+    QTest::newRow("no echo lost") << -1;
+    QTest::newRow("echo lost in the used list") << 0;
+    QTest::newRow("echo lost in the first policy") << 1;
+    QTest::newRow("echo lost in the last policy") << 2;
+}
+
+// Typed ahead, a read whose echo failed was erased and runs again per
+// character: the read-back sees what the router shows, and the apply ends
+// exactly as it does when every echo comes back.
+void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed()
+{
+    QFETCH(int, lostInRead);
+
+    const QStringList reads{kCheck, "network policy -s 2", "network policy -s 7"};
+    int typedBefore = 0;
+    for (const QString& command : Checked(SampleRouter::EditCommands()))
+        typedBefore += int(command.size());
+    for (int read = 0; read < lostInRead; ++read)
+        typedBefore += int(reads[read].size());
+
+    JobRunner::ForgetEchoFailures();
+    ScriptedCli cli;
+    cli.ServeTableAfterCommit(EditedTable());
+    if (lostInRead >= 0)
+        cli.echo = ScriptedCli::LoseEchoOf(typedBefore + 3);
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    readBack = true;
+    typeAhead = true;
+    const JobOutcome outcome = Run(cli, config, JobKind::Apply);
+    typeAhead = false;
+    JobRunner::ForgetEchoFailures();
+
+    QCOMPARE(outcome, JobOk);
+    QCOMPARE(cli.commands, Checked(SampleRouter::EditCommands()) + reads);
+    QCOMPARE(ReportLines(report), QStringList());
+    QCOMPARE(config.deletedIndices, Indices{});
+    QCOMPARE(Changed(config), Indices{});
+    QCOMPARE(config.routerCopy.UnknownIndices(), Indices{});
+    QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
 }
 
 void TestRouterJobs::snapshotBeforeTheFirstChange_data()
@@ -940,7 +989,7 @@ void TestRouterJobs::snapshotBeforeTheFirstChange()
     config.routerInfo.macAddress = "00:11:22:33:44:55";
     SampleRouter::FillPendingEdits(config);
 
-    QCOMPARE(int(Run(cli, config, JobApply)), expected);
+    QCOMPARE(int(Run(cli, config, JobKind::Apply)), expected);
     snapshotStore = SnapshotStore(snapshots.path());
 
     QCOMPARE(cli.commands, commands);

@@ -4,6 +4,7 @@
 #include "ModelFixtures.h"
 
 #include "model/ApplyPlan.h"
+#include "model/RouterCommands.h"
 #include "model/PolicyDifference.h"
 #include "model/RouterConfig.h"
 
@@ -224,7 +225,7 @@ void TestApplyPlan::writeCommandTexts()
 {
     QFETCH(PolicyRecord, record);
     QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(ApplyPlan::WriteCommand(record)), expected);
+    QCOMPARE(QString::fromStdString(RouterCommands::WritePolicy(record)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestApplyPlan)

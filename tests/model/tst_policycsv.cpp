@@ -17,8 +17,7 @@ namespace {
 
 std::string Format(const PolicyRecord& record)
 {
-    PolicyRecord copy = record;
-    return PolicyCsv::FormatPolicyLine(copy);
+    return PolicyCsv::FormatPolicyLine(record);
 }
 
 // The loading rule done exactly as described, one renumbering per line, as
@@ -113,7 +112,7 @@ private slots:
     void init();
     void parseLine_data();
     void parseLine();
-    void formatMarksChanged();
+    void formatLeavesTheRecordAlone();
     void saveWritesCrLfLines();
     void saveEmptyTable();
     void saveFailsWhenFileCannotBeCreated();
@@ -184,11 +183,12 @@ void TestPolicyCsv::parseLine()
     QCOMPARE(QByteArray::fromStdString(Format(record)), formatted + "\n");
 }
 
-void TestPolicyCsv::formatMarksChanged()
+// Saving a table must not mark its policies as edits.
+void TestPolicyCsv::formatLeavesTheRecordAlone()
 {
     PolicyRecord record; // a reset record prints its unset values
     QCOMPARE(PolicyCsv::FormatPolicyLine(record), std::string("-1,0.0.0.0,0.0.0.0,0,0,65535,0.0.0.0,0.0.0.0\n"));
-    QCOMPARE(record.changed, 1);
+    QCOMPARE(record.changed, 0);
 }
 
 void TestPolicyCsv::saveWritesCrLfLines()
@@ -206,8 +206,9 @@ void TestPolicyCsv::saveWritesCrLfLines()
     QVERIFY(PolicyCsv::SavePolicyFile(config, path.toStdString()));
     QCOMPARE(ReadFile(path), QByteArray("0,192.168.1.0,255.255.255.0,80,80,2,10.0.0.0,255.0.0.0\r\n"
                                         "9,0.0.0.0,0.0.0.0,0,0,1,20.0.0.0,255.255.0.0\r\n"));
-    QCOMPARE(config.policies[0]->changed, 1);
-    QCOMPARE(config.policies[1]->changed, 1);
+    // Saving is not an edit: the table is left as it was.
+    QCOMPARE(config.policies[0]->changed, 0);
+    QCOMPARE(config.policies[1]->changed, 0);
 }
 
 void TestPolicyCsv::saveEmptyTable()

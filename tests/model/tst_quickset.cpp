@@ -2,7 +2,6 @@
 
 #include "jobs/DefaultsLocation.h"
 #include "model/CidrPrefix.h"
-#include "model/JobProgress.h"
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
 
@@ -15,16 +14,6 @@
 using namespace ModelFixtures;
 
 namespace {
-
-struct PositionLog : JobProgress
-{
-    void SetVisible(bool) override {}
-    void SetRange32(int32_t, int32_t) override {}
-    void SetRange16(uint16_t, uint16_t) override {}
-    void SetPosition(int32_t pos) override { last = pos; }
-    void SetStatusText(const std::string&) override {}
-    int32_t last = -1;
-};
 
 std::string Dotted(uint32_t addr)
 {
@@ -72,7 +61,7 @@ private slots:
     void cidrPrefix_data();
     void cidrPrefix();
     void loadDefaultsCountsSkippedAndCatchAllLines();
-    void constructionReadsWorkingDirectory();
+    void defaultsAreReadOnlyWhenAsked();
     void defaultsFileLocation_data();
     void defaultsFileLocation();
     void prepareSetsSourceAndFindsWans();
@@ -233,14 +222,15 @@ void TestQuickSet::loadDefaultsCountsSkippedAndCatchAllLines()
     QCOMPARE(f.config.everyDestinationDefaults, 0);
 }
 
-void TestQuickSet::constructionReadsWorkingDirectory()
+void TestQuickSet::defaultsAreReadOnlyWhenAsked()
 {
     QTemporaryDir dir;
     QVERIFY(WriteFile(dir.filePath("defaults.csv"), "1,10.0.0.0,255.0.0.0\n2,20.0.0.0,255.0.0.0\n"));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     RouterConfig config;
-    RouterConfig without{RouterConfig::NoDefaults{}};
+    RouterConfig without;
+    QVERIFY(QuickSetDefaults::LoadDefaults(config));
     QDir::setCurrent(previous);
     QCOMPARE(config.defaultEntries.size(), size_t{2});
     QVERIFY(without.defaultEntries.empty());
@@ -276,7 +266,8 @@ void TestQuickSet::defaultsFileLocation()
     }
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(work.path()));
-    RouterConfig model(DefaultsLocation::DefaultsFile());
+    RouterConfig model;
+    QuickSetDefaults::LoadDefaults(model, DefaultsLocation::DefaultsFile());
     QDir::setCurrent(previous);
     qunsetenv("XDG_CONFIG_HOME");
 
@@ -323,7 +314,7 @@ void TestQuickSet::prepareProgressFollowsTheComparisonWalk()
         for (int i = 0; i < policies; ++i)
             f.config.AppendPolicy(MakePolicy(i + 1, random() % 2 ? 8 : 0, target().c_str(), "255.0.0.0"));
 
-        int64_t expected = f.config.progressPos = 1000;
+        int64_t expected = 0;
         int64_t remaining = int64_t(policies) * entries;
         for (const auto& entry : f.config.defaultEntries) {
             for (const auto& policy : f.config.policies) {
@@ -335,12 +326,7 @@ void TestQuickSet::prepareProgressFollowsTheComparisonWalk()
                 ++expected;
             }
         }
-        PositionLog bar;
-        f.config.progress = &bar;
-        QuickSetDefaults::PrepareDefaults(f.config);
-        QCOMPARE(f.config.progressPos, expected);
-        if (policies > 0 && entries > 0)
-            QCOMPARE(int64_t(bar.last), expected);
+        QCOMPARE(QuickSetDefaults::PrepareDefaults(f.config), expected);
     }
 }
 

@@ -49,7 +49,7 @@ private slots:
     void policyFields();
     void policyLabels_data();
     void policyLabels();
-    void policyWithoutProtocolAdvancesProgress();
+    void policyWithoutProtocolIsLeftUnset();
 };
 
 void TestReplyParsers::systemStatus_data()
@@ -88,7 +88,6 @@ void TestReplyParsers::systemStatus()
     QCOMPARE(RouterInfoParser::ParseSystemStatus(config, View(reply)), result);
     QCOMPARE((QStringList{Text(info.model), Text(info.firmwareVersion), Text(info.ipAddress), Text(info.macAddress)}),
              texts);
-    QCOMPARE(config.progressPos, int64_t{1});
 }
 
 void TestReplyParsers::lanSettings_data()
@@ -112,7 +111,6 @@ void TestReplyParsers::lanSettings()
     config.routerInfo.subnetAddress = "old";
     QCOMPARE(RouterInfoParser::ParseLanSettings(config, View(reply)), result);
     QCOMPARE(Text(config.routerInfo.subnetAddress), subnet);
-    QCOMPARE(config.progressPos, int64_t{1});
 }
 
 void TestReplyParsers::usedIndices_data()
@@ -147,7 +145,6 @@ void TestReplyParsers::usedIndices()
     QCOMPARE(PolicyListParser::ParseUsedIndices(config, View(reply)), result);
     QCOMPARE(config.usedIndices, indices);
     QCOMPARE(config.lastIndex, lastIndex);
-    QCOMPARE(config.progressPos, int64_t{1});
 }
 
 void TestReplyParsers::usedIndicesHasNoLengthLimit()
@@ -190,7 +187,6 @@ void TestReplyParsers::policyFields()
     QCOMPARE(int(record.wan), 3);
     QCOMPARE(TextConvert::AddrToDotted(record.dstAddr), std::string("10.0.0.0"));
     QCOMPARE(TextConvert::AddrToDotted(record.dstMask), std::string("255.0.0.0"));
-    QCOMPARE(config.progressPos, int64_t{0}); // the job moves the bar itself
 }
 
 void TestReplyParsers::policyLabels_data()
@@ -244,7 +240,7 @@ void TestReplyParsers::policyLabels()
     QCOMPARE(Text(TextConvert::AddrToDotted(record.dstMask)), dstMask);
 }
 
-void TestReplyParsers::policyWithoutProtocolAdvancesProgress()
+void TestReplyParsers::policyWithoutProtocolIsLeftUnset()
 {
     RouterConfig config{RouterConfig::NoDefaults{}};
     PolicyRecord record;
@@ -253,7 +249,6 @@ void TestReplyParsers::policyWithoutProtocolAdvancesProgress()
     QCOMPARE(PolicyListParser::ParsePolicy(config, View(reply), record), 0);
     QCOMPARE(record.dstAddr, PolicyRecord{}.dstAddr);
     QCOMPARE(int(record.wan), 65535);
-    QCOMPARE(config.progressPos, int64_t{1});
 
     // A huge malformed reply is read whole without harm.
     QByteArray junk(1 << 20, 'x');

@@ -1,9 +1,7 @@
 #include "ModelFixtures.h"
 
-#include "model/JobProgress.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
-#include "tests/support/RecordingProgress.h"
 
 #include <QTest>
 
@@ -28,9 +26,6 @@ private slots:
     void insertPolicy_data();
     void insertPolicy();
     void recreatedPolicyLeavesDeleted();
-    void progressPassesExactValuesWhenRangeFits();
-    void progressScalesLargeRanges_data();
-    void progressScalesLargeRanges();
 };
 
 void TestRouterConfig::resetRecordShowsUnset()
@@ -221,62 +216,6 @@ void TestRouterConfig::recreatedPolicyLeavesDeleted()
     config.InsertPolicy(MakePolicy(2));
     QVERIFY(config.deletedIndices.empty());
     QCOMPARE(config.usedIndices, Indices({1, 2, 3}));
-}
-
-void TestRouterConfig::progressPassesExactValuesWhenRangeFits()
-{
-    RouterConfig config{RouterConfig::NoDefaults{}};
-    config.AdvanceProgress(); // no display linked: only the count moves
-    QCOMPARE(config.progressPos, int64_t{1});
-
-    RecordingProgress bar;
-    config.progress = &bar;
-    config.ShowProgress();
-    config.SetStatus("Loading");
-    config.SetProgressRange(100, RouterConfig::RangeForm::Bits32);
-    config.AdvanceProgress(3);
-    config.MoveProgressTo(100);
-    QVERIFY(bar.visible);
-    QCOMPARE(bar.statuses, QStringList{"Loading"});
-    QCOMPARE(bar.ranges.back().upper, 100);
-    QCOMPARE(bar.positions, Indices({4, 100}));
-    QCOMPARE(config.progressRange, int64_t{100});
-}
-
-void TestRouterConfig::progressScalesLargeRanges_data()
-{
-    QTest::addColumn<bool>("bits16");
-    QTest::addColumn<qint64>("range");
-
-    QTest::newRow("32-bit form, 4 x 5000 x 200000") << false << qint64(4) * 5000 * 200000;
-    QTest::newRow("32-bit form, just past the limit") << false << qint64(INT32_MAX) + 1;
-    QTest::newRow("16-bit form, 70000") << true << qint64(70000);
-    QTest::newRow("16-bit form, 4 billion") << true << qint64(4000000000);
-}
-
-void TestRouterConfig::progressScalesLargeRanges()
-{
-    QFETCH(bool, bits16);
-    QFETCH(qint64, range);
-    const int64_t limit = bits16 ? 65535 : INT32_MAX;
-
-    RouterConfig config{RouterConfig::NoDefaults{}};
-    RecordingProgress bar;
-    config.progress = &bar;
-    config.SetProgressRange(range, bits16 ? RouterConfig::RangeForm::Bits16 : RouterConfig::RangeForm::Bits32);
-    QCOMPARE(int64_t{bar.ranges.back().upper}, limit);
-
-    // The bar must move forward from start to full and never back.
-    const int64_t step = range / 7;
-    for (int i = 0; i < 7; ++i)
-        config.AdvanceProgress(step);
-    config.MoveProgressTo(range);
-    QCOMPARE(config.progressPos, int64_t(range));
-    QCOMPARE(bar.positions.back(), int32_t(limit));
-    QVERIFY(bar.positions.front() > 0);
-    for (size_t i = 1; i < bar.positions.size(); ++i)
-        QVERIFY(bar.positions[i] >= bar.positions[i - 1]);
-    QVERIFY(bar.positions[2] < limit); // 3/7 of the way, not yet full
 }
 
 QTEST_APPLESS_MAIN(TestRouterConfig)

@@ -3,10 +3,11 @@
 // running load, that Cancel asks a running apply to stop and that an apply
 // holds the router's lock.
 
-#include "jobs/CLoadCfgDlg.h"
+#include "dialogs/CLoadCfgDlg.h"
 
 #include "connection/CTelnetSocket.h"
 #include "dialogs/MessageDialog.h"
+#include "jobs/ProgressMeter.h"
 #include "jobs/RouterLock.h"
 #include "lang/LanguageTable.h"
 #include "model/RouterConfig.h"
@@ -122,7 +123,8 @@ int TestLoadCfgDlg::RunWindow(CLoadCfgDlg& dialog, RouterConfig& config, int loa
     MessageDialog::SetTestHandler([this, label](const QString& caption, const QString& text) {
         messages << Message{caption, text, label->text()};
     });
-    dialog.SetJob(loadMode, {QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")}, &config);
+    const RouterLogin login{QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")};
+    dialog.SetJob(CLoadCfgDlg::RequestFor(loadMode ? JobKind::Load : JobKind::Apply, login), &config);
     return dialog.exec();
 }
 
@@ -152,7 +154,7 @@ void TestLoadCfgDlg::endCodeFollowsResult()
     QFETCH(int, result);
     QFETCH(bool, load);
     QFETCH(int, expected);
-    QCOMPARE(CLoadCfgDlg::EndCodeFor(JobResult(result), load), expected);
+    QCOMPARE(CLoadCfgDlg::EndCodeFor(JobOutcome(result), load), expected);
 }
 
 void TestLoadCfgDlg::reportFollowsResult_data()
@@ -201,7 +203,7 @@ void TestLoadCfgDlg::reportFollowsResult()
     QFETCH(int, icon);
 
     QVERIFY(LanguageTable::Global().LoadLanguage(lang));
-    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(JobResult(result), QStringLiteral("192.168.1.1"), 2323,
+    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(JobOutcome(result), QStringLiteral("192.168.1.1"), 2323,
                                                                  QStringLiteral("disk full"));
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     QCOMPARE(report.text, text);
@@ -256,7 +258,7 @@ void TestLoadCfgDlg::startsWithStaticAndEmptyBar()
     QFETCH(bool, cancellable);
 
     CLoadCfgDlg dialog;
-    dialog.SetJob(loadMode, {}, nullptr);
+    dialog.SetJob(CLoadCfgDlg::RequestFor(loadMode ? JobKind::Load : JobKind::Apply, {}), nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Ostrand Brisel Configurator 1.0.0"));
     auto* status = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
     QCOMPARE(status->text(), QStringLiteral("Static"));
@@ -292,26 +294,23 @@ void TestLoadCfgDlg::barRunsFromStartToFull()
     QFETCH(qint64, upper);
 
     CLoadCfgDlg dialog;
-    RouterConfig config{RouterConfig::NoDefaults{}};
-    config.progress = &dialog;
+    ProgressMeter meter(&dialog);
     auto* bar = dialog.findChild<QProgressBar*>();
 
-    config.ShowProgress();
-    config.progressPos = 0;
-    config.SetProgressRange(upper, bits16 ? RouterConfig::RangeForm::Bits16 : RouterConfig::RangeForm::Bits32);
+    meter.Show();
+    meter.SetRange(upper, bits16 ? ProgressMeter::RangeForm::Bits16 : ProgressMeter::RangeForm::Bits32);
     QVERIFY(bar->maximum() > bar->minimum());
-    config.MoveProgressTo(0);
+    meter.MoveTo(0);
     QCOMPARE(bar->value(), bar->minimum());
-    config.MoveProgressTo(upper / 2);
+    meter.MoveTo(upper / 2);
     const int middle = bar->value();
-    config.MoveProgressTo(upper);
+    meter.MoveTo(upper);
     if (upper > 0) {
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(middle > bar->minimum() || upper < 2);
         QVERIFY(middle < bar->maximum());
     }
     QVERIFY(!bar->isHidden());
-    config.progress = nullptr;
 }
 
 void TestLoadCfgDlg::loginFailuresAreShownOnce_data()
@@ -344,7 +343,7 @@ void TestLoadCfgDlg::loginFailuresAreShownOnce()
 
     const int code = RunWindow(dialog, config, loadMode);
 
-    const JobResult result = dialog.jobResult();
+    const JobOutcome result = dialog.result().outcome;
     if (listening)
         QCOMPARE(result, JobLoginRefused);
     else
@@ -357,7 +356,6 @@ void TestLoadCfgDlg::loginFailuresAreShownOnce()
     if (!listening)
         QVERIFY(messages[0].text.contains(QStringLiteral("(TCP port %1)").arg(CTelnetSocket::TelnetPort())));
     QCOMPARE(messages[0].statusLine, QStringLiteral("Auto login..."));
-    QVERIFY(config.progress == nullptr);
 }
 
 void TestLoadCfgDlg::jobEndsTheWindow_data()
@@ -476,7 +474,7 @@ void TestLoadCfgDlg::cancelAsksTheApplyToStop()
     QVERIFY(!buttonEnabledAfterCancel);
     QCOMPARE(code, 1);
     // The stop came before the first change: nothing was sent, and the user is told.
-    QCOMPARE(dialog.jobResult(), JobCancelled);
+    QCOMPARE(dialog.result().outcome, JobCancelled);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobCancelled, {}, 0).text);
 }
@@ -534,7 +532,7 @@ void TestLoadCfgDlg::applyHoldsTheRouterLock()
     QFile::remove(locksFolder);
 
     QCOMPARE(code, 1);
-    QCOMPARE(int(dialog.jobResult()), expectedResult);
+    QCOMPARE(int(dialog.result().outcome), expectedResult);
     if (expectedResult == JobOk) {
         QVERIFY(messages.isEmpty());
         QCOMPARE(heldDuringJob, std::optional<bool>(true));
@@ -545,7 +543,7 @@ void TestLoadCfgDlg::applyHoldsTheRouterLock()
         return;
     }
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobResult(expectedResult), QStringLiteral("127.0.0.1"),
+    QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobOutcome(expectedResult), QStringLiteral("127.0.0.1"),
                                                       sim.port(), lockPath).text);
     QVERIFY(sim.logLines().isEmpty());
     QCOMPARE(config.PolicyAt(1)->changed, 1);

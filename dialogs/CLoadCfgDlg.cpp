@@ -1,9 +1,8 @@
-#include "jobs/CLoadCfgDlg.h"
+#include "dialogs/CLoadCfgDlg.h"
 
 #include "connection/CTelnetSocket.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/MnemonicText.h"
-#include "jobs/RouterLock.h"
 #include "lang/LanguageTable.h"
 #include "lang/UiText.h"
 #include "model/PlanReview.h"
@@ -14,9 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStandardPaths>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,27 +82,35 @@ void CLoadCfgDlg::BuildLayout()
 void CLoadCfgDlg::FitToJob()
 {
     const DialogUnits units(font());
-    const bool apply = loadMode == 0;
+    const bool apply = !IsLoad();
     cancelButton->setVisible(apply);
     countLabel->setVisible(apply);
     setFixedSize(units.ToPixels(252, apply ? 64 : 36));
 }
 
-void CLoadCfgDlg::SetJob(int mode, const RouterLogin& jobLogin, RouterConfig* model)
+void CLoadCfgDlg::SetJob(const JobRequest& job, RouterConfig* model)
 {
-    loadMode = mode;
-    routerAddress = jobLogin.routerAddress;
-    password = jobLogin.password;
-    userName = jobLogin.userName;
-    typeAhead = jobLogin.typeAhead;
-    readBack = jobLogin.readBack;
+    request = job;
     config = model;
     FitToJob();
 }
 
-int CLoadCfgDlg::EndCodeFor(JobResult result, bool load)
+JobRequest CLoadCfgDlg::RequestFor(JobKind kind, const RouterLogin& login)
 {
-    switch (result) {
+    JobRequest job;
+    job.kind = kind;
+    job.address = login.routerAddress;
+    job.port = CTelnetSocket::TelnetPort();
+    job.user = login.userName;
+    job.password = login.password;
+    job.typeAhead = login.typeAhead;
+    job.readBack = login.readBack;
+    return job;
+}
+
+int CLoadCfgDlg::EndCodeFor(JobOutcome outcome, bool load)
+{
+    switch (outcome) {
     case JobConnectFailed:
         return EndConnectFailed;
     case JobLoginFailed:
@@ -131,7 +136,7 @@ void CLoadCfgDlg::showEvent(QShowEvent* event)
 void CLoadCfgDlg::reject()
 {
     if (jobEnded)
-        QDialog::reject();
+        done(endCode);
     else
         RequestCancel();
 }
@@ -140,7 +145,7 @@ void CLoadCfgDlg::reject()
 // stays until it has, so the user sees what was confirmed.
 void CLoadCfgDlg::RequestCancel()
 {
-    if (jobEnded || loadMode != 0 || cancelAsked)
+    if (jobEnded || IsLoad() || cancelAsked)
         return;
     cancelAsked = true;
     cancelButton->setEnabled(false);
@@ -154,66 +159,33 @@ void CLoadCfgDlg::RequestCancel()
 // user cannot close the window under it.
 void CLoadCfgDlg::RunJobOnce()
 {
-    const bool load = loadMode != 0;
     if (!config) {
-        jobEnded = true;
-        done(EndCodeFor(JobNoSocket, load));
+        lastResult.outcome = JobNoSocket;
+        EndJob();
         return;
     }
-    const JobResult result = RunJob(load);
-    lastResult = result;
-    cancelButton->setEnabled(false);
-
-    ReportResult(result, load);
-    jobEnded = true;
-    done(EndCodeFor(result, load));
-}
-
-// An apply changes the router, so it runs only under the router's lock, held
-// until the job has ended; a load changes nothing and takes no lock.
-JobResult CLoadCfgDlg::RunJob(bool load)
-{
-    RouterLock lock(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), routerAddress,
-                    CTelnetSocket::TelnetPort());
-    if (!load) {
-        if (const JobResult refused = LockRouter(lock); refused != JobOk)
-            return refused;
-    }
-    config->progress = this;
     runner = std::make_unique<JobRunner>(*config, LanguageTable::Global());
-    runner->SetTypeAhead(typeAhead);
-    runner->SetReadBack(readBack);
     if (cancelAsked)
         runner->RequestCancel();
-    const JobResult result = runner->RunJob(load ? JobLoad : JobApply, routerAddress, password, userName);
-    config->progress = nullptr;
-    lastSummary = runner->LastApplySummary();
-    lastReport = runner->LastApplyReport();
-    snapshotFailure = runner->LastSnapshotFailure();
+    lastResult = runner->Run(request, this);
     runner.reset();
-    return result;
+    cancelButton->setEnabled(false);
+    ReportResult();
 }
 
-JobResult CLoadCfgDlg::LockRouter(RouterLock& lock)
+void CLoadCfgDlg::EndJob()
 {
-    switch (lock.TryLock()) {
-    case RouterLock::Locked:
-        return JobOk;
-    case RouterLock::HeldElsewhere:
-        return JobRouterLocked;
-    case RouterLock::CannotCreate:
-        break;
-    }
-    lockFailure = lock.FilePath();
-    return JobLockFailed;
+    jobEnded = true;
+    endCode = EndCodeFor(lastResult.outcome, IsLoad());
+    done(endCode);
 }
 
-CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& address, quint16 port,
+CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobOutcome outcome, const QString& address, quint16 port,
                                            const QString& detail)
 {
     const LanguageTable& language = LanguageTable::Global();
     const auto warning = [&language](const char* key) { return Report{language.GetUiText(key), MessageDialog::Warning}; };
-    switch (result) {
+    switch (outcome) {
     case JobConnectFailed:
         return {UiText::Fill(language.GetUiText("Job_NoConnect"), {address, QString::number(port)}),
                 MessageDialog::Warning};
@@ -245,27 +217,22 @@ CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobResult result, const QString& addr
     }
 }
 
-void CLoadCfgDlg::ReportResult(JobResult result, bool load)
+// A failure is told in a message box; a successful apply shows "Succeed."
+// for a moment before the window ends. The pause runs on a timer: the
+// window keeps painting, and Escape or the close box end it early.
+void CLoadCfgDlg::ReportResult()
 {
-    if (result == JobOk && !load) {
-        ShowSucceed();
+    if (lastResult.Ok() && !IsLoad()) {
+        statusLabel->setText(LanguageTable::Global().GetUiText("Load_OK"));
+        jobEnded = true;
+        endCode = EndCodeFor(lastResult.outcome, false);
+        QTimer::singleShot(kSucceedShownMs, this, [this] { done(endCode); });
         return;
     }
-    const Report report = ReportFor(result, routerAddress, CTelnetSocket::TelnetPort(),
-                                    result == JobLockFailed ? lockFailure : snapshotFailure);
+    const Report report = ReportFor(lastResult.outcome, request.address, request.port, lastResult.failureDetail);
     if (!report.text.isEmpty())
         MessageDialog::Show(this, report.text, report.icon);
-}
-
-// "Succeed." must reach the screen before the pause, and the pause must not
-// handle input (the window ends right after it). repaint() paints at once and
-// flushes the window's backing store to the screen; no event is dispatched,
-// so nothing the user does in the meantime is acted on.
-void CLoadCfgDlg::ShowSucceed()
-{
-    statusLabel->setText(LanguageTable::Global().GetUiText("Load_OK"));
-    statusLabel->repaint();
-    QThread::msleep(kSucceedShownMs);
+    EndJob();
 }
 
 void CLoadCfgDlg::SetVisible(bool visible)

@@ -2,8 +2,9 @@
 
 #include "dialogs/MessageDialog.h"
 #include "dialogs/RouterLogin.h"
+#include "jobs/JobContract.h"
 #include "jobs/JobRunner.h"
-#include "model/JobProgress.h"
+#include "jobs/JobProgress.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class RouterConfig;
-class RouterLock;
 
 // The small modal window under which one router job runs: a status line, a
 // progress bar and, during an apply, the command count with the time left and
@@ -28,9 +28,8 @@ class RouterLock;
 // A load cannot be stopped midway: Escape and the close box are ignored until
 // it ends. During an apply, Cancel, Escape and the close box ask the job to
 // stop after the command being typed; the window stays until the job ends.
-// An apply holds the router's lock (RouterLock, the one brisel-cli takes) from
-// before it connects until it ends; while another run holds it, nothing is
-// sent and the user is told.
+// The job itself (the router's lock, the port, what is sent) is the job
+// runner's; the window shows its progress and its result.
 class CLoadCfgDlg : public QDialog, public JobProgress
 {
     Q_OBJECT
@@ -42,15 +41,17 @@ public:
     explicit CLoadCfgDlg(QWidget* parent = nullptr);
     ~CLoadCfgDlg() override;
 
-    // The job the window runs once it is open: loadMode 1 loads the
-    // configuration into `model`, 0 applies it; both log in with `login`.
-    // Call before exec(); without a model the window ends as if the job
-    // could not create its socket.
-    void SetJob(int loadMode, const RouterLogin& login, RouterConfig* model);
+    // The job the window runs once it is open, on `model`. Call before
+    // exec(); without a model the window ends as if the job could not create
+    // its socket.
+    void SetJob(const JobRequest& request, RouterConfig* model);
+    // The request of a router job (Load or Apply) for the login the user
+    // entered, to the program's telnet port.
+    static JobRequest RequestFor(JobKind kind, const RouterLogin& login);
 
     // The end code for a job's result (see the class comment; the incomplete,
     // cancelled and stale results end with 1 after their message).
-    static int EndCodeFor(JobResult result, bool load);
+    static int EndCodeFor(JobOutcome outcome, bool load);
 
     // The message the window shows for a job's result; an empty text for none.
     // `address` and `port` name the router the job tried to reach.
@@ -59,9 +60,10 @@ public:
         QString text;
         MessageDialog::Icon icon = MessageDialog::NoIcon;
     };
-    // `detail` is why the snapshot could not be saved (JobSnapshotFailed) or
-    // the lock file that could not be created (JobLockFailed).
-    static Report ReportFor(JobResult result, const QString& address, quint16 port,
+    // `detail` is the result's failure detail: why the snapshot could not be
+    // saved (JobSnapshotFailed), or the lock file that could not be created
+    // (JobLockFailed).
+    static Report ReportFor(JobOutcome outcome, const QString& address, quint16 port,
                             const QString& detail = QString());
 
     // The count line: "412 of 8,058 commands", numbers grouped by the locale,
@@ -69,11 +71,9 @@ public:
     // `elapsedMs` the `done - doneAtStart` commands took.
     static QString CountText(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs);
 
-    // The job's result and, after an apply, what it sent (once exec() returned).
-    JobResult jobResult() const { return lastResult; }
-    const JobRunner::ApplySummary& applySummary() const { return lastSummary; }
-    // After an apply: every change it left undone, with why.
-    const ApplyReport& applyReport() const { return lastReport; }
+    // The job's result (once exec() returned): its outcome and, after an
+    // apply, what it sent and every change it left undone, with why.
+    const JobResult& result() const { return lastResult; }
     // True once the user asked a running apply to stop.
     bool cancelRequested() const { return cancelAsked; }
 
@@ -93,23 +93,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The job's inputs, as SetJob stores them.
-    int loadMode = 0;
-    QString routerAddress;
-    QString password;
-    QString userName;
-    bool typeAhead = false;
-    bool readBack = true;
+    JobRequest request;
     RouterConfig* config = nullptr;
 
+    bool IsLoad() const { return request.kind != JobKind::Apply; }
     void BuildLayout();
     void FitToJob();
     void RunJobOnce();
-    JobResult RunJob(bool load);
-    JobResult LockRouter(RouterLock& lock);
     void RequestCancel();
-    void ReportResult(JobResult result, bool load);
-    void ShowSucceed();
+    void ReportResult();
+    void EndJob();
 
     QLabel* statusLabel = nullptr;
     QProgressBar* progressBar = nullptr;
@@ -122,9 +115,7 @@ private:
     bool cancelAsked = false;
     QElapsedTimer countClock;
     int64_t countStartDone = 0;
-    JobResult lastResult = JobOk;
-    JobRunner::ApplySummary lastSummary;
-    ApplyReport lastReport;
-    QString snapshotFailure;
-    QString lockFailure;
+    JobResult lastResult;
+    // Set once the job has ended: the code exec() returns.
+    int endCode = EndOk;
 };

@@ -4,8 +4,9 @@
 #include <string>
 
 // What a running router job needs from its progress display: the progress
-// window implements it with its progress bar and status line. The model only
-// knows this interface, never a widget.
+// window implements it with its progress bar and status line, brisel-cli with
+// a line on the terminal. The job runner is given one (JobRunner::Run) and
+// drives it through a ProgressMeter.
 class JobProgress
 {
 public:

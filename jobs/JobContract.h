@@ -1,0 +1,95 @@
+#pragma once
+
+#include "jobs/SnapshotStore.h"
+#include "model/ApplyReport.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// What a front end hands the job runner (JobRequest) and what it gets back
+// (JobResult). The window and brisel-cli build a request, run it with
+// JobRunner::Run and show the result; everything the job decides (the lock,
+// the port, the retries, what is sent and what stays pending) happens behind
+// this contract.
+
+enum class JobKind
+{
+    Load,      // reads the router's configuration into the table
+    Apply,     // sends the apply plan, under the router's lock
+    LoadFile,  // inserts a policy file into the table
+    SaveFile,  // writes the table to a policy file
+};
+
+// How a job ended. The numbers are kept stable: tests and logs name them.
+enum JobOutcome
+{
+    JobOk = 0,
+    JobNoSocket = 3,
+    JobConnectFailed = 5,
+    JobLoginFailed = 6,
+    JobApplyIncomplete = 7,  // a deletion, write or the commit was not confirmed; kept pending
+    JobLoadIncomplete = 8,   // the connection was lost while the configuration was read
+    JobFileOpenFailed = 9,   // a file job could not open or write its file
+    JobIndexOverflow = 10,   // a file load would number a policy above 2,147,483,647
+    JobLoadReadFailed = 11,  // a read failed on a live connection; the table may be incomplete
+    JobLoginRefused = 12,    // the router asked for the login again after the password
+    JobCancelled = 13,       // the user stopped an apply; what was not confirmed stays pending
+    JobStaleTable = 14,      // the router's table is not the one Brisel knows; nothing was sent
+    JobSnapshotFailed = 15,  // the table before the apply could not be saved; nothing was sent
+    JobReadBackDiffers = 16, // committed, but the router does not show every change as sent
+    JobRouterLocked = 17,    // another apply holds the router's lock; nothing was sent
+    JobLockFailed = 18,      // the router's lock file could not be created; nothing was sent
+};
+
+// What an apply did, for a status line or a summary.
+struct ApplySummary
+{
+    size_t written = 0;
+    size_t deleted = 0;
+    size_t unchanged = 0;    // held by the router as they are; nothing sent
+    size_t notSendable = 0;  // fields the router cannot take; reported, never sent
+};
+
+struct JobRequest
+{
+    JobKind kind = JobKind::Load;
+
+    // Router jobs (Load, Apply).
+    QString address;
+    quint16 port = 23;
+    QString user;
+    QString password;
+    bool typeAhead = false;  // type each command in one write and check its echo
+    bool readBack = true;    // read back what a committed apply changed
+    // Where the router's lock file lives; empty: the program's data folder.
+    QString lockFolder;
+    // Where an apply saves the router's table first; unset: the user's data folder.
+    std::optional<SnapshotStore> snapshots;
+
+    // File jobs (LoadFile, SaveFile).
+    QString filePath;
+    int32_t insertAt = 0;  // LoadFile: the index the file's first policy takes
+    // LoadFile: the file's bytes as the caller already read and checked them;
+    // unset: the job reads filePath. What was checked is what is loaded.
+    std::optional<QByteArray> fileContent;
+
+    bool IsRouterJob() const { return kind == JobKind::Load || kind == JobKind::Apply; }
+};
+
+struct JobResult
+{
+    JobOutcome outcome = JobOk;
+    // Apply: what was written, deleted and left alone.
+    ApplySummary summary;
+    // Apply: every change left undone, with why; empty when it all took.
+    ApplyReport report;
+    // Why the snapshot could not be saved (JobSnapshotFailed), or the lock
+    // file that could not be created or is held (JobLockFailed, JobRouterLocked).
+    QString failureDetail;
+
+    bool Ok() const { return outcome == JobOk; }
+};
