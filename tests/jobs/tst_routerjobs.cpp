@@ -137,7 +137,11 @@ class TestRouterJobs : public QObject
 
 private slots:
     void initTestCase();
-    void init() { readBack = false; }
+    void init()
+    {
+        readBack = false;
+        perCharacter = true;
+    }
     void load_data();
     void load();
     void loadKeepsTheRouterCopy_data();
@@ -176,7 +180,9 @@ private:
     // The cases about what is sent leave reading back to its own cases: the
     // scripted router does not keep what it is sent unless told to.
     bool readBack = false;
-    bool typeAhead = false;
+    // Most cases count the characters typed and their echoes one by one:
+    // they ask for per-character typing; the cases about typing ahead do not.
+    bool perCharacter = true;
     QTemporaryDir snapshots;
     SnapshotStore snapshotStore{snapshots.path()};
     ApplyReport report;
@@ -196,7 +202,7 @@ JobOutcome TestRouterJobs::Run(ScriptedCli& cli, RouterConfig& config, JobKind k
     JobRunner runner(config, language, [&cli] { return cli.Connection(); }, timing);
     JobRequest request = RouterRequest(kind, kAddress);
     request.readBack = readBack;
-    request.typeAhead = typeAhead;
+    request.perCharacter = perCharacter;
     request.snapshots = snapshotStore;
     const JobResult result = runner.Run(request, &progress);
     report = result.report;
@@ -372,13 +378,13 @@ void TestRouterJobs::apply_data()
     QTest::newRow("closed before the commit") << CloseAfter(4) << incomplete << Checked(Commands({0, 1, 2}))
                                               << deleted << changed << login << kLoginPausesMs;
     // A commit whose prompt never came may have taken effect: resending is
-    // harmless, losing the edits is not. Each unconfirmed command costs its
-    // 5 s prompt wait and the 2 s pause.
+    // harmless, losing the edits is not. A router that stopped answering
+    // ends the apply after its one 5 s prompt wait: no pause, nothing more sent.
     QTest::newRow("commit never confirmed") << NoPromptAfter(4) << incomplete << Checked(all) << deleted << changed
-                                            << QList<int>{1500, 500, 2000} << kLoginPausesMs + 5000 + 2000;
-    QTest::newRow("no prompt after the second command")
-        << NoPromptAfter(3) << incomplete << Checked(all) << deleted << changed
-        << QList<int>{1500, 500, 2000, 2000} << kLoginPausesMs + 2 * (5000 + 2000);
+                                            << login << kLoginPausesMs + 5000;
+    QTest::newRow("silent from the second write on")
+        << NoPromptAfter(3) << incomplete << Checked(Commands({0, 1, 2})) << deleted << changed << login
+        << kLoginPausesMs + 5000;
 
     // An unconfirmed deletion or write stays pending after the commit; the
     // broken command is erased from the router's line, never run. The check
@@ -466,7 +472,10 @@ void TestRouterJobs::cancelStopsAfterTheCommandBeingTyped()
         return ScriptedCli::Packets{echo};
     };
 
-    const JobResult result = runner.Run(RouterRequest(JobKind::Apply, kAddress));
+    // Cancel is pressed on the echo of the command's first character alone.
+    JobRequest request = RouterRequest(JobKind::Apply, kAddress);
+    request.perCharacter = true;
+    const JobResult result = runner.Run(request);
     QCOMPARE(result.outcome, JobCancelled);
 
     QCOMPARE(cli.commands, commands);
@@ -487,7 +496,7 @@ void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
     const auto apply = [&](ScriptedCli& cli) {
         JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
         JobRequest request = RouterRequest(JobKind::Apply, kAddress);
-        request.typeAhead = true;
+        request.perCharacter = false;
         request.readBack = false;
         return runner.Run(request).outcome;
     };
@@ -664,13 +673,16 @@ void TestRouterJobs::everyPauseAndTimeOutComesFromTheTiming()
     RouterConfig config{RouterConfig::NoDefaults{}};
     QCOMPARE(Run(loadCli, config, JobKind::Load, timing), JobLoadReadFailed);
     ScriptedCli applyCli;
-    // The check and the read of policy 5 are answered, the write and the commit are not.
+    // The check and the read of policy 5 are answered; the write's echo is
+    // lost (its line is erased, then the pause), the commit gets no prompt.
     applyCli.noPromptAfterCommands = 2;
+    applyCli.echo = ScriptedCli::LoseEchoOf(int(QByteArray("network policy -used").size())
+                                            + int(QByteArray("network policy -s 5").size()) + 3);
     config.PolicyAt(1)->wan = 3;
     QCOMPARE(Run(applyCli, config, JobKind::Apply, timing), JobApplyIncomplete);
 
     QCOMPARE(loadCli.pauses, (QList<int>{11, 12}));
-    QCOMPARE(applyCli.pauses, (QList<int>{11, 12, 13, 13}));
+    QCOMPARE(applyCli.pauses, (QList<int>{11, 12, 13}));
     QList<int> waits = loadCli.waits + applyCli.waits;
     std::sort(waits.begin(), waits.end());
     waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
@@ -770,12 +782,13 @@ void TestRouterJobs::readBackAfterTheCommit_data()
     QTest::newRow("deleted index still used")
         << after(stillFive) << true << false << int(JobReadBackDiffers) << reads + QStringList{"network policy -s 5"}
         << Indices{5} << Indices{} << QStringList{"5 still used held"};
-    // The check, the three changes, the commit and the used list are answered.
+    // The check, the three changes, the commit and the used list are answered;
+    // the router is silent from the read of 2 on, so 7 is not read at all.
     const CliSetup timesOut = [edited](ScriptedCli& cli) {
         cli.ServeTableAfterCommit(edited);
         cli.noPromptAfterCommands = 6;
     };
-    QTest::newRow("reads time out") << timesOut << true << false << int(JobReadBackDiffers) << reads
+    QTest::newRow("reads time out") << timesOut << true << false << int(JobReadBackDiffers) << reads.mid(0, 2)
                                     << Indices{} << Indices{2, 7}
                                     << QStringList{"2 not verified unknown", "7 not verified unknown"};
     QTest::newRow("read-back off") << after({}) << false << false << int(JobOk) << QStringList() << Indices{}
@@ -943,9 +956,8 @@ void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed()
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
     readBack = true;
-    typeAhead = true;
+    perCharacter = false;
     const JobOutcome outcome = Run(cli, config, JobKind::Apply);
-    typeAhead = false;
     JobRunner::ForgetEchoFailures();
 
     QCOMPARE(outcome, JobOk);
