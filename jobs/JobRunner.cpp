@@ -132,6 +132,7 @@ JobResult JobRunner::RunRouterJob()
 JobOutcome JobRunner::RunLocked()
 {
     routerMac = request->kind == JobKind::Apply ? QString::fromStdString(config.routerInfo.macAddress) : QString();
+    echoCheckFailed = false;
     bool lineAbandoned = false;
     const JobOutcome outcome = RunSession(lineAbandoned);
     if (!lineAbandoned || cancelled)
@@ -166,7 +167,9 @@ JobOutcome JobRunner::RunSession(bool& lineAbandoned)
 
     const JobOutcome outcome = request->kind == JobKind::Load ? LoadConfiguration(*connection, session)
                                                               : ApplyChanges(*connection, session);
-    if (session.EchoCheckFailed())
+    // Remembered again once a later connection of the job has read the MAC address.
+    echoCheckFailed = echoCheckFailed || session.EchoCheckFailed();
+    if (echoCheckFailed)
         TypingStore().Remember(routerMac, request->address);
     lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased;
     connection->Close();
@@ -186,12 +189,13 @@ PerCharacterRouters& JobRunner::TypingStore() const
 }
 
 // Typed ahead unless the user asked for one character at a time or the
-// router is known to need it. Once the echo check failed on this session it
-// stays per character.
+// router is known to need it. Once the echo check failed in this job it stays
+// per character.
 void JobRunner::ChooseTyping(TelnetSession& session) const
 {
     const bool perCharacter
-        = request->perCharacter || session.EchoCheckFailed() || TypingStore().Contains(routerMac, request->address);
+        = request->perCharacter || echoCheckFailed || session.EchoCheckFailed()
+          || TypingStore().Contains(routerMac, request->address);
     session.SetTyping(perCharacter ? TelnetSession::Typing::PerCharacter : TelnetSession::Typing::TypeAhead);
 }
 

@@ -87,4 +87,6 @@ private:
     // The router's MAC address as far as this job knows it: from the load
     // before an apply, or from a load's own first read.
     QString routerMac;
+    // The echo failed the check for typing ahead on a connection of this job.
+    bool echoCheckFailed = false;
 };

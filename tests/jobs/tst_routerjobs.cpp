@@ -6,6 +6,7 @@
 
 #include "jobs/JobRunner.h"
 
+#include "jobs/MemoryPerCharacterRouters.h"
 #include "jobs/SnapshotStore.h"
 
 #include "connection/CTelnetSocket.h"
@@ -127,6 +128,27 @@ std::vector<PolicyRecord> EditedTable()
     return table;
 }
 
+// The commands typed ahead: sent in one write with at least their first word.
+int TypedAhead(const ScriptedCli& cli)
+{
+    return int(std::count_if(cli.sends.begin(), cli.sends.end(), [](const QByteArray& send) {
+        return send.contains("network") || send.contains("system");
+    }));
+}
+
+// Mangles every echo of `typed` into `shown`: a router whose echo differs
+// from the line it holds.
+ScriptedCli::EchoPolicy MangleEchoOf(char typed, char shown)
+{
+    return [typed, shown](const QByteArray& echo, int) {
+        QByteArray mangled = echo;
+        mangled.replace(typed, shown);
+        return ScriptedCli::Packets{mangled};
+    };
+}
+
+const QString kSampleMac = QStringLiteral("00:1A:2B:3C:4D:5E");
+
 } // namespace
 
 Q_DECLARE_METATYPE(CliSetup)
@@ -153,6 +175,13 @@ private slots:
     void cancelStopsAfterTheCommandBeingTyped_data();
     void cancelStopsAfterTheCommandBeingTyped();
     void failedEchoCheckIsRememberedForTheRouter();
+    void echoCheckFailedOnAReadIsLearned();
+    void typingStartsFromWhatIsRemembered_data();
+    void typingStartsFromWhatIsRemembered();
+    void echoWrongTwiceEndsTheApply_data();
+    void echoWrongTwiceEndsTheApply();
+    void refusedCommitLeavesEveryChangePending_data();
+    void refusedCommitLeavesEveryChangePending();
     void applyMovesTheBarOncePerPolicy_data();
     void applyMovesTheBarOncePerPolicy();
     void failuresBeforeTheLoginSendNoCommand_data();
@@ -516,6 +545,160 @@ void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
     QVERIFY(std::none_of(healthy.sends.begin(), healthy.sends.end(),
                          [](const QByteArray& send) { return send.contains("ne"); }));
     JobRunner::ForgetEchoFailures();
+}
+
+// A load types ahead from its first read. A router whose echo fails the
+// check is found out on that read, which is erased and read once more per
+// character; the rest of the load is per character, and the router is
+// remembered by its MAC address and its address, so the next job starts per
+// character.
+void TestRouterJobs::echoCheckFailedOnAReadIsLearned()
+{
+    const auto routers = std::make_shared<MemoryPerCharacterRouters>();
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    const auto run = [&](ScriptedCli& cli, JobKind kind) {
+        JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+        JobRequest request = RouterRequest(kind, kAddress);
+        request.readBack = false;
+        request.snapshots = snapshotStore;
+        request.perCharacterRouters = routers;
+        return runner.Run(request).outcome;
+    };
+    ScriptedCli dropping;
+    dropping.dropTypeAhead = true;
+    QCOMPARE(run(dropping, JobKind::Load), JobOk);
+    QCOMPARE(Describe(config), Describe(SampleRouter::Table()));
+    QCOMPARE(dropping.commands.count("system status"), 1);
+    QCOMPARE(TypedAhead(dropping), 1);
+    QCOMPARE(routers->Entries(), (QSet<QString>{PerCharacterRouters::MacKey(kSampleMac),
+                                                PerCharacterRouters::AddressKey(kAddress)}));
+
+    ScriptedCli healthy;
+    config.PolicyAt(1)->wan = 3;
+    QCOMPARE(run(healthy, JobKind::Apply), JobOk);
+    QCOMPARE(healthy.commands.size(), 3);
+    QCOMPARE(TypedAhead(healthy), 0);
+}
+
+void TestRouterJobs::typingStartsFromWhatIsRemembered_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("rememberedMac");
+    QTest::addColumn<QString>("rememberedAddress");
+    QTest::addColumn<bool>("perCharacter");
+    QTest::addColumn<int>("typedAhead");
+
+    const int load = int(JobKind::Load);
+    const int apply = int(JobKind::Apply);
+    const QString elsewhere = QStringLiteral("198.51.100.9");
+    const QString otherMac = QStringLiteral("02:00:00:00:00:01");
+    // The load reads six times, the apply sends the check, one write and the commit.
+    QTest::newRow("load, nothing remembered") << load << QString() << QString() << false << 6;
+    QTest::newRow("load, asked for per character") << load << QString() << QString() << true << 0;
+    QTest::newRow("load, this router remembered") << load << kSampleMac << kAddress << false << 0;
+    // The MAC address is known from the first read on, and then decides.
+    QTest::newRow("load, remembered at another address") << load << kSampleMac << elsewhere << false << 1;
+    QTest::newRow("load, another router remembered here") << load << otherMac << kAddress << false << 5;
+    QTest::newRow("apply, nothing remembered") << apply << QString() << QString() << false << 3;
+    QTest::newRow("apply, remembered at another address") << apply << kSampleMac << elsewhere << false << 0;
+    QTest::newRow("apply, another router remembered here") << apply << otherMac << kAddress << false << 3;
+}
+
+void TestRouterJobs::typingStartsFromWhatIsRemembered()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, rememberedMac);
+    QFETCH(QString, rememberedAddress);
+    QFETCH(bool, perCharacter);
+    QFETCH(int, typedAhead);
+
+    const auto routers = std::make_shared<MemoryPerCharacterRouters>();
+    routers->Remember(rememberedMac, rememberedAddress);
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    for (const PolicyRecord& record : SampleRouter::Table())
+        config.AppendPolicy(std::make_unique<PolicyRecord>(record));
+    KnowRouterHolds(config, SampleRouter::Table());
+    config.routerInfo.macAddress = kSampleMac.toStdString();
+    config.PolicyAt(1)->wan = 3;
+    config.PolicyAt(1)->changed = 1;
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    JobRequest request = RouterRequest(JobKind(kind), kAddress);
+    request.readBack = false;
+    request.snapshots = snapshotStore;
+    request.perCharacter = perCharacter;
+    request.perCharacterRouters = routers;
+
+    QCOMPARE(runner.Run(request).outcome, JobOk);
+    QCOMPARE(TypedAhead(cli), typedAhead);
+    QCOMPARE(cli.commands.size(), kind == int(JobKind::Load) ? 6 : 3);
+}
+
+void TestRouterJobs::echoWrongTwiceEndsTheApply_data()
+{
+    QTest::addColumn<bool>("perCharacter");
+    QTest::newRow("per character") << true;
+    QTest::newRow("typed ahead, then per character") << false;
+}
+
+// The router echoes every "v" as "w": the first write's line is erased and
+// typed once more, differs again, and the session ends. Nothing more is
+// sent, no new connection is made, and every edit stays pending and reported.
+void TestRouterJobs::echoWrongTwiceEndsTheApply()
+{
+    QFETCH(bool, perCharacter);
+
+    ScriptedCli cli;
+    cli.echo = MangleEchoOf('v', 'w');
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    this->perCharacter = perCharacter;
+    QCOMPARE(Run(cli, config, JobKind::Apply), JobApplyIncomplete);
+
+    QCOMPARE(cli.commands, Checked(Commands({0})));
+    QCOMPARE(cli.connections, 1);
+    QVERIFY(cli.closed);
+    QCOMPARE(config.deletedIndices, Indices{5});
+    QCOMPARE(Changed(config), (Indices{2, 7}));
+    QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
+    QCOMPARE(ReportLines(report), (QStringList{"5 cut unknown", "2 cut unknown", "7 cut nothing"}));
+}
+
+void TestRouterJobs::refusedCommitLeavesEveryChangePending_data()
+{
+    QTest::addColumn<bool>("perCharacter");
+    QTest::addColumn<bool>("readBack");
+    QTest::newRow("typed ahead, read-back on") << false << true;
+    QTest::newRow("per character, read-back off") << true << false;
+}
+
+// The router answers the commit with an error and keeps nothing: every
+// change of the apply stays pending and is reported, nothing is read back,
+// and the next apply reads what it sent and sends it all again.
+void TestRouterJobs::refusedCommitLeavesEveryChangePending()
+{
+    QFETCH(bool, perCharacter);
+    QFETCH(bool, readBack);
+
+    ScriptedCli refusing;
+    refusing.RefuseCommit();
+    refusing.ServeTableAfterCommit(EditedTable());
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    this->perCharacter = perCharacter;
+    this->readBack = readBack;
+    QCOMPARE(Run(refusing, config, JobKind::Apply), JobApplyIncomplete);
+
+    QCOMPARE(refusing.commands, Checked(SampleRouter::EditCommands()));
+    QCOMPARE(config.deletedIndices, Indices{5});
+    QCOMPARE(Changed(config), (Indices{2, 7}));
+    QCOMPARE(ReportLines(report), (QStringList{"5 cut unknown", "2 cut unknown", "7 cut unknown"}));
+    QCOMPARE(PlannedIndices(config), (Indices{5, 2, 7}));
+
+    ScriptedCli next;
+    QCOMPARE(Run(next, config, JobKind::Apply), readBack ? JobReadBackDiffers : JobOk);
+    const QStringList reread{"network policy -s 2", "network policy -s 5"};
+    QCOMPARE(next.commands.mid(0, 3 + 4), QStringList{kCheck} + reread + SampleRouter::EditCommands());
 }
 
 void TestRouterJobs::unknownCopiesAreReadAgain_data()
