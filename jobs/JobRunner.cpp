@@ -171,7 +171,10 @@ JobOutcome JobRunner::RunSession(bool& lineAbandoned)
     echoCheckFailed = echoCheckFailed || session.EchoCheckFailed();
     if (echoCheckFailed)
         TypingStore().Remember(routerMac, request->address);
-    lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased;
+    // A line left unerased because the router closed is a lost connection:
+    // nothing is run again.
+    lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased
+        && !connection->ConnectionLost();
     connection->Close();
     return outcome;
 }

@@ -22,6 +22,13 @@ QString SettingKey(const QString& key)
 
 const QString SettingsPerCharacterRouters::kGroup = QStringLiteral("Per Character Routers");
 
+void SettingsPerCharacterRouters::ForgetAll()
+{
+    QSettings store = OpenStore();
+    store.remove(kGroup);
+    store.sync();
+}
+
 bool SettingsPerCharacterRouters::HasEntry(const QString& key) const
 {
     return OpenStore().value(SettingKey(key)).toString() == QLatin1String("1");

@@ -13,6 +13,9 @@ class SettingsPerCharacterRouters : public PerCharacterRouters
 public:
     static const QString kGroup;  // "Per Character Routers"
 
+    // Forgets every router: all are typed ahead again until one fails the check.
+    static void ForgetAll();
+
 protected:
     bool HasEntry(const QString& key) const override;
     void AddEntry(const QString& key) override;

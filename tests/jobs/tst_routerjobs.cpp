@@ -178,6 +178,8 @@ private slots:
     void echoCheckFailedOnAReadIsLearned();
     void typingStartsFromWhatIsRemembered_data();
     void typingStartsFromWhatIsRemembered();
+    void lostConnectionTypedAheadEndsTheJob_data();
+    void lostConnectionTypedAheadEndsTheJob();
     void echoWrongTwiceEndsTheApply_data();
     void echoWrongTwiceEndsTheApply();
     void refusedCommitLeavesEveryChangePending_data();
@@ -632,6 +634,41 @@ void TestRouterJobs::typingStartsFromWhatIsRemembered()
     QCOMPARE(runner.Run(request).outcome, JobOk);
     QCOMPARE(TypedAhead(cli), typedAhead);
     QCOMPARE(cli.commands.size(), kind == int(JobKind::Load) ? 6 : 3);
+}
+
+void TestRouterJobs::lostConnectionTypedAheadEndsTheJob_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("closeAfter");
+    QTest::addColumn<int>("expected");
+    for (const int closeAfter : {0, 1, 3}) {
+        QTest::addRow("load, closed after %d", closeAfter) << int(JobKind::Load) << closeAfter << int(JobLoadIncomplete);
+        QTest::addRow("apply, closed after %d", closeAfter) << int(JobKind::Apply) << closeAfter
+                                                            << int(JobApplyIncomplete);
+    }
+}
+
+// The router closes while a typed-ahead line is on its way: the line's echo
+// never comes, and nothing is known of it. That is a lost connection, not a
+// line to retype per character: the job ends on its one connection, and
+// every edit stays pending.
+void TestRouterJobs::lostConnectionTypedAheadEndsTheJob()
+{
+    QFETCH(int, kind);
+    QFETCH(int, closeAfter);
+    QFETCH(int, expected);
+
+    ScriptedCli cli;
+    cli.closeAfterCommands = closeAfter;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    perCharacter = false;
+    QCOMPARE(int(Run(cli, config, JobKind(kind))), expected);
+
+    QCOMPARE(cli.commands.size(), closeAfter);
+    QCOMPARE(cli.connections, 1);
+    if (kind == int(JobKind::Apply))
+        QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
 }
 
 void TestRouterJobs::echoWrongTwiceEndsTheApply_data()
