@@ -140,6 +140,8 @@ private slots:
     void typeAheadApplies_data();
     void typeAheadApplies();
     void refusedCommitIsSentAgain();
+    void typingModeAndRememberedRouters_data();
+    void typingModeAndRememberedRouters();
     void diffAndDryRunSendNothing_data();
     void diffAndDryRunSendNothing();
     void exitCodes_data();
@@ -479,6 +481,45 @@ void TestBriselCli::refusedCommitIsSentAgain()
 
     QCOMPARE(Changes(sim->logLines()), changes + changes);
     QCOMPARE(RouterTable(*sim), (QList<QByteArray>{Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)}));
+}
+
+void TestBriselCli::typingModeAndRememberedRouters_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("remembered");
+
+    const QStringList router{"IP 127.0.0.1", "MAC 00-1A-2B-3C-4D-5E"};
+    QTest::newRow("typed ahead, echo as typed") << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("typed ahead, type-ahead dropped") << QStringList{} << QStringList{"--drop-type-ahead"} << router;
+    QTest::newRow("--type-ahead, type-ahead dropped")
+        << QStringList{"--type-ahead"} << QStringList{"--drop-type-ahead"} << router;
+    // Nothing is typed ahead, so there is nothing to find out.
+    QTest::newRow("--per-character, type-ahead dropped")
+        << QStringList{"--per-character"} << QStringList{"--drop-type-ahead"} << QStringList{};
+}
+
+// A router whose echo fails the type-ahead check is remembered in the
+// settings the window shares, by its MAC address and its address.
+void TestBriselCli::typingModeAndRememberedRouters()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, remembered);
+    ForgetPerCharacterRouters();
+
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB)}, simulator);
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const CliResult result = Run(*sim, options + QStringList{"show"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(sim->logLines().count("system status"), 1);
+
+    QSettings settings(home.filePath("config/Korvex/Brisel.conf"), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Per Character Routers"));
+    QStringList keys = settings.childKeys();
+    keys.sort();
+    QCOMPARE(keys, remembered);
+    ForgetPerCharacterRouters();
 }
 
 void TestBriselCli::diffAndDryRunSendNothing_data()
