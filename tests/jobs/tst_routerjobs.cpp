@@ -294,6 +294,11 @@ void TestRouterJobs::load_data()
     QTest::newRow("no prompt after the last policy")
         << NoPromptAfter(5) << readFailed << 6 << QStringList{read[0], read[1], Unread(5)} << "R5500"
         << kLoginPausesMs + 3000;
+    // A router that stopped answering ends the load after one time-out, not
+    // one per policy left.
+    QTest::newRow("silent from the first policy")
+        << NoPromptAfter(3) << readFailed << 4 << QStringList{Unread(1), Unread(2), Unread(5)} << "R5500"
+        << kLoginPausesMs + 3000;
 }
 
 // Whatever the router does, the load replaces the table in memory, pending
