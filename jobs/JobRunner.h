@@ -3,24 +3,16 @@
 #include "connection/RouterTiming.h"
 #include "jobs/JobContract.h"
 #include "jobs/ProgressMeter.h"
-#include "jobs/SnapshotStore.h"
-#include "model/ApplyOutcome.h"
 
-#include <QByteArray>
-#include <QString>
-
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 class JobProgress;
-class RouterConfig;
 class LanguageTable;
 class PerCharacterRouters;
+class RouterConfig;
 class RouterConnection;
 class TelnetSession;
 
@@ -57,7 +49,7 @@ private:
     // RouterSilent: no answer in time; LineAbandoned: the session sends nothing more.
     enum class Sent { Confirmed, Refused, Unanswered, RouterSilent, LineAbandoned };
 
-    JobResult RunRouterJob();
+    JobOutcome RunRouterJob();
     JobOutcome RunLocked();
     JobOutcome RunSession(bool& lineAbandoned);
     JobOutcome LoadConfiguration(RouterConnection& connection, TelnetSession& session);
