@@ -871,7 +871,7 @@ void CMainDlg::StepBackAfterClear()
 void CMainDlg::RunStartUp()
 {
     const Settings::Login remembered = Settings::ReadLogin();
-    RouterLogin shown{remembered.routerAddress, remembered.userName, QString(), remembered.typeAhead,
+    RouterLogin shown{remembered.routerAddress, remembered.userName, QString(), remembered.perCharacter,
                       remembered.readBack};
     for (;;) {
         CLoginDlg login(shown, this);
@@ -882,7 +882,7 @@ void CMainDlg::RunStartUp()
         lastLogin = login.Entered();
         // The password stays in memory only.
         Settings::WriteLogin(
-            {lastLogin.routerAddress, lastLogin.userName, lastLogin.typeAhead, lastLogin.readBack});
+            {lastLogin.routerAddress, lastLogin.userName, lastLogin.perCharacter, lastLogin.readBack});
         const int code = RunRouterJob(JobKind::Load);
         if (code != CLoadCfgDlg::EndConnectFailed && code != CLoadCfgDlg::EndLoginFailed
             && code != CLoadCfgDlg::EndLoginRefused)

@@ -210,7 +210,7 @@ void CaptureLanguage(int language, const QDir& dir)
 
     const Settings::Login remembered = Settings::ReadLogin();
     CLoginDlg login(
-        {remembered.routerAddress, remembered.userName, QString(), remembered.typeAhead, remembered.readBack});
+        {remembered.routerAddress, remembered.userName, QString(), remembered.perCharacter, remembered.readBack});
     Capture(login, prefix + QStringLiteral("login.png"));
 
     CPolicySetDlg editor;

@@ -8,7 +8,7 @@ namespace {
 const QString kLoginSection = QStringLiteral("Login");
 const QString kRouterIp = QStringLiteral("Router IP");
 const QString kUserName = QStringLiteral("User Name");
-const QString kTypeAhead = QStringLiteral("Type Ahead");
+const QString kPerCharacter = QStringLiteral("Per Character");
 const QString kReadBack = QStringLiteral("Read Back");
 const QString kRowsPerPage = QStringLiteral("Rows Per Page");
 
@@ -48,10 +48,12 @@ bool Settings::WriteSetting(const QString& section, const QString& valueName, co
 
 Settings::Login Settings::ReadLogin()
 {
-    // Only "1" turns type-ahead on: per-character typing is the safe default.
+    // Only "1" types one character at a time: each command typed ahead is
+    // checked by its echo, and a router that fails the check is typed to per
+    // character from then on anyway.
     return {ReadSetting(kLoginSection, kRouterIp, QStringLiteral("192.168.1.1")),
             ReadSetting(kLoginSection, kUserName, QStringLiteral("korvex")),
-            ReadSetting(kLoginSection, kTypeAhead, QStringLiteral("0")) == QLatin1String("1"),
+            ReadSetting(kLoginSection, kPerCharacter, QStringLiteral("0")) == QLatin1String("1"),
             // Only "0" turns read-back off: checking what the router kept is the safe default.
             ReadSetting(kLoginSection, kReadBack, QStringLiteral("1")) != QLatin1String("0")};
 }
@@ -60,7 +62,7 @@ void Settings::WriteLogin(const Login& login)
 {
     WriteSetting(kLoginSection, kRouterIp, login.routerAddress);
     WriteSetting(kLoginSection, kUserName, login.userName);
-    WriteSetting(kLoginSection, kTypeAhead, login.typeAhead ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteSetting(kLoginSection, kPerCharacter, login.perCharacter ? QStringLiteral("1") : QStringLiteral("0"));
     WriteSetting(kLoginSection, kReadBack, login.readBack ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

@@ -10,12 +10,12 @@ class Settings
 {
 public:
     // The address and user name of the last confirmed login, whether it
-    // typed ahead and whether it read back; never a password.
+    // typed one character at a time and whether it read back; never a password.
     struct Login
     {
         QString routerAddress;
         QString userName;
-        bool typeAhead = false;
+        bool perCharacter = false;
         // Read back what an apply changed ("Read Back"; only "0" turns it off).
         bool readBack = true;
     };
@@ -24,8 +24,9 @@ public:
     static bool WriteSetting(const QString& section, const QString& valueName, const QString& text);
 
     // The remembered login (section "Login", values "Router IP", "User Name",
-    // "Type Ahead" and "Read Back"), or 192.168.1.1, "korvex", per-character
-    // typing and read-back on before the first one.
+    // "Per Character" and "Read Back"), or 192.168.1.1, "korvex", typing ahead
+    // and read-back on before the first one. The older "Type Ahead" value is
+    // ignored: type-ahead is the default now, whatever it says.
     static Login ReadLogin();
     // Remembers a confirmed login for the next start, "Read Back" as "1" or "0".
     static void WriteLogin(const Login& login);

@@ -8,13 +8,18 @@
 //  - Apply of new Quick Set policies typed per character (every character
 //    waits for its echo): the floor counts one trip per character, one for
 //    the fresh prompt and one for the reply of each command.
-//  - Apply of new Quick Set policies typed ahead: three trips per command.
+//  - Apply of new Quick Set policies typed ahead: two trips per command (the
+//    line behind the request for a fresh prompt, then its carriage return).
 //  - The same two applies with the read-back after the commit: one
 //    "network policy -s N" per written policy and the used list, each
 //    counted in the floor like the apply's own commands.
 //  - Load of the router's table typed ahead, then an Apply of that same
 //    same table (as "Load all" of the router's own saved table leaves it):
 //    it must send no write and no delete.
+//  - With the request's default settings (typed ahead, read-back on): a
+//    Quick Set apply of new policies, a load, and a load and apply against a
+//    router that drops typed-ahead characters (--drop-type-ahead), which must
+//    complete with at most one read retyped and per character from then on.
 //
 // The policy counts come from BRISEL_BENCH_POLICIES (default 500 per
 // character, 8000 typed ahead) so a shorter run can be extrapolated.
@@ -40,6 +45,7 @@
 #include <arpa/inet.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -81,7 +87,7 @@ QByteArray CsvLine(const PolicyRecord& r)
 class CountingConnection : public RouterConnection
 {
 public:
-    explicit CountingConnection(int64_t& sends) : sends(sends) {}
+    CountingConnection(int64_t& sends, int64_t& typedAhead) : sends(sends), typedAhead(typedAhead) {}
     bool Create() override { return inner.Create(); }
     bool ConnectTo(const QString& host, quint16 port, int timeoutMs) override
     {
@@ -91,6 +97,9 @@ public:
     qint64 Send(const char* data, int count) override
     {
         ++sends;
+        const QByteArrayView bytes(data, count);
+        if (bytes.contains("network") || bytes.contains("system"))
+            ++typedAhead;
         return inner.Send(data, count);
     }
     bool WaitForPacket(char* buffer, int& outLength, int timeoutMs) override
@@ -104,6 +113,7 @@ public:
 private:
     CTelnetSocket inner;
     int64_t& sends;
+    int64_t& typedAhead;
 };
 
 // One byte per send, each waiting for its echo: the raw round trip.
@@ -148,9 +158,18 @@ struct JobRun
     JobOutcome result = JobOk;
     double seconds = 0;
     int64_t sends = 0;
+    int64_t typedAhead = 0;  // sends that carried a whole command line
 };
 
-JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, bool typeAhead, bool readBack = false)
+// How a benchmark sets the request: each mode explicitly, or left as a front
+// end leaves it (the defaults: typed ahead, read-back on).
+struct JobSettings
+{
+    std::optional<bool> perCharacter;
+    std::optional<bool> readBack;
+};
+
+JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, const JobSettings& settings)
 {
     // Snapshots of the benchmark's applies stay out of the user's data folder.
     static QTemporaryDir snapshots;
@@ -160,7 +179,8 @@ JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, bool typeAhead, 
         return table;
     }();
     JobRun run;
-    JobRunner runner(config, language, [&run] { return std::make_unique<CountingConnection>(run.sends); },
+    JobRunner runner(config, language,
+                     [&run] { return std::make_unique<CountingConnection>(run.sends, run.typedAhead); },
                      RouterTiming());
     JobRequest request;
     request.kind = kind;
@@ -168,8 +188,10 @@ JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, bool typeAhead, 
     request.port = port;
     request.user = QString::fromLatin1(kUser);
     request.password = QString::fromLatin1(kPassword);
-    request.typeAhead = typeAhead;
-    request.readBack = readBack;
+    if (settings.perCharacter)
+        request.perCharacter = *settings.perCharacter;
+    if (settings.readBack)
+        request.readBack = *settings.readBack;
     request.snapshots = SnapshotStore(snapshots.path());
     QElapsedTimer timer;
     timer.start();
@@ -190,8 +212,10 @@ void FillNewPolicies(RouterConfig& config, int count)
 
 // The apply alone, or with its read-back: one "network policy -s N" per
 // written policy and the used list, after the commit.
-void ApplyNewPolicies(benchmark::State& state, bool typeAhead, int count, bool readBack = false)
+void ApplyNewPolicies(benchmark::State& state, const JobSettings& settings, int count)
 {
+    const bool typeAhead = !settings.perCharacter.value_or(false);
+    const bool readBack = settings.readBack.value_or(JobRequest().readBack);
     JobRunner::ForgetEchoFailures();
     for (auto _ : state) {
         const double rtt = RawRoundTrip();
@@ -201,16 +225,17 @@ void ApplyNewPolicies(benchmark::State& state, bool typeAhead, int count, bool r
         const ApplyPlan plan = ApplyPlan::Build(config);
         int64_t trips = LoginTrips() + PerCharacterTrips("network policy -used");
         for (const ApplyPlan::Step& step : plan.steps)
-            trips += typeAhead ? 3 : PerCharacterTrips(step.command);
+            trips += typeAhead ? 2 : PerCharacterTrips(step.command);
+        // Typed ahead, the first command still asks for its fresh prompt alone.
         if (typeAhead)
             trips += 3 - PerCharacterTrips("network policy -used");
         if (readBack) {
-            trips += typeAhead ? 3 : PerCharacterTrips("network policy -used");
+            trips += typeAhead ? 2 : PerCharacterTrips("network policy -used");
             for (const ApplyPlan::Step& step : plan.steps)
                 if (step.kind == ApplyPlan::Write)
-                    trips += typeAhead ? 3 : PerCharacterTrips("network policy -s " + std::to_string(step.index));
+                    trips += typeAhead ? 2 : PerCharacterTrips("network policy -s " + std::to_string(step.index));
         }
-        const JobRun run = RunJob(config, JobKind::Apply, sim.port, typeAhead, readBack);
+        const JobRun run = RunJob(config, JobKind::Apply, sim.port, settings);
         if (run.result != JobOk || rtt <= 0) {
             state.SkipWithError("apply did not complete");
             return;
@@ -228,22 +253,28 @@ void ApplyNewPolicies(benchmark::State& state, bool typeAhead, int count, bool r
 
 void BM_ApplyNewPerCharacter(benchmark::State& state)
 {
-    ApplyNewPolicies(state, false, PolicyCount(500));
+    ApplyNewPolicies(state, {true, false}, PolicyCount(500));
 }
 
 void BM_ApplyNewTypeAhead(benchmark::State& state)
 {
-    ApplyNewPolicies(state, true, PolicyCount(8000));
+    ApplyNewPolicies(state, {false, false}, PolicyCount(8000));
 }
 
 void BM_ApplyNewPerCharacterReadBack(benchmark::State& state)
 {
-    ApplyNewPolicies(state, false, PolicyCount(500), true);
+    ApplyNewPolicies(state, {true, true}, PolicyCount(500));
 }
 
 void BM_ApplyNewTypeAheadReadBack(benchmark::State& state)
 {
-    ApplyNewPolicies(state, true, PolicyCount(8000), true);
+    ApplyNewPolicies(state, {false, true}, PolicyCount(8000));
+}
+
+// Quick Set of new networks as a front end runs it: nothing set but the login.
+void BM_QuickSetDefaultSettings(benchmark::State& state)
+{
+    ApplyNewPolicies(state, {}, PolicyCount(8000));
 }
 
 // Load of the router's own table typed ahead, then an Apply of it.
@@ -264,18 +295,19 @@ void BM_LoadThenApplyOwnTable(benchmark::State& state)
         const double rtt = RawRoundTrip();
         SimulatorProcess sim({"--port", "0", "--policies", table.fileName(), "--rtt-us", QString::number(kRttUs)});
         RouterConfig config{RouterConfig::NoDefaults{}};
-        const JobRun load = RunJob(config, JobKind::Load, sim.port, true);
+        const JobRun load = RunJob(config, JobKind::Load, sim.port, {false, false});
         if (load.result != JobOk || static_cast<int>(config.policies.size()) != count || rtt <= 0) {
             state.SkipWithError("load did not complete");
             return;
         }
         const ApplyPlan plan = ApplyPlan::Build(config);
-        const JobRun apply = RunJob(config, JobKind::Apply, sim.port, true);
+        const JobRun apply = RunJob(config, JobKind::Apply, sim.port, {false, false});
         if (apply.result != JobOk || plan.steps.size() != 1) {
             state.SkipWithError("apply sent more than the commit");
             return;
         }
-        const int64_t loadTrips = LoginTrips() + 3 * (3 + static_cast<int64_t>(count));
+        // The first read asks for its fresh prompt alone; the rest take two trips.
+        const int64_t loadTrips = LoginTrips() + 3 + 2 * (2 + static_cast<int64_t>(count));
         state.SetIterationTime(load.seconds + apply.seconds);
         state.counters["policies"] = count;
         state.counters["rtt_us"] = rtt * 1e6;
@@ -288,6 +320,91 @@ void BM_LoadThenApplyOwnTable(benchmark::State& state)
     }
 }
 
+// Writes `count` Quick Set policies as the simulator's table file.
+bool WriteTable(const QString& path, int count)
+{
+    QFile table(path);
+    if (!table.open(QIODevice::WriteOnly))
+        return false;
+    for (int32_t i = 1; i <= count; ++i)
+        table.write(CsvLine(QuickSetPolicy(i)));
+    return true;
+}
+
+// A load with the default settings; `simArguments` add a fault. Every
+// policy is then changed, and applied with the default settings (read-back
+// included). The counters tell how many command lines went out typed ahead.
+void LoadAndApply(benchmark::State& state, int count, const QStringList& simArguments)
+{
+    JobRunner::ForgetEchoFailures();
+    QTemporaryDir dir;
+    const QString tablePath = dir.filePath(QStringLiteral("table.csv"));
+    if (!WriteTable(tablePath, count)) {
+        state.SkipWithError("cannot write the table");
+        return;
+    }
+    for (auto _ : state) {
+        SimulatorProcess sim(QStringList{"--port", "0", "--policies", tablePath, "--rtt-us", QString::number(kRttUs)}
+                             + simArguments);
+        RouterConfig config{RouterConfig::NoDefaults{}};
+        const JobRun load = RunJob(config, JobKind::Load, sim.port, {});
+        if (load.result != JobOk || static_cast<int>(config.policies.size()) != count) {
+            state.SkipWithError("load did not complete");
+            return;
+        }
+        for (const auto& record : config.policies)
+            record->wan = static_cast<uint16_t>(record->wan == 1 ? 2 : 1);
+        config.TableChanged();
+        const JobRun apply = RunJob(config, JobKind::Apply, sim.port, {});
+        if (apply.result != JobOk || ApplyPlan::Build(config).steps.size() != 1) {
+            state.SkipWithError("apply did not complete");
+            return;
+        }
+        state.SetIterationTime(load.seconds + apply.seconds);
+        state.counters["policies"] = count;
+        state.counters["load_s"] = load.seconds;
+        state.counters["apply_s"] = apply.seconds;
+        state.counters["load_typed_ahead_lines"] = static_cast<double>(load.typedAhead);
+        state.counters["apply_typed_ahead_lines"] = static_cast<double>(apply.typedAhead);
+    }
+    JobRunner::ForgetEchoFailures();
+}
+
+// Load of the router's table with the default settings.
+void BM_LoadDefaultSettings(benchmark::State& state)
+{
+    const int count = PolicyCount(8000);
+    JobRunner::ForgetEchoFailures();
+    QTemporaryDir dir;
+    const QString tablePath = dir.filePath(QStringLiteral("table.csv"));
+    if (!WriteTable(tablePath, count)) {
+        state.SkipWithError("cannot write the table");
+        return;
+    }
+    for (auto _ : state) {
+        SimulatorProcess sim({"--port", "0", "--policies", tablePath, "--rtt-us", QString::number(kRttUs)});
+        RouterConfig config{RouterConfig::NoDefaults{}};
+        const JobRun load = RunJob(config, JobKind::Load, sim.port, {});
+        if (load.result != JobOk || static_cast<int>(config.policies.size()) != count) {
+            state.SkipWithError("load did not complete");
+            return;
+        }
+        state.SetIterationTime(load.seconds);
+        state.counters["policies"] = count;
+        state.counters["load_s"] = load.seconds;
+        state.counters["typed_ahead_lines"] = static_cast<double>(load.typedAhead);
+    }
+}
+
+// Against a router that keeps only the first byte of a typed-ahead line: the
+// first read is found out and read again per character; the rest of the load
+// and the whole apply go per character, so few policies keep it short
+// (BRISEL_BENCH_POLICIES overrides).
+void BM_LoadApplyDropTypeAhead(benchmark::State& state)
+{
+    LoadAndApply(state, PolicyCount(200), {"--drop-type-ahead"});
+}
+
 } // namespace
 
 BENCHMARK(BM_ApplyNewPerCharacter)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -295,3 +412,6 @@ BENCHMARK(BM_ApplyNewTypeAhead)->Iterations(1)->UseManualTime()->Unit(benchmark:
 BENCHMARK(BM_ApplyNewPerCharacterReadBack)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyNewTypeAheadReadBack)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadThenApplyOwnTable)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickSetDefaultSettings)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDefaultSettings)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadApplyDropTypeAhead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -180,6 +180,8 @@ void BM_LoadRouter500(benchmark::State& state)
         request.port = sim.port;
         request.user = QString::fromLatin1(kUser);
         request.password = QString::fromLatin1(kPassword);
+        // The floor counts every character's echo: this load types per character.
+        request.perCharacter = true;
         QElapsedTimer timer;
         timer.start();
         const JobOutcome result = runner.Run(request).outcome;

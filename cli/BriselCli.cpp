@@ -9,6 +9,7 @@
 #include "cli/TerminalProgress.h"
 #include "connection/CTelnetSocket.h"
 #include "jobs/JobRunner.h"
+#include "jobs/SettingsPerCharacterRouters.h"
 #include "model/ApplyPlan.h"
 #include "model/IndexedPolicyFile.h"
 #include "model/LineReader.h"
@@ -303,7 +304,10 @@ int BriselCli::ObtainPassword()
     login.port = Port();
     login.user = options.user;
     login.password = password.password;
-    login.typeAhead = options.typeAhead;
+    login.perCharacter = options.perCharacter;
+    // Routers whose echo failed the check are remembered where the window
+    // keeps them, so both start per character with them.
+    login.perCharacterRouters = std::make_shared<SettingsPerCharacterRouters>();
     login.readBack = !options.noVerify;
     return ExitDone;
 }

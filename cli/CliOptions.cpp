@@ -31,11 +31,11 @@ const std::array<CommandForm, 6>& Commands()
     return commands;
 }
 
-const QStringList kFlags{"--type-ahead", "--no-verify", "--json", "--indexed", "--dry-run", "--remove-unlisted"};
+const QStringList kFlags{"--per-character", "--type-ahead", "--no-verify", "--json", "--indexed", "--dry-run", "--remove-unlisted"};
 const QStringList kValued{"--router", "--port", "--user", "--password-file",
                           "--cnc-wan", "--telecom-wan", "--cnc", "--telecom"};
-const QStringList kGlobal{"--router", "--port", "--user", "--password-file", "--type-ahead", "--no-verify",
-                           "--json"};
+const QStringList kGlobal{"--router", "--port", "--user", "--password-file", "--per-character", "--type-ahead",
+                           "--no-verify", "--json"};
 
 // The arguments sorted into options (name to value; flags map to an empty
 // value) and positionals, before any meaning is given to them.
@@ -205,7 +205,8 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     parsed.passwordFile = options.value("--password-file");
     parsed.cncFile = options.value("--cnc");
     parsed.telecomFile = options.value("--telecom");
-    parsed.typeAhead = options.contains("--type-ahead");
+    // --type-ahead is the default now and stays accepted; --per-character wins.
+    parsed.perCharacter = options.contains("--per-character");
     parsed.noVerify = options.contains("--no-verify");
     parsed.json = options.contains("--json");
     parsed.indexed = options.contains("--indexed");
@@ -261,7 +262,7 @@ QString Section(const QString& heading, const QList<CliOptions::HelpEntry>& entr
 QString CliOptions::Usage()
 {
     return QStringLiteral("usage: brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]\n"
-                          "                  [--type-ahead] [--no-verify] [--json] COMMAND ...\n"
+                          "                  [--per-character] [--no-verify] [--json] COMMAND ...\n"
                           "\n")
            + Section(QStringLiteral("Commands"), CommandHelp(), 37) + '\n'
            + Section(QStringLiteral("Options"), OptionHelp(), 23) + '\n'
@@ -293,7 +294,8 @@ QList<CliOptions::HelpEntry> CliOptions::OptionHelp()
         {"--port N", "its telnet port (default: BRISEL_TELNET_PORT, else 23)"},
         {"--user NAME", "the user name (default: korvex)"},
         {"--password-file FILE", "the password is the first line of FILE"},
-        {"--type-ahead", "type each command in one write, checked by its echo"},
+        {"--per-character", "type one character at a time, for a router that fails the echo check"},
+        {"--type-ahead", "type each command in one write, checked by its echo (the default)"},
         {"--no-verify", "do not read back what an apply changed after its commit"},
         {"--json", "machine-readable output (show, export, diff, apply, quickset)"},
         {"--indexed", "FILE lines start with the policy index: \"12,8,192.168.7.0,...\""},

@@ -8,7 +8,7 @@
 
 // Everything the command line of brisel-cli sets:
 //   brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]
-//              [--type-ahead] [--no-verify] [--json] COMMAND ...
+//              [--per-character] [--no-verify] [--json] COMMAND ...
 // The password is never an argument: it would show in the process list.
 struct CliOptions
 {
@@ -19,7 +19,7 @@ struct CliOptions
     std::optional<quint16> port;  // unset: BRISEL_TELNET_PORT, else 23
     QString user = QStringLiteral("korvex");
     QString passwordFile;
-    bool typeAhead = false;
+    bool perCharacter = false;  // type one character at a time from the start
     bool noVerify = false;  // no read-back after an apply's commit
     bool json = false;
 

@@ -3,6 +3,7 @@
 #include "connection/CTelnetSocket.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/MnemonicText.h"
+#include "jobs/SettingsPerCharacterRouters.h"
 #include "lang/LanguageTable.h"
 #include "lang/UiText.h"
 #include "model/PlanReview.h"
@@ -103,7 +104,8 @@ JobRequest CLoadCfgDlg::RequestFor(JobKind kind, const RouterLogin& login)
     job.port = CTelnetSocket::TelnetPort();
     job.user = login.userName;
     job.password = login.password;
-    job.typeAhead = login.typeAhead;
+    job.perCharacter = login.perCharacter;
+    job.perCharacterRouters = std::make_shared<SettingsPerCharacterRouters>();
     job.readBack = login.readBack;
     return job;
 }

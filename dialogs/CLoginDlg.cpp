@@ -54,9 +54,9 @@ void CLoginDlg::CreateControls()
     passwordEdit->setEchoMode(QLineEdit::Password);
     units.Place(passwordEdit, 61, 66, 100, 15);
 
-    typeAheadBox = new QCheckBox(this);
-    typeAheadBox->setObjectName(QStringLiteral("typeAheadBox"));
-    units.Place(typeAheadBox, 61, 85, 118, 10);
+    perCharacterBox = new QCheckBox(this);
+    perCharacterBox->setObjectName(QStringLiteral("perCharacterBox"));
+    units.Place(perCharacterBox, 61, 85, 118, 10);
     readBackBox = new QCheckBox(this);
     readBackBox->setObjectName(QStringLiteral("readBackBox"));
     units.Place(readBackBox, 61, 98, 118, 10);
@@ -85,7 +85,7 @@ void CLoginDlg::SetTexts()
     addressLabel->setText(MnemonicText::Add(UiText::Get("Select_IP"), QLatin1Char('I')));
     userNameLabel->setText(MnemonicText::Add(UiText::Get("UserName"), QLatin1Char('U')));
     passwordLabel->setText(MnemonicText::Add(UiText::Get("Password"), QLatin1Char('P')));
-    typeAheadBox->setText(MnemonicText::Add(UiText::Get("Opt_TypeAhead"), QLatin1Char('T')));
+    perCharacterBox->setText(MnemonicText::Add(UiText::Get("Login_PerCharacter"), QLatin1Char('T')));
     readBackBox->setText(MnemonicText::Add(UiText::Get("Opt_ReadBack"), QLatin1Char('R')));
     okButton->setText(MnemonicText::Add(UiText::Get("Btn_OK"), QLatin1Char('O')));
     cancelButton->setText(MnemonicText::Add(UiText::Get("Btn_Cancel"), QLatin1Char('C')));
@@ -100,7 +100,7 @@ void CLoginDlg::ShowLogin()
     addressEdit->SetText(entered.routerAddress);
     userNameEdit->setText(entered.userName);
     passwordEdit->setText(entered.password);
-    typeAheadBox->setChecked(entered.typeAhead);
+    perCharacterBox->setChecked(entered.perCharacter);
     readBackBox->setChecked(entered.readBack);
 }
 
@@ -113,7 +113,7 @@ void CLoginDlg::accept()
     entered.userName = userNameEdit->text();
     entered.password = passwordEdit->text();
     entered.routerAddress = addressEdit->Text();
-    entered.typeAhead = typeAheadBox->isChecked();
+    entered.perCharacter = perCharacterBox->isChecked();
     entered.readBack = readBackBox->isChecked();
     done(ResultOK);
 }

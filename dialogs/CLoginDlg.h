@@ -11,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 
 // Asks for the router's address, the user name, the password, whether to
-// type ahead and whether to read back after Apply. The caller gives the values to show and reads what the user
+// type one character at a time and whether to read back after Apply. The caller gives the values to show and reads what the user
 // entered; remembering them between runs is the caller's business. exec() returns 1 for OK and 2 for
 // Cancel (also Escape and the close box).
 class CLoginDlg : public QDialog
@@ -20,7 +20,7 @@ class CLoginDlg : public QDialog
 public:
     enum Result { ResultOK = 1, ResultCancel = 2 };
 
-    // Opens with the address, user name, password, type-ahead and read-back
+    // Opens with the address, user name, password, per-character and read-back
     // choices of `shown` in its controls.
     explicit CLoginDlg(const RouterLogin& shown, QWidget* parent = nullptr);
 
@@ -46,7 +46,7 @@ private:
     QLineEdit* userNameEdit = nullptr;
     QLabel* passwordLabel = nullptr;
     QLineEdit* passwordEdit = nullptr;
-    QCheckBox* typeAheadBox = nullptr;
+    QCheckBox* perCharacterBox = nullptr;
     QCheckBox* readBackBox = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;

@@ -9,9 +9,9 @@ struct RouterLogin
     QString routerAddress;
     QString userName;
     QString password;
-    // Type each command in one write and check its echo, instead of one
-    // character per round trip.
-    bool typeAhead = false;
+    // Type one character per round trip from the start, for a router that
+    // misbehaves; otherwise each command goes in one write, checked by its echo.
+    bool perCharacter = false;
     // Read back what an apply changed after its commit (the remembered
     // "Read Back" setting; on unless it says "0").
     bool readBack = true;

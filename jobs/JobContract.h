@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/PerCharacterRouters.h"
 #include "jobs/SnapshotStore.h"
 #include "model/ApplyReport.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // What a front end hands the job runner (JobRequest) and what it gets back
@@ -63,7 +65,14 @@ struct JobRequest
     quint16 port = 23;
     QString user;
     QString password;
-    bool typeAhead = false;  // type each command in one write and check its echo
+    // Type one character at a time from the start. Otherwise each command is
+    // typed in one write and checked by its echo, and a router whose echo
+    // fails the check is typed to per character from then on.
+    bool perCharacter = false;
+    // The routers found to need per-character typing: consulted before the
+    // first command, told of a router whose echo failed. Unset: one list for
+    // the whole process, kept in memory.
+    std::shared_ptr<PerCharacterRouters> perCharacterRouters;
     bool readBack = true;    // read back what a committed apply changed
     // Where the router's lock file lives; empty: the program's data folder.
     QString lockFolder;

@@ -10,6 +10,7 @@
 #include "model/ApplyPlan.h"
 #include "model/ApplySettlement.h"
 #include "jobs/JobProgress.h"
+#include "jobs/MemoryPerCharacterRouters.h"
 #include "jobs/ProgressMeter.h"
 #include "model/LineReader.h"
 #include "model/PolicyCsv.h"
@@ -23,7 +24,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSet>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -45,10 +45,10 @@ std::filesystem::path FilePath(const QString& text)
 #endif
 }
 
-// The routers (by address) whose echo check failed in this process.
-QSet<QString>& EchoFailedRouters()
+// The per-character routers of the jobs whose request names none.
+MemoryPerCharacterRouters& ProcessPerCharacterRouters()
 {
-    static QSet<QString> routers;
+    static MemoryPerCharacterRouters routers;
     return routers;
 }
 
@@ -118,13 +118,16 @@ JobOutcome JobRunner::RunRouterJob()
     return JobLockFailed;
 }
 
-// Connects, logs in and runs the job. With type-ahead, a line the session
-// could not show erased closes the connection without a carriage return; the
-// job then runs once more on a new connection, typed per character. Nothing
-// was lost: the load starts again, and an apply checks the router's table
-// again and sends what is still needed.
+// Connects, logs in and runs the job. Typed ahead, a line the session could
+// not show erased closes the connection without a carriage return; the job
+// then runs once more on a new connection, typed per character (the router
+// is remembered as per-character by then). Nothing was lost: the load starts
+// again, and an apply checks the router's table again and sends what is
+// still needed.
 JobOutcome JobRunner::RunLocked()
 {
+    routerMac = request->kind == JobKind::Apply ? QString::fromStdString(config.routerInfo.macAddress) : QString();
+    echoCheckFailed = false;
     bool lineAbandoned = false;
     const JobOutcome outcome = RunSession(lineAbandoned);
     if (!lineAbandoned || cancelled)
@@ -151,8 +154,7 @@ JobOutcome JobRunner::RunSession(bool& lineAbandoned)
         return JobLoginRefused;
     if (login != TelnetSession::LoginOk)
         return JobLoginFailed;
-    if (request->typeAhead && !EchoFailedRouters().contains(request->address))
-        session.SetTyping(TelnetSession::Typing::TypeAhead);
+    ChooseTyping(session);
 
     meter.Show();
     meter.Reset();
@@ -160,16 +162,47 @@ JobOutcome JobRunner::RunSession(bool& lineAbandoned)
 
     const JobOutcome outcome = request->kind == JobKind::Load ? LoadConfiguration(*connection, session)
                                                               : ApplyChanges(*connection, session);
-    if (session.EchoCheckFailed())
-        EchoFailedRouters().insert(request->address);
-    lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased;
+    // Remembered again once a later connection of the job has read the MAC address.
+    echoCheckFailed = echoCheckFailed || session.EchoCheckFailed();
+    if (echoCheckFailed)
+        TypingStore().Remember(routerMac, request->address);
+    // A line left unerased because the router closed is a lost connection:
+    // nothing is run again.
+    lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased
+        && !connection->ConnectionLost();
     connection->Close();
     return outcome;
 }
 
 void JobRunner::ForgetEchoFailures()
 {
-    EchoFailedRouters().clear();
+    ProcessPerCharacterRouters().Clear();
+}
+
+PerCharacterRouters& JobRunner::TypingStore() const
+{
+    if (request->perCharacterRouters)
+        return *request->perCharacterRouters;
+    return ProcessPerCharacterRouters();
+}
+
+// Typed ahead unless the user asked for one character at a time or the
+// router is known to need it. Once the echo check failed in this job it stays
+// per character.
+void JobRunner::ChooseTyping(TelnetSession& session) const
+{
+    const bool perCharacter
+        = request->perCharacter || echoCheckFailed || session.EchoCheckFailed()
+          || TypingStore().Contains(routerMac, request->address);
+    session.SetTyping(perCharacter ? TelnetSession::Typing::PerCharacter : TelnetSession::Typing::TypeAhead);
+}
+
+// Nothing more can be had from this connection: it is lost, the session sends
+// nothing more on it, or the router stopped answering (one time-out is enough;
+// waiting once more for each command left would take hours).
+bool JobRunner::SessionCannotGoOn(const RouterConnection& connection, const TelnetSession& session)
+{
+    return connection.ConnectionLost() || session.Ended() || session.RouterNotAnswering();
 }
 
 // Reads identity, LAN settings, the used indices and every policy, then
@@ -183,8 +216,13 @@ void JobRunner::ForgetEchoFailures()
 // its blank fields over the router's policy. A lost connection stops the
 // reading at once: the policies not read stay in the table in their initial
 // state, as a failed read leaves them, so `policies` keeps running parallel
-// to `usedIndices`. A router that closes after the last reply has still given
-// the whole configuration.
+// to `usedIndices`. A router that stopped answering stops it too, after one
+// time-out; the connection is still there, so the load counts as a failed
+// read. A router that closes after the last reply has still given the whole
+// configuration.
+//
+// The first read tells the router's MAC address: a router remembered as
+// per-character by it is typed to per character from the second read on.
 JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSession& session)
 {
     meter.SetStatus(UiText("Loading"));
@@ -197,15 +235,17 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
 
     QByteArray reply;
     bool cutShort = false;
+    bool silent = false;
     bool readFailed = false;
     auto read = [&](const std::string& command) {
         reply.clear();
-        if (cutShort)
+        if (cutShort || silent)
             return false;
         if (RouterReads::Run(session, reply, command))
             return true;
-        cutShort = connection.ConnectionLost()
+        cutShort = connection.ConnectionLost() || session.Ended()
             || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
+        silent = session.RouterNotAnswering();
         readFailed = true;
         return false;
     };
@@ -214,6 +254,8 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
     if (read(RouterCommands::SystemStatus())) {
         RouterInfoParser::ParseSystemStatus(config, RouterReads::Text(reply));
         meter.Advance();
+        routerMac = QString::fromStdString(config.routerInfo.macAddress);
+        ChooseTyping(session);
     }
     if (read(RouterCommands::LanSettings())) {
         RouterInfoParser::ParseLanSettings(config, RouterReads::Text(reply));
@@ -279,7 +321,7 @@ JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessi
         if (cancelRequested)
             return JobCancelled;
         if (!RereadPolicy(session, index)) {
-            const bool lost = connection.ConnectionLost()
+            const bool lost = SessionCannotGoOn(connection, session)
                 || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
             return lost ? JobApplyIncomplete : JobStaleTable;
         }
@@ -358,7 +400,7 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
             outcome.unconfirmed.push_back(planned.index);
         if (planned.kind != ApplyPlan::Commit && sent == Sent::Refused)
             outcome.refused.push_back(planned.index);
-        stopped = sent == Sent::LineAbandoned;
+        stopped = sent == Sent::LineAbandoned || sent == Sent::RouterSilent;
         return false;
     };
 
@@ -397,7 +439,9 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
     ApplySettlement::Findings findings;
     const bool verify = request->readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
     if (verify) {
-        const auto stop = [this, &connection] { return connection.ConnectionLost() || cancelRequested; };
+        const auto stop = [this, &connection, &session] {
+            return SessionCannotGoOn(connection, session) || cancelRequested;
+        };
         findings = ApplyReadBack::Verify(session, config, outcome, stop,
                                          [this](int64_t read, int64_t reads) { CountCommand(read, reads); });
         if (settled == JobOk && !findings.empty())
@@ -430,9 +474,12 @@ bool JobRunner::WriteSnapshot()
 }
 
 // Types one command of the apply and waits for its prompt. A command the
-// router did not confirm is followed by a pause while the connection stays.
-// A typed-ahead line whose echo failed was erased; the session types per
-// character from then on and the command runs once more.
+// router did not confirm is followed by a pause while the connection stays
+// and the router still answers. A typed-ahead line whose echo failed was
+// erased; the session types per character from then on and the command runs
+// once more. A session that sends nothing more (a line not shown erased, a
+// per-character echo wrong twice) ends the apply as a lost connection does; a
+// router that stopped answering ends it after this one time-out.
 JobRunner::Sent JobRunner::RunApplyCommand(RouterConnection& connection, TelnetSession& session,
                                            const std::string& command)
 {
@@ -444,8 +491,10 @@ JobRunner::Sent JobRunner::RunApplyCommand(RouterConnection& connection, TelnetS
         answered = session.RunChangeCommand(text, refused);
     if (answered)
         return refused ? Sent::Refused : Sent::Confirmed;
-    if (session.LastResult() == Result::LineNotErased)
+    if (session.Ended() || session.LastResult() == Result::LineNotErased)
         return Sent::LineAbandoned;
+    if (session.RouterNotAnswering())
+        return Sent::RouterSilent;
     if (!connection.ConnectionLost())
         connection.PauseWithMessages(timing.afterFailedCommandMs);
     return Sent::Unanswered;

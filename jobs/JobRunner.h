@@ -11,6 +11,7 @@
 
 class JobProgress;
 class LanguageTable;
+class PerCharacterRouters;
 class RouterConfig;
 class RouterConnection;
 class TelnetSession;
@@ -39,13 +40,14 @@ public:
     // event loop the job's waits run in (a Cancel button), or before Run.
     void RequestCancel() { cancelRequested = true; }
 
-    // Routers whose echo check failed are typed to per character for the rest
-    // of the process; this forgets them (a new run, a test).
+    // A job whose request names no per-character routers uses one list for
+    // the whole process; this forgets it (a test).
     static void ForgetEchoFailures();
 
 private:
     // How one apply command ended.
-    enum class Sent { Confirmed, Refused, Unanswered, LineAbandoned };
+    // RouterSilent: no answer in time; LineAbandoned: the session sends nothing more.
+    enum class Sent { Confirmed, Refused, Unanswered, RouterSilent, LineAbandoned };
 
     JobOutcome RunRouterJob();
     JobOutcome RunLocked();
@@ -56,6 +58,9 @@ private:
     JobOutcome ApplyChanges(RouterConnection& connection, TelnetSession& session);
     Sent RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
     void CountCommand(int64_t done, int64_t total);
+    PerCharacterRouters& TypingStore() const;
+    void ChooseTyping(TelnetSession& session) const;
+    static bool SessionCannotGoOn(const RouterConnection& connection, const TelnetSession& session);
     bool WriteSnapshot();
     JobOutcome LoadFile();
     JobOutcome SaveFile();
@@ -71,4 +76,9 @@ private:
     ProgressMeter meter;
     bool cancelRequested = false;
     bool cancelled = false;
+    // The router's MAC address as far as this job knows it: from the load
+    // before an apply, or from a load's own first read.
+    QString routerMac;
+    // The echo failed the check for typing ahead on a connection of this job.
+    bool echoCheckFailed = false;
 };

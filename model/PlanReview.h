@@ -24,9 +24,10 @@ public:
     static constexpr double kRoundTripMs = 1.0;
     // Round trips one command costs: typed one character at a time, one per
     // character plus the carriage return, its reply and the next prompt;
-    // typed ahead, the line, the carriage return and the reply.
+    // typed ahead, the line behind the request for a fresh prompt, then the
+    // carriage return and the reply.
     static constexpr int64_t kExtraRoundTripsPerCharacterCommand = 3;
-    static constexpr int64_t kRoundTripsTypeAheadCommand = 3;
+    static constexpr int64_t kRoundTripsTypeAheadCommand = 2;
 
     struct Estimate
     {

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QTest>
 
 #include <csignal>
@@ -138,6 +139,9 @@ private slots:
     void applyMakesTheTableEqualToTheFile();
     void typeAheadApplies_data();
     void typeAheadApplies();
+    void refusedCommitIsSentAgain();
+    void typingModeAndRememberedRouters_data();
+    void typingModeAndRememberedRouters();
     void diffAndDryRunSendNothing_data();
     void diffAndDryRunSendNothing();
     void exitCodes_data();
@@ -162,6 +166,8 @@ private:
     // The router's table as brisel-cli exports it, one indexed line each.
     QList<QByteArray> RouterTable(const RouterSimProcess& sim);
     QString WriteTemp(const QString& name, const QByteArray& bytes);
+    // Forgets the routers remembered as per-character in the test's settings.
+    void ForgetPerCharacterRouters();
 
     QTemporaryDir home;
     QString program;
@@ -193,6 +199,12 @@ std::unique_ptr<RouterSimProcess> TestBriselCli::StartRouter(const QList<QByteAr
         extra << "--policies" << WriteTemp("router.csv", WithLineEnds(fields)) << "--indices" << indices.join(',');
     }
     return std::make_unique<RouterSimProcess>(extra);
+}
+
+void TestBriselCli::ForgetPerCharacterRouters()
+{
+    QSettings settings(home.filePath("config/Korvex/Brisel.conf"), QSettings::IniFormat);
+    settings.remove(QStringLiteral("Per Character Routers"));
 }
 
 QProcessEnvironment TestBriselCli::Environment() const
@@ -431,11 +443,13 @@ void TestBriselCli::typeAheadApplies_data()
     QTest::newRow("type-ahead dropped, backspace ignored") << QStringList{"--drop-type-ahead", "--ignore-backspace"};
 }
 
-// --type-ahead reaches the same table whatever the echo does, runs only whole
-// commands, and reports what it wrote, deleted and left alone.
+// --type-ahead (the default, still accepted) reaches the same table whatever
+// the echo does, runs only whole commands, and reports what it wrote, deleted
+// and left alone.
 void TestBriselCli::typeAheadApplies()
 {
     QFETCH(QStringList, simulator);
+    ForgetPerCharacterRouters();
 
     const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)}, simulator);
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
@@ -448,6 +462,64 @@ void TestBriselCli::typeAheadApplies()
     QCOMPARE(RouterTable(*sim), (QList<QByteArray>{Indexed(1, kA), Indexed(2, kC), Indexed(3, kD)}));
     QCOMPARE(Changes(sim->logLines()),
              (QStringList{DeleteCommand(5), WriteCommand(Indexed(2, kC)), WriteCommand(Indexed(3, kD)), kCommit}));
+}
+
+// The router answers the commit with an error and keeps nothing: the run
+// fails, the changes are reported, and the next apply sends them all again.
+void TestBriselCli::refusedCommitIsSentAgain()
+{
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)}, {"--refuse-commit"});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const QString path = WriteTemp("wanted.csv", WithLineEnds({kA, kC, kD}));
+    const QStringList changes{DeleteCommand(5), WriteCommand(Indexed(2, kC)), WriteCommand(Indexed(3, kD)), kCommit};
+
+    const CliResult first = Run(*sim, {"apply", path});
+    QCOMPARE(first.exitCode, 5);
+    QVERIFY2(!first.out.contains("committed."), first.out.constData());
+    const CliResult second = Run(*sim, {"apply", path});
+    QCOMPARE(second.exitCode, 5);
+
+    QCOMPARE(Changes(sim->logLines()), changes + changes);
+    QCOMPARE(RouterTable(*sim), (QList<QByteArray>{Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)}));
+}
+
+void TestBriselCli::typingModeAndRememberedRouters_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("remembered");
+
+    const QStringList router{"IP 127.0.0.1", "MAC 00-1A-2B-3C-4D-5E"};
+    QTest::newRow("typed ahead, echo as typed") << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("typed ahead, type-ahead dropped") << QStringList{} << QStringList{"--drop-type-ahead"} << router;
+    QTest::newRow("--type-ahead, type-ahead dropped")
+        << QStringList{"--type-ahead"} << QStringList{"--drop-type-ahead"} << router;
+    // Nothing is typed ahead, so there is nothing to find out.
+    QTest::newRow("--per-character, type-ahead dropped")
+        << QStringList{"--per-character"} << QStringList{"--drop-type-ahead"} << QStringList{};
+}
+
+// A router whose echo fails the type-ahead check is remembered in the
+// settings the window shares, by its MAC address and its address.
+void TestBriselCli::typingModeAndRememberedRouters()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, remembered);
+    ForgetPerCharacterRouters();
+
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB)}, simulator);
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const CliResult result = Run(*sim, options + QStringList{"show"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(sim->logLines().count("system status"), 1);
+
+    QSettings settings(home.filePath("config/Korvex/Brisel.conf"), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Per Character Routers"));
+    QStringList keys = settings.childKeys();
+    keys.sort();
+    QCOMPARE(keys, remembered);
+    ForgetPerCharacterRouters();
 }
 
 void TestBriselCli::diffAndDryRunSendNothing_data()

@@ -9,6 +9,7 @@
 #include "dialogs/MessageDialog.h"
 #include "jobs/ProgressMeter.h"
 #include "jobs/RouterLock.h"
+#include "jobs/SettingsPerCharacterRouters.h"
 #include "lang/LanguageTable.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
@@ -113,6 +114,8 @@ void TestLoadCfgDlg::initTestCase()
 
 void TestLoadCfgDlg::cleanup()
 {
+    // A router one case found per-character must not change how the next one types.
+    SettingsPerCharacterRouters::ForgetAll();
     MessageDialog::SetTestHandler(nullptr);
     messages.clear();
 }

@@ -159,7 +159,7 @@ void TestLoginDialog::tickBoxGoesInAndOut_data()
     {
         const char* box;
         const char* text;
-    } boxes[] = {{"typeAheadBox", "&Type ahead (faster)"}, {"readBackBox", "&Read back after Apply"}};
+    } boxes[] = {{"perCharacterBox", "&Type one character at a time"}, {"readBackBox", "&Read back after Apply"}};
     for (const auto& b : boxes) {
         const auto row = [&b](const char* name) -> QTestData& {
             return QTest::addRow("%s: %s", b.box, name) << QString::fromLatin1(b.box) << QString::fromLatin1(b.text);
@@ -183,10 +183,10 @@ void TestLoginDialog::tickBoxGoesInAndOut()
     QFETCH(bool, entered);
 
     // The other box shows the opposite, so a box wired to the wrong field fails.
-    const bool typeAhead = box == QLatin1String("typeAheadBox");
+    const bool perCharacter = box == QLatin1String("perCharacterBox");
     RouterLogin login = kShown;
-    login.typeAhead = typeAhead ? shown : !shown;
-    login.readBack = typeAhead ? !shown : shown;
+    login.perCharacter = perCharacter ? shown : !shown;
+    login.readBack = perCharacter ? !shown : shown;
     CLoginDlg dialog(login);
     QCheckBox* checkBox = dialog.findChild<QCheckBox*>(box);
     QVERIFY(checkBox);
@@ -202,8 +202,8 @@ void TestLoginDialog::tickBoxGoesInAndOut()
     });
     QCOMPARE(result, ok ? 1 : 2);
     const RouterLogin out = dialog.Entered();
-    QCOMPARE(typeAhead ? out.typeAhead : out.readBack, entered);
-    QCOMPARE(typeAhead ? out.readBack : out.typeAhead, !shown);
+    QCOMPARE(perCharacter ? out.perCharacter : out.readBack, entered);
+    QCOMPARE(perCharacter ? out.readBack : out.perCharacter, !shown);
 }
 
 // Enter straight after "300" shows the 255 that replaced it before logging in.

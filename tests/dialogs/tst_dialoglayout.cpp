@@ -207,7 +207,7 @@ void TestDialogLayout::tabOrder_data()
     QTest::addColumn<int>("dialogKind");
     QTest::addColumn<QString>("chain");   // focus at opening, then after each Tab, comma-separated
 
-    QTest::newRow("login") << 0 << "ip,edit,edit,Type ahead (faster),Read back after Apply,OK,Cancel,ip";
+    QTest::newRow("login") << 0 << "ip,edit,edit,Type one character at a time,Read back after Apply,OK,Cancel,ip";
     QTest::newRow("policy editor") << 1 << "list,ip,ip,ip,ip,edit,edit,list,Clear,OK,Cancel,list";
     QTest::newRow("load file: one radio stop, disabled index skipped") << 2 << "edit,...,Load all,OK,Cancel,edit";
     QTest::newRow("review: Tab leaves the text") << 3 << "QPlainTextEdit,Copy,Save,Close,QPlainTextEdit";

@@ -8,6 +8,7 @@
 
 #include "dialogs/MessageDialog.h"
 #include "dialogs/CLoadCfgDlg.h"
+#include "jobs/SettingsPerCharacterRouters.h"
 #include "lang/LanguageTable.h"
 #include "model/PolicyRecord.h"
 #include "model/RouterConfig.h"
@@ -123,6 +124,8 @@ class TestRouterFaults : public QObject
 
 private slots:
     void initTestCase();
+    // A router one case found per-character must not change how the next one types.
+    void init() { SettingsPerCharacterRouters::ForgetAll(); }
     void applyUnderFaults_data();
     void applyUnderFaults();
     void loadUnderFaults_data();

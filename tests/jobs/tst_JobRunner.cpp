@@ -78,7 +78,7 @@ private slots:
 private:
     JobOutcome Run(RouterConfig& config, JobKind kind, const QString& password = kPassword,
                   const QString& userName = kUser, const RouterTiming& timing = LocalTiming(),
-                  bool typeAhead = false);
+                  bool perCharacter = true);
 
     LanguageTable language;
     RecordingProgress progress;
@@ -94,7 +94,7 @@ void TestJobRunner::initTestCase()
 }
 
 JobOutcome TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString& password, const QString& userName,
-                              const RouterTiming& timing, bool typeAhead)
+                              const RouterTiming& timing, bool perCharacter)
 {
     progress = RecordingProgress();
     JobRunner runner(config, language, [] { return std::make_unique<CTelnetSocket>(); }, timing);
@@ -104,7 +104,7 @@ JobOutcome TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString&
     request.port = CTelnetSocket::TelnetPort();
     request.user = userName;
     request.password = password;
-    request.typeAhead = typeAhead;
+    request.perCharacter = perCharacter;
     request.snapshots = SnapshotStore(snapshots.path());
     JobResult result = runner.Run(request, &progress);
     report = result.report;
@@ -303,7 +303,7 @@ void TestJobRunner::typeAheadNeverEndsAGarbledLine()
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
 
-    QCOMPARE(Run(config, JobKind::Apply, kPassword, kUser, LocalTiming(), true), JobOk);
+    QCOMPARE(Run(config, JobKind::Apply, kPassword, kUser, LocalTiming(), false), JobOk);
 
     // The read-back follows the commit: the used list and each policy written.
     const QStringList readBack{"network policy -used", "network policy -s 2", "network policy -s 7"};

@@ -6,6 +6,7 @@
 
 #include "jobs/JobRunner.h"
 
+#include "jobs/MemoryPerCharacterRouters.h"
 #include "jobs/SnapshotStore.h"
 
 #include "connection/CTelnetSocket.h"
@@ -129,6 +130,27 @@ std::vector<PolicyRecord> EditedTable()
     return table;
 }
 
+// The commands typed ahead: sent in one write with at least their first word.
+int TypedAhead(const ScriptedCli& cli)
+{
+    return int(std::count_if(cli.sends.begin(), cli.sends.end(), [](const QByteArray& send) {
+        return send.contains("network") || send.contains("system");
+    }));
+}
+
+// Mangles every echo of `typed` into `shown`: a router whose echo differs
+// from the line it holds.
+ScriptedCli::EchoPolicy MangleEchoOf(char typed, char shown)
+{
+    return [typed, shown](const QByteArray& echo, int) {
+        QByteArray mangled = echo;
+        mangled.replace(typed, shown);
+        return ScriptedCli::Packets{mangled};
+    };
+}
+
+const QString kSampleMac = QStringLiteral("00:1A:2B:3C:4D:5E");
+
 } // namespace
 
 Q_DECLARE_METATYPE(CliSetup)
@@ -140,7 +162,11 @@ class TestRouterJobs : public QObject
 
 private slots:
     void initTestCase();
-    void init() { readBack = false; }
+    void init()
+    {
+        readBack = false;
+        perCharacter = true;
+    }
     void load_data();
     void load();
     void loadKeepsTheRouterCopy_data();
@@ -154,6 +180,15 @@ private slots:
     void failedEchoCheckIsRememberedForTheRouter();
     void loadLeftoversTakeTheRouterValue_data();
     void loadLeftoversTakeTheRouterValue();
+    void echoCheckFailedOnAReadIsLearned();
+    void typingStartsFromWhatIsRemembered_data();
+    void typingStartsFromWhatIsRemembered();
+    void lostConnectionTypedAheadEndsTheJob_data();
+    void lostConnectionTypedAheadEndsTheJob();
+    void echoWrongTwiceEndsTheApply_data();
+    void echoWrongTwiceEndsTheApply();
+    void refusedCommitLeavesEveryChangePending_data();
+    void refusedCommitLeavesEveryChangePending();
     void applyMovesTheBarOncePerPolicy_data();
     void applyMovesTheBarOncePerPolicy();
     void failuresBeforeTheLoginSendNoCommand_data();
@@ -181,7 +216,9 @@ private:
     // The cases about what is sent leave reading back to its own cases: the
     // scripted router does not keep what it is sent unless told to.
     bool readBack = false;
-    bool typeAhead = false;
+    // Most cases count the characters typed and their echoes one by one:
+    // they ask for per-character typing; the cases about typing ahead do not.
+    bool perCharacter = true;
     QTemporaryDir snapshots;
     SnapshotStore snapshotStore{snapshots.path()};
     ApplyReport report;
@@ -201,7 +238,7 @@ JobOutcome TestRouterJobs::Run(ScriptedCli& cli, RouterConfig& config, JobKind k
     JobRunner runner(config, language, [&cli] { return cli.Connection(); }, timing);
     JobRequest request = RouterRequest(kind, kAddress);
     request.readBack = readBack;
-    request.typeAhead = typeAhead;
+    request.perCharacter = perCharacter;
     request.snapshots = snapshotStore;
     const JobResult result = runner.Run(request, &progress);
     report = result.report;
@@ -261,6 +298,11 @@ void TestRouterJobs::load_data()
     QTest::newRow("2 MB identity reply") << oversized << readFailed << 6 << read << "" << kLoginPausesMs;
     QTest::newRow("no prompt after the last policy")
         << NoPromptAfter(5) << readFailed << 6 << QStringList{read[0], read[1], Unread(5)} << "R5500"
+        << kLoginPausesMs + 3000;
+    // A router that stopped answering ends the load after one time-out, not
+    // one per policy left.
+    QTest::newRow("silent from the first policy")
+        << NoPromptAfter(3) << readFailed << 4 << QStringList{Unread(1), Unread(2), Unread(5)} << "R5500"
         << kLoginPausesMs + 3000;
 }
 
@@ -377,13 +419,13 @@ void TestRouterJobs::apply_data()
     QTest::newRow("closed before the commit") << CloseAfter(4) << incomplete << Checked(Commands({0, 1, 2}))
                                               << deleted << pending << login << kLoginPausesMs;
     // A commit whose prompt never came may have taken effect: resending is
-    // harmless, losing the edits is not. Each unconfirmed command costs its
-    // 5 s prompt wait and the 2 s pause.
+    // harmless, losing the edits is not. A router that stopped answering
+    // ends the apply after its one 5 s prompt wait: no pause, nothing more sent.
     QTest::newRow("commit never confirmed") << NoPromptAfter(4) << incomplete << Checked(all) << deleted << pending
-                                            << QList<int>{1500, 500, 2000} << kLoginPausesMs + 5000 + 2000;
-    QTest::newRow("no prompt after the second command")
-        << NoPromptAfter(3) << incomplete << Checked(all) << deleted << pending
-        << QList<int>{1500, 500, 2000, 2000} << kLoginPausesMs + 2 * (5000 + 2000);
+                                            << login << kLoginPausesMs + 5000;
+    QTest::newRow("silent from the second write on")
+        << NoPromptAfter(3) << incomplete << Checked(Commands({0, 1, 2})) << deleted << pending << login
+        << kLoginPausesMs + 5000;
 
     // An unconfirmed deletion or write stays pending after the commit; the
     // broken command is erased from the router's line, never run. The check
@@ -471,7 +513,10 @@ void TestRouterJobs::cancelStopsAfterTheCommandBeingTyped()
         return ScriptedCli::Packets{echo};
     };
 
-    const JobResult result = runner.Run(RouterRequest(JobKind::Apply, kAddress));
+    // Cancel is pressed on the echo of the command's first character alone.
+    JobRequest request = RouterRequest(JobKind::Apply, kAddress);
+    request.perCharacter = true;
+    const JobResult result = runner.Run(request);
     QCOMPARE(result.outcome, JobCancelled);
 
     QCOMPARE(cli.commands, commands);
@@ -492,7 +537,7 @@ void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
     const auto apply = [&](ScriptedCli& cli) {
         JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
         JobRequest request = RouterRequest(JobKind::Apply, kAddress);
-        request.typeAhead = true;
+        request.perCharacter = false;
         request.readBack = false;
         return runner.Run(request).outcome;
     };
@@ -512,6 +557,194 @@ void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
     QVERIFY(std::none_of(healthy.sends.begin(), healthy.sends.end(),
                          [](const QByteArray& send) { return send.contains("ne"); }));
     JobRunner::ForgetEchoFailures();
+}
+
+// A load types ahead from its first read. A router whose echo fails the
+// check is found out on that read, which is erased and read once more per
+// character; the rest of the load is per character, and the router is
+// remembered by its MAC address and its address, so the next job starts per
+// character.
+void TestRouterJobs::echoCheckFailedOnAReadIsLearned()
+{
+    const auto routers = std::make_shared<MemoryPerCharacterRouters>();
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    const auto run = [&](ScriptedCli& cli, JobKind kind) {
+        JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+        JobRequest request = RouterRequest(kind, kAddress);
+        request.readBack = false;
+        request.snapshots = snapshotStore;
+        request.perCharacterRouters = routers;
+        return runner.Run(request).outcome;
+    };
+    ScriptedCli dropping;
+    dropping.dropTypeAhead = true;
+    QCOMPARE(run(dropping, JobKind::Load), JobOk);
+    QCOMPARE(Describe(config), Describe(SampleRouter::Table()));
+    QCOMPARE(dropping.commands.count("system status"), 1);
+    QCOMPARE(TypedAhead(dropping), 1);
+    QCOMPARE(routers->Entries(), (QSet<QString>{PerCharacterRouters::MacKey(kSampleMac),
+                                                PerCharacterRouters::AddressKey(kAddress)}));
+
+    ScriptedCli healthy;
+    config.PolicyAt(1)->wan = 3;
+    QCOMPARE(run(healthy, JobKind::Apply), JobOk);
+    QCOMPARE(healthy.commands.size(), 3);
+    QCOMPARE(TypedAhead(healthy), 0);
+}
+
+void TestRouterJobs::typingStartsFromWhatIsRemembered_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("rememberedMac");
+    QTest::addColumn<QString>("rememberedAddress");
+    QTest::addColumn<bool>("perCharacter");
+    QTest::addColumn<int>("typedAhead");
+
+    const int load = int(JobKind::Load);
+    const int apply = int(JobKind::Apply);
+    const QString elsewhere = QStringLiteral("198.51.100.9");
+    const QString otherMac = QStringLiteral("02:00:00:00:00:01");
+    // The load reads six times, the apply sends the check, one write and the commit.
+    QTest::newRow("load, nothing remembered") << load << QString() << QString() << false << 6;
+    QTest::newRow("load, asked for per character") << load << QString() << QString() << true << 0;
+    QTest::newRow("load, this router remembered") << load << kSampleMac << kAddress << false << 0;
+    // The MAC address is known from the first read on, and then decides.
+    QTest::newRow("load, remembered at another address") << load << kSampleMac << elsewhere << false << 1;
+    QTest::newRow("load, another router remembered here") << load << otherMac << kAddress << false << 5;
+    QTest::newRow("apply, nothing remembered") << apply << QString() << QString() << false << 3;
+    QTest::newRow("apply, remembered at another address") << apply << kSampleMac << elsewhere << false << 0;
+    QTest::newRow("apply, another router remembered here") << apply << otherMac << kAddress << false << 3;
+}
+
+void TestRouterJobs::typingStartsFromWhatIsRemembered()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, rememberedMac);
+    QFETCH(QString, rememberedAddress);
+    QFETCH(bool, perCharacter);
+    QFETCH(int, typedAhead);
+
+    const auto routers = std::make_shared<MemoryPerCharacterRouters>();
+    routers->Remember(rememberedMac, rememberedAddress);
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    for (const PolicyRecord& record : SampleRouter::Table())
+        config.AppendPolicy(std::make_unique<PolicyRecord>(record));
+    KnowRouterHolds(config, SampleRouter::Table());
+    config.routerInfo.macAddress = kSampleMac.toStdString();
+    config.PolicyAt(1)->wan = 3;
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    JobRequest request = RouterRequest(JobKind(kind), kAddress);
+    request.readBack = false;
+    request.snapshots = snapshotStore;
+    request.perCharacter = perCharacter;
+    request.perCharacterRouters = routers;
+
+    QCOMPARE(runner.Run(request).outcome, JobOk);
+    QCOMPARE(TypedAhead(cli), typedAhead);
+    QCOMPARE(cli.commands.size(), kind == int(JobKind::Load) ? 6 : 3);
+}
+
+void TestRouterJobs::lostConnectionTypedAheadEndsTheJob_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("closeAfter");
+    QTest::addColumn<int>("expected");
+    for (const int closeAfter : {0, 1, 3}) {
+        QTest::addRow("load, closed after %d", closeAfter) << int(JobKind::Load) << closeAfter << int(JobLoadIncomplete);
+        QTest::addRow("apply, closed after %d", closeAfter) << int(JobKind::Apply) << closeAfter
+                                                            << int(JobApplyIncomplete);
+    }
+}
+
+// The router closes while a typed-ahead line is on its way: the line's echo
+// never comes, and nothing is known of it. That is a lost connection, not a
+// line to retype per character: the job ends on its one connection, and
+// every edit stays pending.
+void TestRouterJobs::lostConnectionTypedAheadEndsTheJob()
+{
+    QFETCH(int, kind);
+    QFETCH(int, closeAfter);
+    QFETCH(int, expected);
+
+    ScriptedCli cli;
+    cli.closeAfterCommands = closeAfter;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    perCharacter = false;
+    QCOMPARE(int(Run(cli, config, JobKind(kind))), expected);
+
+    QCOMPARE(cli.commands.size(), closeAfter);
+    QCOMPARE(cli.connections, 1);
+    if (kind == int(JobKind::Apply))
+        QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
+}
+
+void TestRouterJobs::echoWrongTwiceEndsTheApply_data()
+{
+    QTest::addColumn<bool>("perCharacter");
+    QTest::newRow("per character") << true;
+    QTest::newRow("typed ahead, then per character") << false;
+}
+
+// The router echoes every "v" as "w": the first write's line is erased and
+// typed once more, differs again, and the session ends. Nothing more is
+// sent, no new connection is made, and every edit stays pending and reported.
+void TestRouterJobs::echoWrongTwiceEndsTheApply()
+{
+    QFETCH(bool, perCharacter);
+
+    ScriptedCli cli;
+    cli.echo = MangleEchoOf('v', 'w');
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    this->perCharacter = perCharacter;
+    QCOMPARE(Run(cli, config, JobKind::Apply), JobApplyIncomplete);
+
+    QCOMPARE(cli.commands, Checked(Commands({0})));
+    QCOMPARE(cli.connections, 1);
+    QVERIFY(cli.closed);
+    QCOMPARE(config.deletedIndices, Indices{5});
+    QCOMPARE(PendingIndices(config), (Indices{2, 7}));
+    QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
+    QCOMPARE(ReportLines(report), (QStringList{"5 cut unknown", "2 cut unknown", "7 cut nothing"}));
+}
+
+void TestRouterJobs::refusedCommitLeavesEveryChangePending_data()
+{
+    QTest::addColumn<bool>("perCharacter");
+    QTest::addColumn<bool>("readBack");
+    QTest::newRow("typed ahead, read-back on") << false << true;
+    QTest::newRow("per character, read-back off") << true << false;
+}
+
+// The router answers the commit with an error and keeps nothing: every
+// change of the apply stays pending and is reported, nothing is read back,
+// and the next apply reads what it sent and sends it all again.
+void TestRouterJobs::refusedCommitLeavesEveryChangePending()
+{
+    QFETCH(bool, perCharacter);
+    QFETCH(bool, readBack);
+
+    ScriptedCli refusing;
+    refusing.RefuseCommit();
+    refusing.ServeTableAfterCommit(EditedTable());
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    this->perCharacter = perCharacter;
+    this->readBack = readBack;
+    QCOMPARE(Run(refusing, config, JobKind::Apply), JobApplyIncomplete);
+
+    QCOMPARE(refusing.commands, Checked(SampleRouter::EditCommands()));
+    QCOMPARE(config.deletedIndices, Indices{5});
+    QCOMPARE(PendingIndices(config), (Indices{2, 7}));
+    QCOMPARE(ReportLines(report), (QStringList{"5 cut unknown", "2 cut unknown", "7 cut unknown"}));
+    QCOMPARE(PlannedIndices(config), (Indices{5, 2, 7}));
+
+    ScriptedCli next;
+    QCOMPARE(Run(next, config, JobKind::Apply), readBack ? JobReadBackDiffers : JobOk);
+    const QStringList reread{"network policy -s 2", "network policy -s 5"};
+    QCOMPARE(next.commands.mid(0, 3 + 4), QStringList{kCheck} + reread + SampleRouter::EditCommands());
 }
 
 void TestRouterJobs::unknownCopiesAreReadAgain_data()
@@ -713,13 +946,16 @@ void TestRouterJobs::everyPauseAndTimeOutComesFromTheTiming()
     RouterConfig config{RouterConfig::NoDefaults{}};
     QCOMPARE(Run(loadCli, config, JobKind::Load, timing), JobLoadReadFailed);
     ScriptedCli applyCli;
-    // The check and the read of policy 5 are answered, the write and the commit are not.
+    // The check and the read of policy 5 are answered; the write's echo is
+    // lost (its line is erased, then the pause), the commit gets no prompt.
     applyCli.noPromptAfterCommands = 2;
+    applyCli.echo = ScriptedCli::LoseEchoOf(int(QByteArray("network policy -used").size())
+                                            + int(QByteArray("network policy -s 5").size()) + 3);
     config.PolicyAt(1)->wan = 3;
     QCOMPARE(Run(applyCli, config, JobKind::Apply, timing), JobApplyIncomplete);
 
     QCOMPARE(loadCli.pauses, (QList<int>{11, 12}));
-    QCOMPARE(applyCli.pauses, (QList<int>{11, 12, 13, 13}));
+    QCOMPARE(applyCli.pauses, (QList<int>{11, 12, 13}));
     QList<int> waits = loadCli.waits + applyCli.waits;
     std::sort(waits.begin(), waits.end());
     waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
@@ -819,12 +1055,13 @@ void TestRouterJobs::readBackAfterTheCommit_data()
     QTest::newRow("deleted index still used")
         << after(stillFive) << true << false << int(JobReadBackDiffers) << reads + QStringList{"network policy -s 5"}
         << Indices{5} << Indices{} << QStringList{"5 still used held"};
-    // The check, the three changes, the commit and the used list are answered.
+    // The check, the three changes, the commit and the used list are answered;
+    // the router is silent from the read of 2 on, so 7 is not read at all.
     const CliSetup timesOut = [edited](ScriptedCli& cli) {
         cli.ServeTableAfterCommit(edited);
         cli.noPromptAfterCommands = 6;
     };
-    QTest::newRow("reads time out") << timesOut << true << false << int(JobReadBackDiffers) << reads
+    QTest::newRow("reads time out") << timesOut << true << false << int(JobReadBackDiffers) << reads.mid(0, 2)
                                     << Indices{} << Indices{2, 7}
                                     << QStringList{"2 not verified unknown", "7 not verified unknown"};
     QTest::newRow("read-back off") << after({}) << false << false << int(JobOk) << QStringList() << Indices{}
@@ -992,9 +1229,8 @@ void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed()
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
     readBack = true;
-    typeAhead = true;
+    perCharacter = false;
     const JobOutcome outcome = Run(cli, config, JobKind::Apply);
-    typeAhead = false;
     JobRunner::ForgetEchoFailures();
 
     QCOMPARE(outcome, JobOk);

@@ -197,6 +197,7 @@ const KeyTexts ExpectedTexts[] = {
     {"Win_PageSize", "Page size:", "每頁筆數：", "每页条数："},
     {"Win_MatchCount", "%d of %d policies", "符合 %d 條，共 %d 條 Policy", "符合 %d 条，共 %d 条 Policy"},
     {"Win_ClearFilter", "Clear the filter", "清除篩選", "清除筛选"},
+    {"Login_PerCharacter", "Type one character at a time", "一次輸入一個字元", "一次输入一个字符"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)

@@ -157,7 +157,7 @@ void TestPlanReview::showsOldAndNewOfEveryChangedField()
 // The commands of an apply around its plan: the used list first, a re-read of
 // each unknown copy, and, only when something is sent, a read of each written
 // index and the used list again. Round trips: per character the line length
-// plus 3, typed ahead 3, at 1 ms each, plus the fixed pauses.
+// plus 3, typed ahead 2, at 1 ms each, plus the fixed pauses.
 void TestPlanReview::estimate_data()
 {
     QTest::addColumn<bool>("inTable");
@@ -169,13 +169,13 @@ void TestPlanReview::estimate_data()
 
     // Per character: "network policy -used" 20 + 3, "-commit" 22 + 3,
     // "-s 5" 19 + 3, the write of 5 62 + 3. Fixed pauses: 2000 ms.
-    QTest::newRow("nothing to send: no read-back") << false << false << true << 2 << qint64(23 + 25 + 2000) << qint64(6 + 2000);
+    QTest::newRow("nothing to send: no read-back") << false << false << true << 2 << qint64(23 + 25 + 2000) << qint64(4 + 2000);
     QTest::newRow("a new policy: written, then read back with the used list")
-        << true << false << true << 5 << qint64(23 + 65 + 25 + 22 + 23 + 2000) << qint64(15 + 2000);
+        << true << false << true << 5 << qint64(23 + 65 + 25 + 22 + 23 + 2000) << qint64(10 + 2000);
     QTest::newRow("read-back turned off") << true << false << false << 3 << qint64(23 + 65 + 25 + 2000)
-                                          << qint64(9 + 2000);
+                                          << qint64(6 + 2000);
     QTest::newRow("an unknown copy: read first, then written and read back")
-        << true << true << true << 6 << qint64(23 + 22 + 65 + 25 + 22 + 23 + 2000) << qint64(18 + 2000);
+        << true << true << true << 6 << qint64(23 + 22 + 65 + 25 + 22 + 23 + 2000) << qint64(12 + 2000);
 }
 
 void TestPlanReview::estimate()
