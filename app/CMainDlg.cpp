@@ -123,6 +123,21 @@ QString FlagReason(const PolicyFileCheck::Flag& flag)
     return QString();
 }
 
+QString IndexedFlagReason(const IndexedPolicyFile::Flag& flag)
+{
+    switch (flag.problem) {
+    case IndexedPolicyFile::Index: return UiText::Get("Ux_BadIndex");
+    case IndexedPolicyFile::RepeatedIndex: return UiText::Format("Ux_RepeatedIndex", int64_t(flag.detail));
+    case IndexedPolicyFile::FieldCount: return UiText::Format("Ux_IndexedFields", int64_t(flag.detail));
+    case IndexedPolicyFile::Protocol: return UiText::Get("Main_BadProtocol");
+    case IndexedPolicyFile::Port: return UiText::Get("Main_BadPort");
+    case IndexedPolicyFile::PortOrder: return UiText::Get("Main_BadOrder");
+    case IndexedPolicyFile::Wan: return UiText::Get("Main_BadWan");
+    case IndexedPolicyFile::Address: return UiText::Format("Main_BadAddress", int64_t(flag.detail));
+    }
+    return QString();
+}
+
 QLineEdit* MakeInfoField(QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
@@ -558,6 +573,10 @@ void CMainDlg::ShowPage(int32_t page)
         if (step.kind != ApplyPlan::Commit)
             pageModel->MarkPending(step.index);
     }
+    for (size_t position : plan.notSendable) {
+        if (position < config.policies.size())
+            pageModel->MarkNotSendable(config.policies[position]->index);
+    }
     pageModel->EndPage();
     ShowPendingState(plan);
 
@@ -587,17 +606,22 @@ int64_t CMainDlg::PageCount() const
 int64_t CMainDlg::PendingChanges() const
 {
     const ApplyPlan plan = ApplyPlan::Build(config);
-    return int64_t(plan.Count(ApplyPlan::Write) + plan.Count(ApplyPlan::Delete));
+    return int64_t(plan.Count(ApplyPlan::Write) + plan.Count(ApplyPlan::Delete) + plan.notSendable.size());
 }
 
 void CMainDlg::ShowPendingState(const ApplyPlan& plan)
 {
     const int64_t writes = int64_t(plan.Count(ApplyPlan::Write));
     const int64_t deletes = int64_t(plan.Count(ApplyPlan::Delete));
-    setWindowModified(writes + deletes > 0);
-    pendingText = writes + deletes > 0
-        ? UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)})
-        : QString();
+    // A policy that cannot be sent differs from the router all the same.
+    const int64_t unsendable = int64_t(plan.notSendable.size());
+    setWindowModified(writes + deletes + unsendable > 0);
+    QStringList pending;
+    if (writes + deletes > 0)
+        pending << UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)});
+    if (unsendable > 0)
+        pending << UiText::Format("Ux_CannotSend", unsendable);
+    pendingText = pending.join(QLatin1Char(' '));
     SetStatusNote(statusNote);
 }
 
@@ -781,15 +805,21 @@ void CMainDlg::OnClearAll()
 void CMainDlg::OnSave()
 {
     const QString path = FileDialog::GetSaveFileName(this);
-    if (!path.isEmpty())
-        SaveFile(path);
+    if (path.isEmpty())
+        return;
+    // A file of eight fields numbers its policies 1, 2, 3 ... when loaded
+    // back: with gaps in the indices the user chooses whether to keep them.
+    const bool keepIndices = IndexedPolicyFile::IndicesHaveGaps(config)
+                             && MessageDialog::Ask(this, UiText::Get("Ux_SaveGapsAsk"));
+    SaveFile(path, keepIndices);
 }
 
-void CMainDlg::SaveFile(const QString& path)
+void CMainDlg::SaveFile(const QString& path, bool keepIndices)
 {
     JobRequest request;
     request.kind = JobKind::SaveFile;
     request.filePath = path;
+    request.keepIndices = keepIndices;
     const JobResult result = JobRunner(config, LanguageTable::Global()).Run(request);
     // The user must not walk away believing the table is saved.
     if (result.outcome == JobFileOpenFailed) {
@@ -828,7 +858,13 @@ void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
                             MessageDialog::Warning);
         return;
     }
-    if (!AcceptFileContent(content))
+    const PolicyFileCheck::Result check =
+        PolicyFileCheck::Check(std::string_view(content.constData(), size_t(content.size())));
+    if (check.snapshot) {
+        LoadIndexedFile(path, content, mode);
+        return;
+    }
+    if (!AcceptFileContent(check))
         return;
     if (mode == 0)
         OnClearAll();
@@ -845,16 +881,47 @@ void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
     ShowPage(currentPage);
 }
 
-// A snapshot is refused with a pointer to Restore; a file with flagged lines
-// loads only when the user agrees after seeing the first of them.
-bool CMainDlg::AcceptFileContent(const QByteArray& content)
+// A file whose lines all start with an index (as Save with indices, the
+// command line's indexed export and the snapshots write it) replaces the
+// table at its own indices, as pending changes. It loads whole or not at
+// all: a line left out would delete the policy of its index at the next
+// Apply. Inserting it at another index would drop the indices it keeps.
+void CMainDlg::LoadIndexedFile(const QString& path, const QByteArray& content, int32_t mode)
 {
-    const PolicyFileCheck::Result check =
-        PolicyFileCheck::Check(std::string_view(content.constData(), size_t(content.size())));
-    if (check.snapshot) {
-        ShowFailure("Main_Snapshot");
-        return false;
+    if (mode != 0) {
+        ShowFailure("Ux_IndexedInsert");
+        return;
     }
+    const IndexedPolicyFile::Result file =
+        IndexedPolicyFile::Read(std::string_view(content.constData(), size_t(content.size())));
+    if (!file.flagged.empty()) {
+        QStringList lines{UiText::Format("Input_FileFlagged", int64_t(file.flagged.size()))};
+        for (size_t i = 0; i < file.flagged.size() && i < kListedFlags; ++i) {
+            const IndexedPolicyFile::Flag& flag = file.flagged[i];
+            lines << UiText::Format("Main_FileLine", int64_t(flag.line)) + IndexedFlagReason(flag);
+        }
+        if (file.flagged.size() > kListedFlags)
+            lines << UiText::Format("Input_MoreLines", int64_t(file.flagged.size() - kListedFlags));
+        lines << QString() << UiText::Get("Ux_IndexedNotLoaded");
+        MessageDialog::Show(this, lines.join(QLatin1Char('\n')), MessageDialog::Warning);
+        return;
+    }
+    JobRequest request;
+    request.kind = JobKind::LoadFile;
+    request.filePath = path;
+    request.fileContent = content;
+    request.keepIndices = true;
+    if (JobRunner(config, LanguageTable::Global()).Run(request).outcome != JobOk)
+        ShowFailure("File_OpenFail");
+    statusNote.clear();
+    ShowPage(0);
+    policyList->verticalScrollBar()->setValue(0);
+}
+
+// A file of provider networks is refused with a pointer to Quick Set; a file
+// with flagged lines loads only when the user agrees after seeing the first of them.
+bool CMainDlg::AcceptFileContent(const PolicyFileCheck::Result& check)
+{
     if (check.providerFile) {
         ShowFailure("Input_ProviderFile");
         return false;

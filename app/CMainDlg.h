@@ -3,6 +3,7 @@
 #include "dialogs/RouterLogin.h"
 #include "jobs/DefaultsLocation.h"
 #include "jobs/JobContract.h"
+#include "model/PolicyFileCheck.h"
 #include "model/RouterConfig.h"
 
 #include <QDialog>
@@ -151,13 +152,16 @@ private:
     void OnExit();
     // Writes the table to `path`; says so in the status line, or tells the
     // user when the file cannot be written.
-    void SaveFile(const QString& path);
+    // keepIndices: each line starts with the policy's index.
+    void SaveFile(const QString& path, bool keepIndices);
     // Loads `path`: mode 0 replaces the table, mode 1 inserts at `index`.
     // An unopenable file, a file the user declines after its check, or an
     // index overflow leaves the table as it was.
     void LoadFile(const QString& path, int32_t mode, int32_t index);
     // Checks the file's lines; true when it may be loaded.
-    bool AcceptFileContent(const QByteArray& content);
+    bool AcceptFileContent(const PolicyFileCheck::Result& check);
+    // Loads a file whose lines start with the policy's index.
+    void LoadIndexedFile(const QString& path, const QByteArray& content, int32_t mode);
     void ReportQuickSetDefaults();
     void ShowFailure(const char* key);
     // Opens the About box.

@@ -66,6 +66,14 @@ void PolicyPageModel::MarkPending(int64_t index)
     cells[offset][0] += QLatin1String(" *");
 }
 
+void PolicyPageModel::MarkNotSendable(int64_t index)
+{
+    const int64_t offset = index - firstIndex;
+    if (offset < 0 || offset >= kRows || cells[offset][0].isEmpty() || cells[offset][0].endsWith(QLatin1Char('!')))
+        return;
+    cells[offset][0] += QLatin1String(" !");
+}
+
 void PolicyPageModel::EndPage()
 {
     endResetModel();

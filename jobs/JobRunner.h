@@ -66,6 +66,7 @@ private:
     void CountCommand(int64_t done, int64_t total);
     bool WriteSnapshot();
     JobOutcome LoadFile();
+    JobOutcome LoadIndexedFile(const std::string& content);
     JobOutcome SaveFile();
     std::string UiText(const char* key) const;
 

@@ -8,6 +8,7 @@
 #include "dialogs/HelpDlg.h"
 #include "dialogs/MessageDialog.h"
 #include "lang/LanguageTable.h"
+#include "model/ApplyPlan.h"
 #include "model/PolicyRecord.h"
 #include "model/TextConvert.h"
 #include "tests/support/ModalAnswer.h"
@@ -60,6 +61,19 @@ void Fill(CMainDlg& window, const IndexList& indices)
     RouterConfig& config = window.Config();
     for (int32_t index : indices) {
         auto policy = Policy(index).Build();
+        config.routerCopy.SetHeld(*policy);
+        config.InsertPolicy(std::move(policy));
+    }
+    config.routerCopy.SetListKnown(true);
+}
+
+// As Fill, each policy with its own ports (its index), so that a policy
+// moved to another index differs from what the router holds there.
+void FillNumbered(CMainDlg& window, const IndexList& indices)
+{
+    RouterConfig& config = window.Config();
+    for (int32_t index : indices) {
+        auto policy = Policy(index).Ports(uint16_t(index), uint16_t(index)).Build();
         config.routerCopy.SetHeld(*policy);
         config.InsertPolicy(std::move(policy));
     }
@@ -183,6 +197,12 @@ private slots:
     void loadDialogCancelChangesNothing();
     void loadChecksTheFileFirst_data();
     void loadChecksTheFileFirst();
+    void saveThenLoadAllSendsNothing_data();
+    void saveThenLoadAllSendsNothing();
+    void indexedFileLoadsWholeOrNot_data();
+    void indexedFileLoadsWholeOrNot();
+    void unsendablePoliciesStayInView_data();
+    void unsendablePoliciesStayInView();
     void quickSetRemovesUnlistedAndWarns_data();
     void quickSetRemovesUnlistedAndWarns();
     void closingAsksWhileChangesArePending_data();
@@ -766,9 +786,6 @@ void TestCMainDlg::loadChecksTheFileFirst_data()
         twenty << QStringLiteral("Line %1: the protocol is not 0 to 9").arg(i);
     twenty << "... more lines: 3" << "" << "Load anyway?";
     QTest::newRow("the first 20 flagged lines, the rest counted") << manyBad << false << twenty << false << QString();
-    QTest::newRow("snapshot: refused, Restore named")
-        << QByteArray("3,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n") << true << QStringList{} << false
-        << "Main_Snapshot";
 }
 
 // Load reads and checks the file before the table changes; the answer to the
@@ -805,6 +822,149 @@ void TestCMainDlg::loadChecksTheFileFirst()
             QCOMPARE(window.Config().PolicyAt(mode == 0 ? 1 : 2)->protocol, 6);
         }
     }
+}
+
+void TestCMainDlg::saveThenLoadAllSendsNothing_data()
+{
+    QTest::addColumn<IndexList>("indices");
+    QTest::addColumn<bool>("keepIndices");  // the answer to the question about gaps
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("fields");        // per line of the file saved
+    QTest::addColumn<int>("pending");       // writes and deletions after Load all
+
+    const IndexList demo{1, 2, 3, 4, 7, 8, 9, 14};
+    QTest::newRow("gaps, indices kept: nothing to send") << demo << true << true << 9 << 0;
+    QTest::newRow("gaps, eight fields chosen: renumbered") << demo << false << true << 8 << 6;
+    QTest::newRow("no gaps: eight fields, no question") << Range(1, 8) << true << false << 8 << 0;
+    QTest::newRow("first index above 1 is a gap") << Range(3, 5) << true << true << 9 << 0;
+}
+
+// Save, then Load all of the same file: the table Apply compares with the
+// router is the one it was, so nothing but the commit would be sent.
+void TestCMainDlg::saveThenLoadAllSendsNothing()
+{
+    QFETCH(IndexList, indices);
+    QFETCH(bool, keepIndices);
+    QFETCH(bool, asked);
+    QFETCH(int, fields);
+    QFETCH(int, pending);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("table.csv"));
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    FillNumbered(window, indices);
+    window.ShowPage(0);
+    answerYes = keepIndices;
+    FileDialog::SetNextFileName(path);
+    Button(window, "saveButton")->click();
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY(questions.front().contains(QStringLiteral("gaps")));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.front().count(',') + 1, fields);
+    file.close();
+
+    LoadThroughDialog(window, path, 0, 1);
+    QCOMPARE(messages, QStringList{});
+    const ApplyPlan plan = ApplyPlan::Build(window.Config());
+    QCOMPARE(int(plan.Count(ApplyPlan::Write) + plan.Count(ApplyPlan::Delete)), pending);
+    QCOMPARE(window.isWindowModified(), pending > 0);
+    if (pending == 0)
+        QCOMPARE(UsedIndices(window), indices);
+}
+
+void TestCMainDlg::indexedFileLoadsWholeOrNot_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("message");  // lines; empty: loaded
+    QTest::addColumn<IndexList>("used");
+
+    const QByteArray line7 = "7,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n";
+    const QByteArray line2 = "2,8,0.0.0.0,0.0.0.0,0,0,2,10.2.0.0,255.255.0.0\r\n";
+    QTest::newRow("loads at its own indices, in any order") << line7 + line2 << 0 << QStringList{} << IndexList{2, 7};
+    QTest::newRow("insert: refused, the table unchanged")
+        << line7 << 1
+        << QStringList{"This file keeps each policy's index (nine fields, index first), so it loads only with \"Load "
+                       "all\", at its own indices. It was not loaded; the policy table is unchanged."}
+        << Range(1, 5);
+    QTest::newRow("flagged lines: named, nothing loaded")
+        << line7 + "0,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n" + line7
+               + "9,6,0.0.0.0,0.0.0.0,0,0,7,10.1.0.0,255.255.0.0\r\n"
+        << 0
+        << QStringList{"Lines of this file that do not read as policies: 3",
+                       "Line 2: the index is not a whole number from 1 to 2147483647",
+                       "Line 3: the index repeats the one of line 1", "Line 4: the WAN is not 1 to 4", "",
+                       "A file that keeps the indices loads only whole: it was not loaded, and the policy table is "
+                       "unchanged."}
+        << Range(1, 5);
+}
+
+void TestCMainDlg::indexedFileLoadsWholeOrNot()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, mode);
+    QFETCH(QStringList, message);
+    QFETCH(IndexList, used);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    WriteFile(path, content);
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, Range(1, 5));
+    window.ShowPage(0);
+    LoadThroughDialog(window, path, mode, 2);
+
+    QCOMPARE(questions, QStringList{});
+    QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{message.join(QLatin1Char('\n'))});
+    QCOMPARE(UsedIndices(window), used);
+    QCOMPARE(window.isWindowModified(), message.isEmpty());
+}
+
+void TestCMainDlg::unsendablePoliciesStayInView_data()
+{
+    QTest::addColumn<bool>("applied");  // the sendable change has reached the router
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("before Apply")
+        << false << QStringList{"1", "2 !", "3 *"}
+        << "1 policies to write, 0 to delete; not applied yet Policies that cannot be sent (marked !): 1";
+    QTest::newRow("after Apply: the unsendable one still differs")
+        << true << QStringList{"1", "2 !", "3"} << "Policies that cannot be sent (marked !): 1";
+}
+
+// A policy loaded with a field the router cannot take is never sent; it keeps
+// its mark, the title's and the status line's count, and closing asks first.
+void TestCMainDlg::unsendablePoliciesStayInView()
+{
+    QFETCH(bool, applied);
+    QFETCH(QStringList, marks);
+    QFETCH(QString, status);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    WriteFile(path, "0,0.0.0.0,0.0.0.0,0,0,1,10.0.0.0,255.0.0.0\r\n"
+                    "0,0.0.0.0,0.0.0.0,0,70000,1,10.0.0.0,255.0.0.0\r\n"
+                    "0,0.0.0.0,0.0.0.0,0,0,3,10.0.0.0,255.0.0.0\r\n");
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, Range(1, 3));
+    answerYes = true;
+    LoadThroughDialog(window, path, 0, 1);
+    if (applied)
+        window.Config().routerCopy.SetHeld(*window.Config().PolicyAt(3));
+    window.ShowPage(0);
+
+    QCOMPARE((QStringList{Cell(window, 0, 0), Cell(window, 1, 0), Cell(window, 2, 0)}), marks);
+    QCOMPARE(Control<QLabel>(window, "statusLine")->text(), status);
+    QVERIFY(window.isWindowModified());
+    questions.clear();
+    answerYes = false;
+    window.reject();
+    QCOMPARE(questions.size(), 1);
 }
 
 void TestCMainDlg::quickSetRemovesUnlistedAndWarns_data()
