@@ -6,6 +6,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/PolicyFileInput.h"
 #include "cli/PrefixList.h"
+#include "cli/LogProgress.h"
 #include "cli/TerminalProgress.h"
 #include "connection/CTelnetSocket.h"
 #include "jobs/JobRunner.h"
@@ -321,14 +322,19 @@ JobResult BriselCli::RunJob(RouterConfig& config, JobKind kind)
         return std::make_unique<CliConnection>(std::make_unique<CTelnetSocket>(), control);
     };
     JobRunner runner(config, language, connect, timing);
-    std::optional<TerminalProgress> progress;
+    // On a terminal a line rewritten in place; in a log a line every 10 s.
+    std::optional<TerminalProgress> terminal;
+    std::optional<LogProgress> log;
+    JobProgress* progress = nullptr;
     if (progressWanted)
-        progress.emplace();
+        progress = &terminal.emplace();
+    else if (!options.quiet)
+        progress = &log.emplace();
     JobRequest request = login;
     request.kind = kind;
     if (kind == JobKind::Apply)
         runningApply = &runner;
-    JobResult result = runner.Run(request, progress ? &*progress : nullptr);
+    JobResult result = runner.Run(request, progress);
     runningApply = nullptr;
     return result;
 }

@@ -31,11 +31,11 @@ const std::array<CommandForm, 6>& Commands()
     return commands;
 }
 
-const QStringList kFlags{"--type-ahead", "--no-verify", "--json", "--indexed", "--dry-run", "--remove-unlisted"};
+const QStringList kFlags{"--type-ahead", "--no-verify", "--json", "--quiet", "--indexed", "--dry-run", "--remove-unlisted"};
 const QStringList kValued{"--router", "--port", "--user", "--password-file",
                           "--cnc-wan", "--telecom-wan", "--cnc", "--telecom"};
 const QStringList kGlobal{"--router", "--port", "--user", "--password-file", "--type-ahead", "--no-verify",
-                           "--json"};
+                           "--json", "--quiet"};
 
 // The arguments sorted into options (name to value; flags map to an empty
 // value) and positionals, before any meaning is given to them.
@@ -208,6 +208,7 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     parsed.typeAhead = options.contains("--type-ahead");
     parsed.noVerify = options.contains("--no-verify");
     parsed.json = options.contains("--json");
+    parsed.quiet = options.contains("--quiet");
     parsed.indexed = options.contains("--indexed");
     parsed.dryRun = options.contains("--dry-run");
     parsed.removeUnlisted = options.contains("--remove-unlisted");
@@ -261,7 +262,7 @@ QString Section(const QString& heading, const QList<CliOptions::HelpEntry>& entr
 QString CliOptions::Usage()
 {
     return QStringLiteral("usage: brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]\n"
-                          "                  [--type-ahead] [--no-verify] [--json] COMMAND ...\n"
+                          "                  [--type-ahead] [--no-verify] [--json] [--quiet] COMMAND ...\n"
                           "\n")
            + Section(QStringLiteral("Commands"), CommandHelp(), 37) + '\n'
            + Section(QStringLiteral("Options"), OptionHelp(), 23) + '\n'
@@ -296,6 +297,9 @@ QList<CliOptions::HelpEntry> CliOptions::OptionHelp()
         {"--type-ahead", "type each command in one write, checked by its echo"},
         {"--no-verify", "do not read back what an apply changed after its commit"},
         {"--json", "machine-readable output (show, export, diff, apply, quickset)"},
+        {"--quiet",
+         "no progress lines: when standard error is not a terminal, brisel-cli otherwise prints how far a router "
+         "job has come every 10 seconds"},
         {"--indexed", "FILE lines start with the policy index: \"12,8,192.168.7.0,...\""},
         {"--dry-run", "print what would be sent, the commit included; send nothing"},
         {"--remove-unlisted",

@@ -8,7 +8,7 @@
 
 // Everything the command line of brisel-cli sets:
 //   brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]
-//              [--type-ahead] [--no-verify] [--json] COMMAND ...
+//              [--type-ahead] [--no-verify] [--json] [--quiet] COMMAND ...
 // The password is never an argument: it would show in the process list.
 struct CliOptions
 {
@@ -22,6 +22,7 @@ struct CliOptions
     bool typeAhead = false;
     bool noVerify = false;  // no read-back after an apply's commit
     bool json = false;
+    bool quiet = false;  // no progress lines in logs
 
     bool indexed = false;
     bool dryRun = false;
