@@ -94,6 +94,10 @@ QStringList WanItems()
     return {QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")};
 }
 
+// Where the window remembers its choices, beside the login.
+const QString kLoginSection = QStringLiteral("Login");
+const QString kMergeNetworks = QStringLiteral("Merge Networks");
+
 // The first flagged lines a Load question lists; the rest are counted.
 constexpr size_t kListedFlags = 20;
 
@@ -169,6 +173,11 @@ CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
     SizeWindow();
     cncWanList->setCurrentIndex(0);
     otherWanList->setCurrentIndex(0);
+    // The remembered choices are read and written only by the real program,
+    // never by a window built for tests or screenshots.
+    rememberChoices = mode == WithStartUp;
+    if (rememberChoices)
+        mergeNetworksBox->setChecked(Settings::ReadSetting(kLoginSection, kMergeNetworks, QStringLiteral("0")) == "1");
     UpdateQuickSetControls();
     ConnectControls();
 
@@ -245,6 +254,8 @@ void CMainDlg::CreateQuickSetting(const DialogUnits& units)
     otherWanList = Placed(new QComboBox(this), "otherWanList", units, {169, 88, 81, 12});
     otherWanList->addItems(WanItems());
     quickSetButton = Placed(new QPushButton(this), "quickSetButton", units, {366, 71, 50, 14}, MoveRight);
+    // Tab order follows creation: the merge box comes before the removal box.
+    mergeNetworksBox = Placed(new QCheckBox(this), "mergeNetworksBox", units, {254, 74, 110, 10}, MoveRight);
     removeUnlistedBox = Placed(new QCheckBox(this), "removeUnlistedBox", units, {290, 89, 148, 10}, MoveRight);
 }
 
@@ -319,6 +330,7 @@ void CMainDlg::SetTexts()
     quickSetBox->setText(MnemonicText::Add(UiText::Get("WAN_CNC"), QLatin1Char('W')));
     quickSetButton->setText(MnemonicText::Add(UiText::Get("Frame0"), QLatin1Char('Q')));
     removeUnlistedBox->setText(MnemonicText::Add(UiText::Get("Main_RemoveUnlisted"), QLatin1Char('K')));
+    mergeNetworksBox->setText(MnemonicText::Add(UiText::Get("Ux_MergeBox"), QLatin1Char('J')));
     routerInfoFrame->setTitle(UiText::Get("Frame1"));
     modelLabel->setText(MnemonicText::Add(UiText::Get("Select_Model"), QLatin1Char('M')));
     versionLabel->setText(MnemonicText::Add(UiText::Get("Select_Version"), QLatin1Char('V')));
@@ -434,6 +446,10 @@ void CMainDlg::ConnectControls()
     connect(gotoList->lineEdit(), &QLineEdit::returnPressed, this, &CMainDlg::OnGotoTyped);
     connect(quickSetBox, &QCheckBox::clicked, this, &CMainDlg::UpdateQuickSetControls);
     connect(quickSetButton, &QPushButton::clicked, this, &CMainDlg::OnQuickSet);
+    connect(mergeNetworksBox, &QCheckBox::clicked, this, [this](bool ticked) {
+        if (rememberChoices)
+            Settings::WriteSetting(kLoginSection, kMergeNetworks, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+    });
     connect(clearAllButton, &QPushButton::clicked, this, &CMainDlg::OnClearAll);
     connect(reloadButton, &QPushButton::clicked, this, &CMainDlg::OnReload);
     connect(saveButton, &QPushButton::clicked, this, &CMainDlg::OnSave);
@@ -544,6 +560,7 @@ void CMainDlg::UpdateQuickSetControls()
     otherWanList->setEnabled(ticked);
     quickSetButton->setEnabled(ticked);
     removeUnlistedBox->setEnabled(ticked);
+    mergeNetworksBox->setEnabled(ticked);
 }
 
 void CMainDlg::SelectWan(QComboBox* list, int32_t wan)
@@ -770,14 +787,43 @@ void CMainDlg::ShowRouterInfo()
 void CMainDlg::OnQuickSet()
 {
     ReportQuickSetDefaults();
+    // Merging works on a copy of the provider networks: the list as the file
+    // gives it comes back afterwards, for a later press without merging.
+    std::vector<std::unique_ptr<PolicyRecord>> listed;
+    if (mergeNetworksBox->isChecked()) {
+        for (const auto& entry : config.defaultEntries)
+            listed.push_back(std::make_unique<PolicyRecord>(*entry));
+        SetStatusNote(MergeNote(QuickSetDefaults::MergeDefaults(config)));
+    }
     const int32_t cnc = cncWanList->currentIndex() + 1;
     const int32_t others = otherWanList->currentIndex() + 1;
     if (QuickSetDefaults::QuickSet(config, cnc, others) == 0)
         ShowFailure("Index_Overflow");
     else if (removeUnlistedBox->isChecked())
         QuickSetDefaults::RemoveUnlisted(config);
+    if (mergeNetworksBox->isChecked()) {
+        config.defaultEntries = std::move(listed);
+        QuickSetDefaults::PrepareDefaults(config);
+    }
     StepBackAfterClear();
     ShowPage(currentPage);
+}
+
+// "Provider networks merged: CNC 4,120 to 1,020, TeleCom 3,881 to 900.", and
+// how many networks both providers list.
+QString CMainDlg::MergeNote(const NetworkMerge::Result& merged)
+{
+    QStringList counts;
+    for (const NetworkMerge::ProviderCount& count : merged.counts) {
+        const QString provider = count.group == 1 ? QStringLiteral("CNC")
+            : count.group == 2 ? QStringLiteral("TeleCom") : QString::number(count.group);
+        counts << UiText::Fill(UiText::Get("Ux_MergeCount"),
+                               {provider, QString::number(count.before), QString::number(count.after)});
+    }
+    QString note = UiText::Fill(UiText::Get("Ux_MergeNote"), {counts.join(QStringLiteral(", "))});
+    if (!merged.overlaps.empty())
+        note += QLatin1Char(' ') + UiText::Format("Ux_MergeBoth", int64_t(merged.overlaps.size()));
+    return note;
 }
 
 // Lines of the provider file that were skipped, and networks of length 0

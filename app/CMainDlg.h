@@ -3,6 +3,7 @@
 #include "dialogs/RouterLogin.h"
 #include "jobs/DefaultsLocation.h"
 #include "jobs/JobContract.h"
+#include "model/NetworkMerge.h"
 #include "model/PolicyFileCheck.h"
 #include "model/RouterConfig.h"
 
@@ -163,6 +164,8 @@ private:
     // Loads a file whose lines start with the policy's index.
     void LoadIndexedFile(const QString& path, const QByteArray& content, int32_t mode);
     void ReportQuickSetDefaults();
+    // The status note after a Quick Set that merged the provider networks.
+    static QString MergeNote(const NetworkMerge::Result& merged);
     void ShowFailure(const char* key);
     // Opens the About box.
     void ShowAbout();
@@ -207,6 +210,10 @@ private:
     QComboBox* otherWanList = nullptr;
     QPushButton* quickSetButton = nullptr;
     QCheckBox* removeUnlistedBox = nullptr;
+    QCheckBox* mergeNetworksBox = nullptr;
+    // Whether the window reads and writes its remembered choices (the real
+    // program) or not (tests, screenshots).
+    bool rememberChoices = false;
     QGroupBox* policySettingFrame = nullptr;
     QPushButton* prevButton = nullptr;
     QPushButton* nextButton = nullptr;

@@ -27,6 +27,7 @@ struct CliOptions
     bool indexed = false;
     bool dryRun = false;
     bool removeUnlisted = false;
+    bool merge = false;  // quickset, defaults: merge adjacent networks per provider
     QString file;  // export, diff, apply: FILE; quickset: DEFAULTS
     int cncWan = 0;
     int telecomWan = 0;

@@ -189,6 +189,8 @@ private slots:
 
     void quickSetUsesSelectedWans();
     void quickSetOverflowIsRefused();
+    void quickSetMergesAdjacentNetworks_data();
+    void quickSetMergesAdjacentNetworks();
     void clearAll();
     void save_data();
     void save();
@@ -597,6 +599,57 @@ void TestCMainDlg::quickSetUsesSelectedWans()
     QCOMPARE(Cell(window, 1, 1), QStringLiteral("WAN 2"));
     QCOMPARE(Cell(window, 2, 1), QStringLiteral("WAN 3"));
     QVERIFY(messages.isEmpty());
+}
+
+void TestCMainDlg::quickSetMergesAdjacentNetworks_data()
+{
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<QStringList>("destinations");  // of the policies Quick Set added, in table order
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("merged: neighbours become one block, the overlap stays with CNC")
+        << true << QStringList{"1.0.0.0/255.255.254.0 WAN 2", "20.0.0.0/255.0.0.0 WAN 3"}
+        << "Provider networks merged: CNC 2 to 1, TeleCom 2 to 1. "
+           "Networks listed for both providers, kept with the first: 1";
+    QTest::newRow("not merged: every line as listed")
+        << false
+        << QStringList{"1.0.0.0/255.255.255.0 WAN 2", "1.0.1.0/255.255.255.0 WAN 2", "1.0.1.0/255.255.255.0 WAN 3",
+                       "20.0.0.0/255.0.0.0 WAN 3"}
+        << "4 policies to write, 0 to delete; not applied yet";
+}
+
+// The merge works on the provider networks of this press only: the list
+// stays as the file gave it.
+void TestCMainDlg::quickSetMergesAdjacentNetworks()
+{
+    QFETCH(bool, merge);
+    QFETCH(QStringList, destinations);
+    QFETCH(QString, status);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    auto& entries = window.Config().defaultEntries;
+    entries.push_back(Policy(-1).Protocol(8).Wan(1).Destination("1.0.0.0", "255.255.255.0").Build());
+    entries.push_back(Policy(-1).Protocol(8).Wan(1).Destination("1.0.1.0", "255.255.255.0").Build());
+    entries.push_back(Policy(-1).Protocol(8).Wan(2).Destination("1.0.1.0", "255.255.255.0").Build());
+    entries.push_back(Policy(-1).Protocol(8).Wan(2).Destination("20.0.0.0", "255.0.0.0").Build());
+    window.ShowPage(0);
+    Control<QCheckBox>(window, "quickSetBox")->click();
+    if (merge)
+        Control<QCheckBox>(window, "mergeNetworksBox")->click();
+    Control<QComboBox>(window, "cncWanList")->setCurrentIndex(1);
+    Control<QComboBox>(window, "otherWanList")->setCurrentIndex(2);
+    Button(window, "quickSetButton")->click();
+
+    QStringList added;
+    for (const auto& policy : window.Config().policies) {
+        added << QStringLiteral("%1/%2 WAN %3")
+                     .arg(QString::fromStdString(TextConvert::AddrToDotted(policy->dstAddr)),
+                          QString::fromStdString(TextConvert::AddrToDotted(policy->dstMask)))
+                     .arg(policy->wan);
+    }
+    QCOMPARE(added, destinations);
+    QVERIFY(Control<QLabel>(window, "statusLine")->text().startsWith(status));
+    QCOMPARE(entries.size(), size_t(4));
 }
 
 void TestCMainDlg::quickSetOverflowIsRefused()
@@ -1276,7 +1329,7 @@ void TestCMainDlg::mnemonicsAreUnique()
         QVERIFY2(!owners.contains(letter), qPrintable(text + QLatin1String(" and ") + owners.value(letter)));
         owners.insert(letter, text);
     }
-    QCOMPARE(owners.size(), 20);
+    QCOMPARE(owners.size(), 21);
     if (language != LanguageTable::English)
         QCOMPARE(Button(window, "applyButton")->text(), LanguageTable::Global().GetUiText("Btn_Apply") + "(&A)");
 }
