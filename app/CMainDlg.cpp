@@ -97,6 +97,7 @@ QStringList WanItems()
 // Where the window remembers its choices, beside the login.
 const QString kLoginSection = QStringLiteral("Login");
 const QString kMergeNetworks = QStringLiteral("Merge Networks");
+const QString kProviderFile = QStringLiteral("Provider File");
 
 // The first flagged lines a Load question lists; the rest are counted.
 constexpr size_t kListedFlags = 20;
@@ -154,7 +155,8 @@ QLineEdit* MakeInfoField(QWidget* parent)
 CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
     : QDialog(parent)
 {
-    QuickSetDefaults::LoadDefaults(config, DefaultsLocation::DefaultsFile());
+    providerFile = QString::fromStdU16String(DefaultsLocation::DefaultsFile().u16string());
+    providerFileRead = QuickSetDefaults::LoadDefaults(config, DefaultsLocation::DefaultsFile()) != 0;
     appIcon = ProgramIcon::Icon();
     setFont(DialogUnits::DialogFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
@@ -176,8 +178,12 @@ CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
     // The remembered choices are read and written only by the real program,
     // never by a window built for tests or screenshots.
     rememberChoices = mode == WithStartUp;
-    if (rememberChoices)
+    if (rememberChoices) {
         mergeNetworksBox->setChecked(Settings::ReadSetting(kLoginSection, kMergeNetworks, QStringLiteral("0")) == "1");
+        const QString chosen = Settings::ReadSetting(kLoginSection, kProviderFile, QString());
+        if (!chosen.isEmpty())
+            ReadProviderFile(chosen);
+    }
     UpdateQuickSetControls();
     ConnectControls();
 
@@ -224,7 +230,28 @@ void CMainDlg::CreateControls()
     CreatePaging(units);
     CreateCommandButtons(units);
     baseSize = units.ToPixels(450, 294);
+    MakeRoomForProviderFile(units);
     setMinimumSize(baseSize);
+}
+
+// The provider file's line sits at the foot of the Quick Setting frame: the
+// frame grows by one row and everything below it moves down by as much.
+void CMainDlg::MakeRoomForProviderFile(const DialogUnits& units)
+{
+    constexpr int kRowHeight = 15;
+    const int extra = units.ToPixels(0, kRowHeight).height();
+    const int frameBottom = quickSettingFrame->geometry().bottom();
+    for (Anchored& item : anchored) {
+        if (item.widget == quickSettingFrame)
+            item.base.setHeight(item.base.height() + extra);
+        else if (item.base.top() > frameBottom)
+            item.base.translate(0, extra);
+        item.widget->setGeometry(item.base);
+    }
+    baseSize.setHeight(baseSize.height() + extra);
+    providerFileLabel = Placed(new QLabel(this), "providerFileLabel", units, {30, 106, 330, 8}, GrowWidth);
+    providerFileButton = Placed(new QPushButton(this), "providerFileButton", units, {366, 103, 50, 14}, MoveRight);
+    providerFileButton->setAutoDefault(false);
 }
 
 void CMainDlg::CreateRouterInfo(const DialogUnits& units)
@@ -331,6 +358,8 @@ void CMainDlg::SetTexts()
     quickSetButton->setText(MnemonicText::Add(UiText::Get("Frame0"), QLatin1Char('Q')));
     removeUnlistedBox->setText(MnemonicText::Add(UiText::Get("Main_RemoveUnlisted"), QLatin1Char('K')));
     mergeNetworksBox->setText(MnemonicText::Add(UiText::Get("Ux_MergeBox"), QLatin1Char('J')));
+    providerFileButton->setText(MnemonicText::Add(UiText::Get("Ux_ProviderChoose"), QLatin1Char('F')));
+    ShowProviderFile();
     routerInfoFrame->setTitle(UiText::Get("Frame1"));
     modelLabel->setText(MnemonicText::Add(UiText::Get("Select_Model"), QLatin1Char('M')));
     versionLabel->setText(MnemonicText::Add(UiText::Get("Select_Version"), QLatin1Char('V')));
@@ -446,6 +475,7 @@ void CMainDlg::ConnectControls()
     connect(gotoList->lineEdit(), &QLineEdit::returnPressed, this, &CMainDlg::OnGotoTyped);
     connect(quickSetBox, &QCheckBox::clicked, this, &CMainDlg::UpdateQuickSetControls);
     connect(quickSetButton, &QPushButton::clicked, this, &CMainDlg::OnQuickSet);
+    connect(providerFileButton, &QPushButton::clicked, this, &CMainDlg::OnChooseProviderFile);
     connect(mergeNetworksBox, &QCheckBox::clicked, this, [this](bool ticked) {
         if (rememberChoices)
             Settings::WriteSetting(kLoginSection, kMergeNetworks, ticked ? QStringLiteral("1") : QStringLiteral("0"));
@@ -786,6 +816,13 @@ void CMainDlg::ShowRouterInfo()
 
 void CMainDlg::OnQuickSet()
 {
+    // An updated provider list is taken without a restart. A file that was
+    // read before but cannot be read now leaves the networks last read, and
+    // says so; a file that never could be read leaves Quick Set as it is.
+    const bool readBefore = providerFileRead;
+    if (!ReadProviderFile(providerFile) && readBefore)
+        MessageDialog::Show(this, UiText::Fill(UiText::Get("Ux_ProviderReadFail"), {QDir::toNativeSeparators(providerFile)}),
+                            MessageDialog::Warning);
     ReportQuickSetDefaults();
     // Merging works on a copy of the provider networks: the list as the file
     // gives it comes back afterwards, for a later press without merging.
@@ -806,6 +843,59 @@ void CMainDlg::OnQuickSet()
         QuickSetDefaults::PrepareDefaults(config);
     }
     StepBackAfterClear();
+    ShowPage(currentPage);
+}
+
+// Reads `path` as Quick Set's provider file and matches its networks against
+// the table. False, with the networks and the file shown left as they were,
+// when it cannot be read (a file above the size limit is read as no networks).
+bool CMainDlg::ReadProviderFile(const QString& path)
+{
+    RouterConfig read{RouterConfig::NoDefaults{}};
+    LineReader::Status status = LineReader::Status::Read;
+    if (!QuickSetDefaults::LoadDefaults(read, std::filesystem::path(path.toStdU16String()), &status)
+        && status != LineReader::Status::TooLarge)
+        return false;
+    providerFile = path;
+    providerFileRead = true;
+    config.defaultEntries = std::move(read.defaultEntries);
+    config.skippedDefaultLines = read.skippedDefaultLines;
+    config.firstSkippedDefaultLines = read.firstSkippedDefaultLines;
+    config.everyDestinationDefaults = read.everyDestinationDefaults;
+    config.defaultsTooLarge = read.defaultsTooLarge;
+    QuickSetDefaults::PrepareDefaults(config);
+    ShowProviderFile();
+    return true;
+}
+
+// "Provider file: C:\Brisel\defaults.csv; CNC: 4120 networks, TeleCom: 3881 networks"
+void CMainDlg::ShowProviderFile()
+{
+    int64_t cnc = 0;
+    int64_t others = 0;
+    for (const auto& entry : config.defaultEntries)
+        ++(entry->wan == 1 ? cnc : others);
+    const QString shown = QDir::toNativeSeparators(QFileInfo(providerFile).absoluteFilePath());
+    providerFileLabel->setText(
+        providerFileRead
+            ? UiText::Fill(UiText::Get("Ux_ProviderFile"), {shown, QString::number(cnc), QString::number(others)})
+            : UiText::Fill(UiText::Get("Ux_ProviderMissing"), {shown}));
+    providerFileLabel->setToolTip(shown);
+}
+
+void CMainDlg::OnChooseProviderFile()
+{
+    const QString path = FileDialog::GetOpenFileName(this);
+    if (path.isEmpty())
+        return;
+    if (!ReadProviderFile(path)) {
+        MessageDialog::Show(this, UiText::Fill(UiText::Get("Ux_ProviderReadFail"), {QDir::toNativeSeparators(path)}),
+                            MessageDialog::Warning);
+        return;
+    }
+    if (rememberChoices)
+        Settings::WriteSetting(kLoginSection, kProviderFile, path);
+    ReportQuickSetDefaults();
     ShowPage(currentPage);
 }
 

@@ -164,6 +164,11 @@ private:
     // Loads a file whose lines start with the policy's index.
     void LoadIndexedFile(const QString& path, const QByteArray& content, int32_t mode);
     void ReportQuickSetDefaults();
+    bool ReadProviderFile(const QString& path);
+    void ShowProviderFile();
+    // Lets the user choose another provider file; remembered.
+    void OnChooseProviderFile();
+    void MakeRoomForProviderFile(const DialogUnits& units);
     // The status note after a Quick Set that merged the provider networks.
     static QString MergeNote(const NetworkMerge::Result& merged);
     void ShowFailure(const char* key);
@@ -211,6 +216,12 @@ private:
     QPushButton* quickSetButton = nullptr;
     QCheckBox* removeUnlistedBox = nullptr;
     QCheckBox* mergeNetworksBox = nullptr;
+    QLabel* providerFileLabel = nullptr;
+    QPushButton* providerFileButton = nullptr;
+    // Quick Set's provider file, read again at every Quick Setting press.
+    QString providerFile;
+    // Whether it could be read at least once.
+    bool providerFileRead = false;
     // Whether the window reads and writes its remembered choices (the real
     // program) or not (tests, screenshots).
     bool rememberChoices = false;

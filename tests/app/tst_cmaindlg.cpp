@@ -189,6 +189,8 @@ private slots:
 
     void quickSetUsesSelectedWans();
     void quickSetOverflowIsRefused();
+    void quickSetReadsTheChosenProviderFile_data();
+    void quickSetReadsTheChosenProviderFile();
     void quickSetMergesAdjacentNetworks_data();
     void quickSetMergesAdjacentNetworks();
     void clearAll();
@@ -599,6 +601,53 @@ void TestCMainDlg::quickSetUsesSelectedWans()
     QCOMPARE(Cell(window, 1, 1), QStringLiteral("WAN 2"));
     QCOMPARE(Cell(window, 2, 1), QStringLiteral("WAN 3"));
     QVERIFY(messages.isEmpty());
+}
+
+void TestCMainDlg::quickSetReadsTheChosenProviderFile_data()
+{
+    QTest::addColumn<QByteArray>("atPress");  // the file when Quick Set is pressed; empty: deleted
+    QTest::addColumn<int>("policies");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("an updated file is taken at the press")
+        << QByteArray("1,1.0.1.0/24\r\n1,1.0.4.0/22\r\n2,20.0.0.0/8\r\n2,30.0.0.0/8\r\n") << 4 << QStringList{};
+    QTest::newRow("a file gone: the networks read before, and a warning")
+        << QByteArray() << 3
+        << QStringList{"The provider file %1 cannot be read. Quick Set uses the networks it read before."};
+}
+
+// The provider file is chosen with its button, shown with its counts, and
+// read again at every Quick Setting press.
+void TestCMainDlg::quickSetReadsTheChosenProviderFile()
+{
+    QFETCH(QByteArray, atPress);
+    QFETCH(int, policies);
+    QFETCH(QStringList, warnings);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("providers.csv"));
+    WriteFile(path, "1,1.0.1.0/24\r\n1,1.0.4.0/22\r\n2,20.0.0.0/8\r\n");
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    window.ShowPage(0);
+    FileDialog::SetNextFileName(path);
+    Button(window, "providerFileButton")->click();
+    QCOMPARE(Control<QLabel>(window, "providerFileLabel")->text(),
+             QStringLiteral("Provider file: %1; CNC networks: 2, TeleCom networks: 1").arg(QDir::toNativeSeparators(path)));
+
+    if (atPress.isEmpty())
+        QVERIFY(QFile::remove(path));
+    else
+        WriteFile(path, atPress);
+    // An empty table holds all of no networks: the box may be ticked already.
+    if (!Control<QCheckBox>(window, "quickSetBox")->isChecked())
+        Control<QCheckBox>(window, "quickSetBox")->click();
+    Button(window, "quickSetButton")->click();
+
+    QCOMPARE(int(window.Config().policies.size()), policies);
+    QStringList expected;
+    for (const QString& warning : warnings)
+        expected << warning.arg(QDir::toNativeSeparators(path));
+    QCOMPARE(messages, expected);
 }
 
 void TestCMainDlg::quickSetMergesAdjacentNetworks_data()
@@ -1317,7 +1366,8 @@ void TestCMainDlg::mnemonicsAreUnique()
     for (const QAbstractButton* button : window.findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
         texts << button->text();
     for (const QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        if (label->objectName() == QLatin1String("statusLine"))
+        // Lines that only inform label no field.
+        if (label->objectName() == QLatin1String("statusLine") || label->objectName() == QLatin1String("providerFileLabel"))
             continue;
         QVERIFY2(label->buddy(), qPrintable(label->objectName()));
         texts << label->text();
@@ -1329,7 +1379,7 @@ void TestCMainDlg::mnemonicsAreUnique()
         QVERIFY2(!owners.contains(letter), qPrintable(text + QLatin1String(" and ") + owners.value(letter)));
         owners.insert(letter, text);
     }
-    QCOMPARE(owners.size(), 21);
+    QCOMPARE(owners.size(), 22);
     if (language != LanguageTable::English)
         QCOMPARE(Button(window, "applyButton")->text(), LanguageTable::Global().GetUiText("Btn_Apply") + "(&A)");
 }

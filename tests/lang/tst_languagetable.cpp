@@ -205,6 +205,10 @@ const KeyTexts ExpectedTexts[] = {
     {"Ux_MergeNote", "Provider networks merged: %s.", "已合併供應商網路：%s。", "已合并运营商网络：%s。"},
     {"Ux_MergeCount", "%s %d to %d", "%s 由 %d 條減為 %d 條", "%s 由 %d 条减为 %d 条"},
     {"Ux_MergeBoth", "Networks listed for both providers, kept with the first: %d", "兩個供應商都列出的網路（歸第一個供應商）：%d", "两个运营商都列出的网络（归第一个运营商）：%d"},
+    {"Ux_ProviderFile", "Provider file: %s; CNC networks: %d, TeleCom networks: %d", "供應商網路檔案：%s；CNC 網路：%d 個，TeleCom 網路：%d 個", "运营商网络文件：%s；CNC 网络：%d 个，TeleCom 网络：%d 个"},
+    {"Ux_ProviderMissing", "Provider file: %s (cannot be read: Quick Set has no networks)", "供應商網路檔案：%s（無法讀取：「快速設定」沒有任何網路）", "运营商网络文件：%s（无法读取：“快速设置”没有任何网络）"},
+    {"Ux_ProviderChoose", "File...", "檔案...", "文件..."},
+    {"Ux_ProviderReadFail", "The provider file %s cannot be read. Quick Set uses the networks it read before.", "無法讀取供應商網路檔案 %s。「快速設定」使用先前讀取的網路。", "无法读取运营商网络文件 %s。“快速设置”使用先前读取的网络。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
