@@ -124,7 +124,7 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames()
             unnamed << control->objectName();
     }
     QCOMPARE(unnamed, QStringList());
-    QCOMPARE(controls, 22);
+    QCOMPARE(controls, 24);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("policyList")))
                  ->text(QAccessible::Name), listName);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("modelField")))
