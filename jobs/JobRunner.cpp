@@ -75,7 +75,7 @@ JobResult JobRunner::Run(const JobRequest& job, JobProgress* progress)
     switch (job.kind) {
     case JobKind::Load:
     case JobKind::Apply:
-        result = RunRouterJob();
+        result.outcome = RunRouterJob();
         break;
     case JobKind::LoadFile:
         result.outcome = LoadFile();
@@ -98,31 +98,26 @@ std::string JobRunner::UiText(const char* key) const
 // An apply changes the router, so it runs only under the router's lock, held
 // from before it connects until it has ended; a load changes nothing and
 // takes no lock.
-JobResult JobRunner::RunRouterJob()
+JobOutcome JobRunner::RunRouterJob()
 {
     cancelled = false;
-    if (request->kind == JobKind::Load) {
-        result.outcome = RunLocked();
-        return std::move(result);
-    }
+    if (request->kind == JobKind::Load)
+        return RunLocked();
     const QString folder = request->lockFolder.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         : request->lockFolder;
     RouterLock lock(folder, request->address, request->port);
     switch (lock.TryLock()) {
     case RouterLock::Locked:
-        result.outcome = RunLocked();
-        break;
+        return RunLocked();
     case RouterLock::HeldElsewhere:
-        result.outcome = JobRouterLocked;
         result.failureDetail = lock.FilePath();
-        break;
+        return JobRouterLocked;
     case RouterLock::CannotCreate:
-        result.outcome = JobLockFailed;
-        result.failureDetail = lock.FilePath();
         break;
     }
-    return std::move(result);
+    result.failureDetail = lock.FilePath();
+    return JobLockFailed;
 }
 
 // Connects, logs in and runs the job. With type-ahead, a line the session

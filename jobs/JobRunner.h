@@ -3,23 +3,15 @@
 #include "connection/RouterTiming.h"
 #include "jobs/JobContract.h"
 #include "jobs/ProgressMeter.h"
-#include "jobs/SnapshotStore.h"
-#include "model/ApplyOutcome.h"
 
-#include <QByteArray>
-#include <QString>
-
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 class JobProgress;
-class RouterConfig;
 class LanguageTable;
+class RouterConfig;
 class RouterConnection;
 class TelnetSession;
 
@@ -55,7 +47,7 @@ private:
     // How one apply command ended.
     enum class Sent { Confirmed, Refused, Unanswered, LineAbandoned };
 
-    JobResult RunRouterJob();
+    JobOutcome RunRouterJob();
     JobOutcome RunLocked();
     JobOutcome RunSession(bool& lineAbandoned);
     JobOutcome LoadConfiguration(RouterConnection& connection, TelnetSession& session);
