@@ -475,6 +475,12 @@ void TestBriselCli::diffAndDryRunSendNothing_data()
         << QByteArray("1,198.51.100.0,255.255.255.0\n2,203.0.113.0,255.255.255.0\n")
         << QStringList{WriteCommand("5,8,192.168.1.0,255.255.255.0,0,0,2,198.51.100.0,255.255.255.0"),
                        WriteCommand("6,8,192.168.1.0,255.255.255.0,0,0,4,203.0.113.0,255.255.255.0"), kCommit};
+    // The two halves of the TeleCom network become one policy.
+    QTest::newRow("quickset --dry-run --merge")
+        << QStringList{"quickset", "--dry-run", "--merge", "%FILE", "--cnc-wan", "2", "--telecom-wan", "4"}
+        << QByteArray("1,198.51.100.0,255.255.255.0\n2,203.0.113.0,255.255.255.128\n2,203.0.113.128/25\n")
+        << QStringList{WriteCommand("5,8,192.168.1.0,255.255.255.0,0,0,2,198.51.100.0,255.255.255.0"),
+                       WriteCommand("6,8,192.168.1.0,255.255.255.0,0,0,4,203.0.113.0,255.255.255.0"), kCommit};
     // The CNC network of policy 5 is no longer listed: only it goes, not the
     // policies of another shape.
     QTest::newRow("quickset --dry-run --remove-unlisted")
