@@ -98,6 +98,11 @@ QStringList WanItems()
     return {QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")};
 }
 
+// Where the window remembers its choices, beside the login.
+const QString kLoginSection = QStringLiteral("Login");
+const QString kMergeNetworks = QStringLiteral("Merge Networks");
+const QString kProviderFile = QStringLiteral("Provider File");
+
 // The first flagged lines a Load question lists; the rest are counted.
 constexpr size_t kListedFlags = 20;
 
@@ -127,6 +132,21 @@ QString FlagReason(const PolicyFileCheck::Flag& flag)
     return QString();
 }
 
+QString IndexedFlagReason(const IndexedPolicyFile::Flag& flag)
+{
+    switch (flag.problem) {
+    case IndexedPolicyFile::Index: return UiText::Get("Ux_BadIndex");
+    case IndexedPolicyFile::RepeatedIndex: return UiText::Format("Ux_RepeatedIndex", int64_t(flag.detail));
+    case IndexedPolicyFile::FieldCount: return UiText::Format("Ux_IndexedFields", int64_t(flag.detail));
+    case IndexedPolicyFile::Protocol: return UiText::Get("Main_BadProtocol");
+    case IndexedPolicyFile::Port: return UiText::Get("Main_BadPort");
+    case IndexedPolicyFile::PortOrder: return UiText::Get("Main_BadOrder");
+    case IndexedPolicyFile::Wan: return UiText::Get("Main_BadWan");
+    case IndexedPolicyFile::Address: return UiText::Format("Main_BadAddress", int64_t(flag.detail));
+    }
+    return QString();
+}
+
 QLineEdit* MakeInfoField(QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
@@ -139,7 +159,8 @@ QLineEdit* MakeInfoField(QWidget* parent)
 CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
     : QDialog(parent)
 {
-    QuickSetDefaults::LoadDefaults(config, DefaultsLocation::DefaultsFile());
+    providerFile = QString::fromStdU16String(DefaultsLocation::DefaultsFile().u16string());
+    providerFileRead = QuickSetDefaults::LoadDefaults(config, DefaultsLocation::DefaultsFile()) != 0;
     appIcon = ProgramIcon::Icon();
     setFont(DialogUnits::DialogFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
@@ -162,6 +183,15 @@ CMainDlg::CMainDlg(StartUpMode mode, QWidget* parent)
     filterCount->hide();
     if (mode == WithStartUp)
         SetPageRows(Settings::ReadRowsPerPage());
+    // The remembered choices are read and written only by the real program,
+    // never by a window built for tests or screenshots.
+    rememberChoices = mode == WithStartUp;
+    if (rememberChoices) {
+        mergeNetworksBox->setChecked(Settings::ReadSetting(kLoginSection, kMergeNetworks, QStringLiteral("0")) == "1");
+        const QString chosen = Settings::ReadSetting(kLoginSection, kProviderFile, QString());
+        if (!chosen.isEmpty())
+            ReadProviderFile(chosen);
+    }
     UpdateQuickSetControls();
     ConnectControls();
 
@@ -209,7 +239,28 @@ void CMainDlg::CreateControls()
     CreatePaging(units);
     CreateCommandButtons(units);
     baseSize = units.ToPixels(450, 310);
+    MakeRoomForProviderFile(units);
     setMinimumSize(baseSize);
+}
+
+// The provider file's line sits at the foot of the Quick Setting frame: the
+// frame grows by one row and everything below it moves down by as much.
+void CMainDlg::MakeRoomForProviderFile(const DialogUnits& units)
+{
+    constexpr int kRowHeight = 15;
+    const int extra = units.ToPixels(0, kRowHeight).height();
+    const int frameBottom = quickSettingFrame->geometry().bottom();
+    for (Anchored& item : anchored) {
+        if (item.widget == quickSettingFrame)
+            item.base.setHeight(item.base.height() + extra);
+        else if (item.base.top() > frameBottom)
+            item.base.translate(0, extra);
+        item.widget->setGeometry(item.base);
+    }
+    baseSize.setHeight(baseSize.height() + extra);
+    providerFileLabel = Placed(new QLabel(this), "providerFileLabel", units, {30, 106, 330, 8}, GrowWidth);
+    providerFileButton = Placed(new QPushButton(this), "providerFileButton", units, {366, 103, 50, 14}, MoveRight);
+    providerFileButton->setAutoDefault(false);
 }
 
 void CMainDlg::CreateRouterInfo(const DialogUnits& units)
@@ -239,6 +290,8 @@ void CMainDlg::CreateQuickSetting(const DialogUnits& units)
     otherWanList = Placed(new QComboBox(this), "otherWanList", units, {169, 88, 81, 12});
     otherWanList->addItems(WanItems());
     quickSetButton = Placed(new QPushButton(this), "quickSetButton", units, {366, 71, 50, 14}, MoveRight);
+    // Tab order follows creation: the merge box comes before the removal box.
+    mergeNetworksBox = Placed(new QCheckBox(this), "mergeNetworksBox", units, {254, 74, 110, 10}, MoveRight);
     removeUnlistedBox = Placed(new QCheckBox(this), "removeUnlistedBox", units, {290, 89, 148, 10}, MoveRight);
 }
 
@@ -330,6 +383,9 @@ void CMainDlg::SetTexts()
     quickSetBox->setText(MnemonicText::Add(UiText::Get("WAN_CNC"), QLatin1Char('W')));
     quickSetButton->setText(MnemonicText::Add(UiText::Get("Frame0"), QLatin1Char('Q')));
     removeUnlistedBox->setText(MnemonicText::Add(UiText::Get("Main_RemoveUnlisted"), QLatin1Char('K')));
+    mergeNetworksBox->setText(MnemonicText::Add(UiText::Get("Ux_MergeBox"), QLatin1Char('J')));
+    providerFileButton->setText(MnemonicText::Add(UiText::Get("Ux_ProviderChoose"), QLatin1Char('B')));
+    ShowProviderFile();
     routerInfoFrame->setTitle(UiText::Get("Frame1"));
     modelLabel->setText(MnemonicText::Add(UiText::Get("Select_Model"), QLatin1Char('M')));
     versionLabel->setText(MnemonicText::Add(UiText::Get("Select_Version"), QLatin1Char('V')));
@@ -478,6 +534,11 @@ void CMainDlg::ConnectControls()
     connect(filterField, &QLineEdit::textChanged, this, &CMainDlg::OnFilterEdited);
     connect(quickSetBox, &QCheckBox::clicked, this, &CMainDlg::UpdateQuickSetControls);
     connect(quickSetButton, &QPushButton::clicked, this, &CMainDlg::OnQuickSet);
+    connect(providerFileButton, &QPushButton::clicked, this, &CMainDlg::OnChooseProviderFile);
+    connect(mergeNetworksBox, &QCheckBox::clicked, this, [this](bool ticked) {
+        if (rememberChoices)
+            Settings::WriteSetting(kLoginSection, kMergeNetworks, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+    });
     connect(clearAllButton, &QPushButton::clicked, this, &CMainDlg::OnClearAll);
     connect(reloadButton, &QPushButton::clicked, this, &CMainDlg::OnReload);
     connect(saveButton, &QPushButton::clicked, this, &CMainDlg::OnSave);
@@ -588,6 +649,7 @@ void CMainDlg::UpdateQuickSetControls()
     otherWanList->setEnabled(ticked);
     quickSetButton->setEnabled(ticked);
     removeUnlistedBox->setEnabled(ticked);
+    mergeNetworksBox->setEnabled(ticked);
 }
 
 void CMainDlg::SelectWan(QComboBox* list, int32_t wan)
@@ -647,6 +709,8 @@ void CMainDlg::ShowIndexPage()
     for (int64_t index = first; index <= last; ++index) {
         if (planSummary.IsPending(index))
             pageModel->MarkPending(index);
+        else if (planSummary.IsNotSendable(index))
+            pageModel->MarkNotSendable(index);
     }
 }
 
@@ -669,6 +733,8 @@ void CMainDlg::ShowMatchesPage()
         pageModel->FormatRow(*record);
         if (planSummary.IsPending(record->index))
             pageModel->MarkPending(record->index);
+        else if (planSummary.IsNotSendable(record->index))
+            pageModel->MarkNotSendable(record->index);
     }
 }
 
@@ -757,10 +823,15 @@ void CMainDlg::ShowPendingState()
 {
     const int64_t writes = planSummary.Writes();
     const int64_t deletes = planSummary.Deletes();
-    setWindowModified(writes + deletes > 0);
-    pendingText = writes + deletes > 0
-        ? UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)})
-        : QString();
+    // A policy that cannot be sent differs from the router all the same.
+    const int64_t unsendable = planSummary.NotSendable();
+    setWindowModified(writes + deletes + unsendable > 0);
+    QStringList pending;
+    if (writes + deletes > 0)
+        pending << UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)});
+    if (unsendable > 0)
+        pending << UiText::Format("Ux_CannotSend", unsendable);
+    pendingText = pending.join(QLatin1Char(' '));
     SetStatusNote(statusNote);
 }
 
@@ -913,15 +984,104 @@ void CMainDlg::ShowRouterInfo()
 
 void CMainDlg::OnQuickSet()
 {
+    // An updated provider list is taken without a restart. A file that was
+    // read before but cannot be read now leaves the networks last read, and
+    // says so; a file that never could be read leaves Quick Set as it is.
+    const bool readBefore = providerFileRead;
+    if (!ReadProviderFile(providerFile) && readBefore)
+        MessageDialog::Show(this, UiText::Fill(UiText::Get("Ux_ProviderReadFail"), {QDir::toNativeSeparators(providerFile)}),
+                            MessageDialog::Warning);
     ReportQuickSetDefaults();
+    // Merging works on a copy of the provider networks: the list as the file
+    // gives it comes back afterwards, for a later press without merging.
+    std::vector<std::unique_ptr<PolicyRecord>> listed;
+    if (mergeNetworksBox->isChecked()) {
+        for (const auto& entry : config.defaultEntries)
+            listed.push_back(std::make_unique<PolicyRecord>(*entry));
+        SetStatusNote(MergeNote(QuickSetDefaults::MergeDefaults(config)));
+    }
     const int32_t cnc = cncWanList->currentIndex() + 1;
     const int32_t others = otherWanList->currentIndex() + 1;
     if (QuickSetDefaults::QuickSet(config, cnc, others) == 0)
         ShowFailure("Index_Overflow");
     else if (removeUnlistedBox->isChecked())
         QuickSetDefaults::RemoveUnlisted(config);
+    if (mergeNetworksBox->isChecked()) {
+        config.defaultEntries = std::move(listed);
+        QuickSetDefaults::PrepareDefaults(config);
+    }
     StepBackAfterClear();
     ShowPage(currentPage);
+}
+
+// Reads `path` as Quick Set's provider file and matches its networks against
+// the table. False, with the networks and the file shown left as they were,
+// when it cannot be read (a file above the size limit is read as no networks).
+bool CMainDlg::ReadProviderFile(const QString& path)
+{
+    RouterConfig read{RouterConfig::NoDefaults{}};
+    LineReader::Status status = LineReader::Status::Read;
+    if (!QuickSetDefaults::LoadDefaults(read, std::filesystem::path(path.toStdU16String()), &status)
+        && status != LineReader::Status::TooLarge)
+        return false;
+    providerFile = path;
+    providerFileRead = true;
+    config.defaultEntries = std::move(read.defaultEntries);
+    config.skippedDefaultLines = read.skippedDefaultLines;
+    config.firstSkippedDefaultLines = read.firstSkippedDefaultLines;
+    config.everyDestinationDefaults = read.everyDestinationDefaults;
+    config.defaultsTooLarge = read.defaultsTooLarge;
+    QuickSetDefaults::PrepareDefaults(config);
+    ShowProviderFile();
+    return true;
+}
+
+// "Provider file: C:\Brisel\defaults.csv; CNC: 4120 networks, TeleCom: 3881 networks"
+void CMainDlg::ShowProviderFile()
+{
+    int64_t cnc = 0;
+    int64_t others = 0;
+    for (const auto& entry : config.defaultEntries)
+        ++(entry->wan == 1 ? cnc : others);
+    const QString shown = QDir::toNativeSeparators(QFileInfo(providerFile).absoluteFilePath());
+    providerFileLabel->setText(
+        providerFileRead
+            ? UiText::Fill(UiText::Get("Ux_ProviderFile"), {shown, QString::number(cnc), QString::number(others)})
+            : UiText::Fill(UiText::Get("Ux_ProviderMissing"), {shown}));
+    providerFileLabel->setToolTip(shown);
+}
+
+void CMainDlg::OnChooseProviderFile()
+{
+    const QString path = FileDialog::GetOpenFileName(this);
+    if (path.isEmpty())
+        return;
+    if (!ReadProviderFile(path)) {
+        MessageDialog::Show(this, UiText::Fill(UiText::Get("Ux_ProviderReadFail"), {QDir::toNativeSeparators(path)}),
+                            MessageDialog::Warning);
+        return;
+    }
+    if (rememberChoices)
+        Settings::WriteSetting(kLoginSection, kProviderFile, path);
+    ReportQuickSetDefaults();
+    ShowPage(currentPage);
+}
+
+// "Provider networks merged: CNC 4,120 to 1,020, TeleCom 3,881 to 900.", and
+// how many networks both providers list.
+QString CMainDlg::MergeNote(const NetworkMerge::Result& merged)
+{
+    QStringList counts;
+    for (const NetworkMerge::ProviderCount& count : merged.counts) {
+        const QString provider = count.group == 1 ? QStringLiteral("CNC")
+            : count.group == 2 ? QStringLiteral("TeleCom") : QString::number(count.group);
+        counts << UiText::Fill(UiText::Get("Ux_MergeCount"),
+                               {provider, QString::number(count.before), QString::number(count.after)});
+    }
+    QString note = UiText::Fill(UiText::Get("Ux_MergeNote"), {counts.join(QStringLiteral(", "))});
+    if (!merged.overlaps.empty())
+        note += QLatin1Char(' ') + UiText::Format("Ux_MergeBoth", int64_t(merged.overlaps.size()));
+    return note;
 }
 
 // Lines of the provider file that were skipped, and networks of length 0
@@ -949,15 +1109,21 @@ void CMainDlg::OnClearAll()
 void CMainDlg::OnSave()
 {
     const QString path = FileDialog::GetSaveFileName(this);
-    if (!path.isEmpty())
-        SaveFile(path);
+    if (path.isEmpty())
+        return;
+    // A file of eight fields numbers its policies 1, 2, 3 ... when loaded
+    // back: with gaps in the indices the user chooses whether to keep them.
+    const bool keepIndices = IndexedPolicyFile::IndicesHaveGaps(config)
+                             && MessageDialog::Ask(this, UiText::Get("Ux_SaveGapsAsk"));
+    SaveFile(path, keepIndices);
 }
 
-void CMainDlg::SaveFile(const QString& path)
+void CMainDlg::SaveFile(const QString& path, bool keepIndices)
 {
     JobRequest request;
     request.kind = JobKind::SaveFile;
     request.filePath = path;
+    request.keepIndices = keepIndices;
     const JobResult result = JobRunner(config, LanguageTable::Global()).Run(request);
     // The user must not walk away believing the table is saved.
     if (result.outcome == JobFileOpenFailed) {
@@ -996,7 +1162,13 @@ void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
                             MessageDialog::Warning);
         return;
     }
-    if (!AcceptFileContent(content))
+    const PolicyFileCheck::Result check =
+        PolicyFileCheck::Check(std::string_view(content.constData(), size_t(content.size())));
+    if (check.snapshot) {
+        LoadIndexedFile(path, content, mode);
+        return;
+    }
+    if (!AcceptFileContent(check))
         return;
     if (mode == 0)
         OnClearAll();
@@ -1013,16 +1185,47 @@ void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
     ShowPage(currentPage);
 }
 
-// A snapshot is refused with a pointer to Restore; a file with flagged lines
-// loads only when the user agrees after seeing the first of them.
-bool CMainDlg::AcceptFileContent(const QByteArray& content)
+// A file whose lines all start with an index (as Save with indices, the
+// command line's indexed export and the snapshots write it) replaces the
+// table at its own indices, as pending changes. It loads whole or not at
+// all: a line left out would delete the policy of its index at the next
+// Apply. Inserting it at another index would drop the indices it keeps.
+void CMainDlg::LoadIndexedFile(const QString& path, const QByteArray& content, int32_t mode)
 {
-    const PolicyFileCheck::Result check =
-        PolicyFileCheck::Check(std::string_view(content.constData(), size_t(content.size())));
-    if (check.snapshot) {
-        ShowFailure("Main_Snapshot");
-        return false;
+    if (mode != 0) {
+        ShowFailure("Ux_IndexedInsert");
+        return;
     }
+    const IndexedPolicyFile::Result file =
+        IndexedPolicyFile::Read(std::string_view(content.constData(), size_t(content.size())));
+    if (!file.flagged.empty()) {
+        QStringList lines{UiText::Format("Input_FileFlagged", int64_t(file.flagged.size()))};
+        for (size_t i = 0; i < file.flagged.size() && i < kListedFlags; ++i) {
+            const IndexedPolicyFile::Flag& flag = file.flagged[i];
+            lines << UiText::Format("Main_FileLine", int64_t(flag.line)) + IndexedFlagReason(flag);
+        }
+        if (file.flagged.size() > kListedFlags)
+            lines << UiText::Format("Input_MoreLines", int64_t(file.flagged.size() - kListedFlags));
+        lines << QString() << UiText::Get("Ux_IndexedNotLoaded");
+        MessageDialog::Show(this, lines.join(QLatin1Char('\n')), MessageDialog::Warning);
+        return;
+    }
+    JobRequest request;
+    request.kind = JobKind::LoadFile;
+    request.filePath = path;
+    request.fileContent = content;
+    request.keepIndices = true;
+    if (JobRunner(config, LanguageTable::Global()).Run(request).outcome != JobOk)
+        ShowFailure("File_OpenFail");
+    statusNote.clear();
+    ShowPage(0);
+    policyList->verticalScrollBar()->setValue(0);
+}
+
+// A file of provider networks is refused with a pointer to Quick Set; a file
+// with flagged lines loads only when the user agrees after seeing the first of them.
+bool CMainDlg::AcceptFileContent(const PolicyFileCheck::Result& check)
+{
     if (check.providerFile) {
         ShowFailure("Input_ProviderFile");
         return false;

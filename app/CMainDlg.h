@@ -5,6 +5,8 @@
 #include "dialogs/RouterLogin.h"
 #include "jobs/DefaultsLocation.h"
 #include "jobs/JobContract.h"
+#include "model/NetworkMerge.h"
+#include "model/PolicyFileCheck.h"
 #include "model/RouterConfig.h"
 
 #include <QDialog>
@@ -174,14 +176,24 @@ private:
     void OnExit();
     // Writes the table to `path`; says so in the status line, or tells the
     // user when the file cannot be written.
-    void SaveFile(const QString& path);
+    // keepIndices: each line starts with the policy's index.
+    void SaveFile(const QString& path, bool keepIndices);
     // Loads `path`: mode 0 replaces the table, mode 1 inserts at `index`.
     // An unopenable file, a file the user declines after its check, or an
     // index overflow leaves the table as it was.
     void LoadFile(const QString& path, int32_t mode, int32_t index);
     // Checks the file's lines; true when it may be loaded.
-    bool AcceptFileContent(const QByteArray& content);
+    bool AcceptFileContent(const PolicyFileCheck::Result& check);
+    // Loads a file whose lines start with the policy's index.
+    void LoadIndexedFile(const QString& path, const QByteArray& content, int32_t mode);
     void ReportQuickSetDefaults();
+    bool ReadProviderFile(const QString& path);
+    void ShowProviderFile();
+    // Lets the user choose another provider file; remembered.
+    void OnChooseProviderFile();
+    void MakeRoomForProviderFile(const DialogUnits& units);
+    // The status note after a Quick Set that merged the provider networks.
+    static QString MergeNote(const NetworkMerge::Result& merged);
     void ShowFailure(const char* key);
     // Opens the About box.
     void ShowAbout();
@@ -229,6 +241,16 @@ private:
     QComboBox* otherWanList = nullptr;
     QPushButton* quickSetButton = nullptr;
     QCheckBox* removeUnlistedBox = nullptr;
+    QCheckBox* mergeNetworksBox = nullptr;
+    QLabel* providerFileLabel = nullptr;
+    QPushButton* providerFileButton = nullptr;
+    // Quick Set's provider file, read again at every Quick Setting press.
+    QString providerFile;
+    // Whether it could be read at least once.
+    bool providerFileRead = false;
+    // Whether the window reads and writes its remembered choices (the real
+    // program) or not (tests, screenshots).
+    bool rememberChoices = false;
     QGroupBox* policySettingFrame = nullptr;
     QPushButton* prevButton = nullptr;
     QPushButton* nextButton = nullptr;

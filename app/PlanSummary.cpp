@@ -26,6 +26,14 @@ void PlanSummary::Build(const RouterConfig& config)
     }
     std::sort(pendingIndices.begin(), pendingIndices.end());
     pendingIndices.erase(std::unique(pendingIndices.begin(), pendingIndices.end()), pendingIndices.end());
+    notSendableIndices.clear();
+    for (const size_t position : plan.notSendable) {
+        if (position < config.policies.size())
+            notSendableIndices.push_back(config.policies[position]->index);
+    }
+    std::sort(notSendableIndices.begin(), notSendableIndices.end());
+    notSendableIndices.erase(std::unique(notSendableIndices.begin(), notSendableIndices.end()),
+                             notSendableIndices.end());
 
     // A router may list its indices out of order; the sort keeps every
     // record findable whatever the table's order.
@@ -47,6 +55,12 @@ void PlanSummary::Build(const RouterConfig& config)
 bool PlanSummary::IsPending(int64_t index) const
 {
     return std::binary_search(pendingIndices.begin(), pendingIndices.end(), index,
+                              [](int64_t a, int64_t b) { return a < b; });
+}
+
+bool PlanSummary::IsNotSendable(int64_t index) const
+{
+    return std::binary_search(notSendableIndices.begin(), notSendableIndices.end(), index,
                               [](int64_t a, int64_t b) { return a < b; });
 }
 

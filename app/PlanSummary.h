@@ -22,9 +22,14 @@ public:
 
     int64_t Writes() const { return writes; }
     int64_t Deletes() const { return deletes; }
-    int64_t Pending() const { return writes + deletes; }
+    // Policies that differ from the router but hold fields it cannot take:
+    // never sent, yet still changes the user has not seen applied.
+    int64_t NotSendable() const { return int64_t(notSendableIndices.size()); }
+    int64_t Pending() const { return writes + deletes + NotSendable(); }
     // Whether Apply would write or delete `index`.
     bool IsPending(int64_t index) const;
+    // Whether the policy of `index` cannot be sent.
+    bool IsNotSendable(int64_t index) const;
     // The table positions of the policies with an index from `first` to
     // `last`, by index.
     std::vector<size_t> PositionsBetween(int64_t first, int64_t last) const;
@@ -41,5 +46,6 @@ private:
     int64_t writes = 0;
     int64_t deletes = 0;
     std::vector<int32_t> pendingIndices;                // ascending, each once
+    std::vector<int32_t> notSendableIndices;            // ascending, each once
     std::vector<std::pair<int32_t, size_t>> byIndex;    // (index, table position), ascending
 };

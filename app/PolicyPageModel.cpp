@@ -104,6 +104,14 @@ void PolicyPageModel::BeginChange(int rows)
         beginResetModel();
 }
 
+void PolicyPageModel::MarkNotSendable(int64_t index)
+{
+    const int at = RowOf(index);
+    if (at < 0 || cells[at][0].isEmpty() || cells[at][0].endsWith(QLatin1Char('!')))
+        return;
+    cells[at][0] += QLatin1String(" !");
+}
+
 void PolicyPageModel::EndPage()
 {
     if (resetting)

@@ -36,6 +36,9 @@ public:
     // Marks the row of `index`, when on the page, as changed and not yet
     // applied: "7 *". The mark sits inside the index cell, so the columns stay nine.
     void MarkPending(int64_t index);
+    // Marks the row of `index`, when on the page, as holding fields the
+    // router cannot take: it differs from the router and is never sent, "7 !".
+    void MarkNotSendable(int64_t index);
     // Shows the page built since BeginPage or BeginRows.
     void EndPage();
 

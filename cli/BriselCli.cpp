@@ -6,6 +6,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/PolicyFileInput.h"
 #include "cli/PrefixList.h"
+#include "cli/LogProgress.h"
 #include "cli/TerminalProgress.h"
 #include "connection/CTelnetSocket.h"
 #include "jobs/JobRunner.h"
@@ -14,7 +15,9 @@
 #include "model/IndexedPolicyFile.h"
 #include "model/LineReader.h"
 #include "model/PolicyCsv.h"
+#include "model/NetworkMerge.h"
 #include "model/QuickSetDefaults.h"
+#include "model/TextConvert.h"
 #include "model/RouterConfig.h"
 
 #include <QFileInfo>
@@ -118,6 +121,44 @@ void WarnAboutList(const QString& path, const PrefixList::Result& list)
         CliOutput::Warning(QStringLiteral("%1:%2: a /0 network sends every destination through its provider's WAN")
                                .arg(path)
                                .arg(line));
+}
+
+QString ProviderName(int32_t group)
+{
+    if (group == 1)
+        return QStringLiteral("CNC");
+    if (group == 2)
+        return QStringLiteral("TeleCom");
+    return QStringLiteral("group %1").arg(group);
+}
+
+// What --merge did to FILE (the provider file, or the two prefix lists):
+// each provider's count before and after, and the networks listed for both
+// providers, the first ten named.
+void ReportMerge(const QString& path, const std::vector<NetworkMerge::Network>& lines,
+                 const NetworkMerge::Result& merged)
+{
+    QStringList counts;
+    for (const NetworkMerge::ProviderCount& count : merged.counts)
+        counts << QStringLiteral("%1 %2 to %3").arg(ProviderName(count.group)).arg(count.before).arg(count.after);
+    CliOutput::Warning(QStringLiteral("%1: networks merged: %2").arg(path, counts.join(QStringLiteral(", "))));
+    if (merged.overlaps.empty())
+        return;
+    QStringList named;
+    for (size_t i = 0; i < merged.overlaps.size() && i < CliReport::kNamedSkips; ++i) {
+        const NetworkMerge::Overlap& overlap = merged.overlaps[i];
+        const NetworkMerge::Network& network = lines[overlap.line];
+        named << QStringLiteral("%1/%2 (%3, kept with %4)")
+                     .arg(QString::fromStdString(TextConvert::AddrToDotted(network.address)))
+                     .arg(NetworkMerge::PrefixLength(network.mask))
+                     .arg(ProviderName(network.group), ProviderName(overlap.keptBy));
+    }
+    if (merged.overlaps.size() > CliReport::kNamedSkips)
+        named << QStringLiteral("...");
+    CliOutput::Warning(QStringLiteral("%1: networks listed for both providers: %2; %3")
+                           .arg(path)
+                           .arg(merged.overlaps.size())
+                           .arg(named.join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -240,6 +281,12 @@ int BriselCli::RunQuickSet()
     }
     if (config.defaultEntries.empty())
         CliOutput::Warning(QStringLiteral("%1 holds no networks").arg(options.file));
+    if (options.merge) {
+        std::vector<NetworkMerge::Network> lines;
+        for (const auto& entry : config.defaultEntries)
+            lines.push_back({int32_t(entry->wan), entry->dstAddr, entry->dstMask});
+        ReportMerge(options.file, lines, QuickSetDefaults::MergeDefaults(config));
+    }
     if (const int code = ReadRouter(config))
         return code;
     if (!QuickSetDefaults::QuickSet(config, options.cncWan, options.telecomWan)) {
@@ -251,10 +298,11 @@ int BriselCli::RunQuickSet()
     return UsePlan(config, options.dryRun ? PlanUse::DryRun : PlanUse::Apply);
 }
 
-// Group 1 (CNC) from --cnc, group 2 (TeleCom) from --telecom, in file order.
+// Group 1 (CNC) from --cnc, group 2 (TeleCom) from --telecom, in file order;
+// with --merge, the fewest networks of each that cover the same addresses.
 int BriselCli::RunDefaults()
 {
-    QByteArray lines;
+    std::vector<NetworkMerge::Network> networks;
     for (const auto& [path, group] : {std::pair{options.cncFile, 1}, std::pair{options.telecomFile, 2}}) {
         std::string content;
         const LineReader::Status read =
@@ -266,8 +314,16 @@ int BriselCli::RunDefaults()
         const PrefixList::Result list = PrefixList::Read(content);
         WarnAboutList(path, list);
         for (const CidrPrefix& network : list.networks)
-            lines += QByteArray::fromStdString(network.DefaultsLine(group)) + '\n';
+            networks.push_back({group, network.address, network.mask});
     }
+    if (options.merge) {
+        const NetworkMerge::Result merged = NetworkMerge::Merge(networks);
+        ReportMerge(QStringLiteral("%1 and %2").arg(options.cncFile, options.telecomFile), networks, merged);
+        networks = merged.networks;
+    }
+    QByteArray lines;
+    for (const NetworkMerge::Network& network : networks)
+        lines += QByteArray::fromStdString(NetworkMerge::DefaultsLine(network)) + '\n';
     if (!CliOutput::Raw(lines))
         return output.Finish(ExitUsage, {}, QStringLiteral("cannot write to standard output"));
     return ExitDone;
@@ -325,14 +381,19 @@ JobResult BriselCli::RunJob(RouterConfig& config, JobKind kind)
         return std::make_unique<CliConnection>(std::make_unique<CTelnetSocket>(), control);
     };
     JobRunner runner(config, language, connect, timing);
-    std::optional<TerminalProgress> progress;
+    // On a terminal a line rewritten in place; in a log a line every 10 s.
+    std::optional<TerminalProgress> terminal;
+    std::optional<LogProgress> log;
+    JobProgress* progress = nullptr;
     if (progressWanted)
-        progress.emplace();
+        progress = &terminal.emplace();
+    else if (!options.quiet)
+        progress = &log.emplace();
     JobRequest request = login;
     request.kind = kind;
     if (kind == JobKind::Apply)
         runningApply = &runner;
-    JobResult result = runner.Run(request, progress ? &*progress : nullptr);
+    JobResult result = runner.Run(request, progress);
     runningApply = nullptr;
     return result;
 }

@@ -25,17 +25,19 @@ const std::array<CommandForm, 6>& Commands()
         {"export", Command::Export, 1, {"--indexed"}},
         {"diff", Command::Diff, 1, {"--indexed"}},
         {"apply", Command::Apply, 1, {"--indexed", "--dry-run"}},
-        {"quickset", Command::QuickSet, 1, {"--dry-run", "--remove-unlisted", "--cnc-wan", "--telecom-wan"}},
-        {"defaults", Command::Defaults, 0, {"--cnc", "--telecom"}},
+        {"quickset", Command::QuickSet, 1,
+         {"--dry-run", "--remove-unlisted", "--merge", "--cnc-wan", "--telecom-wan"}},
+        {"defaults", Command::Defaults, 0, {"--merge", "--cnc", "--telecom"}},
     }};
     return commands;
 }
 
-const QStringList kFlags{"--per-character", "--type-ahead", "--no-verify", "--json", "--indexed", "--dry-run", "--remove-unlisted"};
+const QStringList kFlags{"--per-character", "--type-ahead", "--no-verify", "--json", "--quiet", "--indexed",
+                         "--dry-run", "--remove-unlisted", "--merge"};
 const QStringList kValued{"--router", "--port", "--user", "--password-file",
                           "--cnc-wan", "--telecom-wan", "--cnc", "--telecom"};
 const QStringList kGlobal{"--router", "--port", "--user", "--password-file", "--per-character", "--type-ahead",
-                           "--no-verify", "--json"};
+                           "--no-verify", "--json", "--quiet"};
 
 // The arguments sorted into options (name to value; flags map to an empty
 // value) and positionals, before any meaning is given to them.
@@ -209,9 +211,11 @@ std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QStrin
     parsed.perCharacter = options.contains("--per-character");
     parsed.noVerify = options.contains("--no-verify");
     parsed.json = options.contains("--json");
+    parsed.quiet = options.contains("--quiet");
     parsed.indexed = options.contains("--indexed");
     parsed.dryRun = options.contains("--dry-run");
     parsed.removeUnlisted = options.contains("--remove-unlisted");
+    parsed.merge = options.contains("--merge");
     if (!ReadNumbers(options, parsed, error) || !CheckRequired(parsed, options, error))
         return std::nullopt;
     return parsed;
@@ -262,7 +266,7 @@ QString Section(const QString& heading, const QList<CliOptions::HelpEntry>& entr
 QString CliOptions::Usage()
 {
     return QStringLiteral("usage: brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]\n"
-                          "                  [--per-character] [--no-verify] [--json] COMMAND ...\n"
+                          "                  [--per-character] [--no-verify] [--json] [--quiet] COMMAND ...\n"
                           "\n")
            + Section(QStringLiteral("Commands"), CommandHelp(), 37) + '\n'
            + Section(QStringLiteral("Options"), OptionHelp(), 23) + '\n'
@@ -280,9 +284,9 @@ QList<CliOptions::HelpEntry> CliOptions::CommandHelp()
         {"diff [--indexed] FILE",
          "prints the commands apply would send for FILE, one per line, without the commit"},
         {"apply [--indexed] [--dry-run] FILE", "makes the router's table equal to FILE"},
-        {"quickset [--dry-run] [--remove-unlisted] DEFAULTS --cnc-wan N --telecom-wan N",
+        {"quickset [--dry-run] [--remove-unlisted] [--merge] DEFAULTS --cnc-wan N --telecom-wan N",
          "runs Quick Set with the provider file DEFAULTS on the router's table, then applies"},
-        {"defaults --cnc FILE --telecom FILE",
+        {"defaults [--merge] --cnc FILE --telecom FILE",
          "(no router) writes \"defaults.csv\" lines from two published prefix lists"},
     };
 }
@@ -298,10 +302,16 @@ QList<CliOptions::HelpEntry> CliOptions::OptionHelp()
         {"--type-ahead", "type each command in one write, checked by its echo (the default)"},
         {"--no-verify", "do not read back what an apply changed after its commit"},
         {"--json", "machine-readable output (show, export, diff, apply, quickset)"},
+        {"--quiet",
+         "no progress lines: when standard error is not a terminal, brisel-cli otherwise prints how far a router "
+         "job has come every 10 seconds"},
         {"--indexed", "FILE lines start with the policy index: \"12,8,192.168.7.0,...\""},
         {"--dry-run", "print what would be sent, the commit included; send nothing"},
         {"--remove-unlisted",
          "quickset: also delete the policies of Quick Set's shape whose network DEFAULTS no longer lists"},
+        {"--merge",
+         "quickset, defaults: merge adjacent and nested networks of each provider into the fewest that cover the "
+         "same addresses; a network listed for both providers stays with the first and is reported"},
         {"--cnc-wan N", "quickset: the WAN interface (1-4) for the CNC networks"},
         {"--telecom-wan N", "quickset: the WAN interface (1-4) for the TeleCom networks"},
         {"--cnc FILE", "defaults: the CNC prefix list, one a.b.c.d/length a line"},

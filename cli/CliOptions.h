@@ -8,7 +8,7 @@
 
 // Everything the command line of brisel-cli sets:
 //   brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]
-//              [--per-character] [--no-verify] [--json] COMMAND ...
+//              [--per-character] [--no-verify] [--json] [--quiet] COMMAND ...
 // The password is never an argument: it would show in the process list.
 struct CliOptions
 {
@@ -22,10 +22,12 @@ struct CliOptions
     bool perCharacter = false;  // type one character at a time from the start
     bool noVerify = false;  // no read-back after an apply's commit
     bool json = false;
+    bool quiet = false;  // no progress lines in logs
 
     bool indexed = false;
     bool dryRun = false;
     bool removeUnlisted = false;
+    bool merge = false;  // quickset, defaults: merge adjacent networks per provider
     QString file;  // export, diff, apply: FILE; quickset: DEFAULTS
     int cncWan = 0;
     int telecomWan = 0;

@@ -7,9 +7,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -35,7 +38,16 @@ ApplyReportDlg::ApplyReportDlg(const ApplyReport& shown, AcceptAction action, QW
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The index and the reason keep their whole width; the two policy
+    // columns share what is left and elide, so the reason is always in view
+    // and the list never scrolls sideways. Each cell's tool tip shows it whole.
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(IndexColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(SentColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(RouterColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(WhyColumn, QHeaderView::ResizeToContents);
 
     acceptButton = new QPushButton(MnemonicText::Add(UiText::Get("Rpt_Accept"), QLatin1Char('A')), this);
     acceptButton->setObjectName(QStringLiteral("acceptButton"));
@@ -50,13 +62,12 @@ ApplyReportDlg::ApplyReportDlg(const ApplyReport& shown, AcceptAction action, QW
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table);
     layout->addLayout(buttons);
-    resize(units.ToPixels(420, 180));
 
     connect(table, &QTableWidget::itemSelectionChanged, this, &ApplyReportDlg::UpdateAcceptButton);
     connect(acceptButton, &QPushButton::clicked, this, &ApplyReportDlg::OnAccept);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     FillTable();
-    table->resizeColumnsToContents();
+    SizeToContents(units);
     if (!report.rows.empty())
         table->selectRow(0);
     UpdateAcceptButton();
@@ -77,6 +88,8 @@ QString ApplyReportDlg::WhyText(ApplyReport::Why why)
         return UiText::Get("Rpt_StillUsed");
     case ApplyReport::Why::NotSendable:
         return UiText::Get("Rpt_NotSendable");
+    case ApplyReport::Why::NotSent:
+        return UiText::Get("Ux_RptNotSent");
     }
     return QString();
 }
@@ -99,10 +112,36 @@ void ApplyReportDlg::FillTable()
     for (int i = 0; i < table->rowCount(); ++i) {
         const ApplyReport::Row& row = report.rows[static_cast<size_t>(i)];
         table->setItem(i, IndexColumn, new QTableWidgetItem(QString::number(row.index)));
-        table->setItem(i, SentColumn, new QTableWidgetItem(SentText(row)));
-        table->setItem(i, RouterColumn, new QTableWidgetItem(RouterText(row)));
+        auto* sent = new QTableWidgetItem(SentText(row));
+        sent->setToolTip(sent->text());
+        table->setItem(i, SentColumn, sent);
+        auto* router = new QTableWidgetItem(RouterText(row));
+        router->setToolTip(router->text());
+        table->setItem(i, RouterColumn, router);
         table->setItem(i, WhyColumn, new QTableWidgetItem(WhyText(row.why)));
     }
+}
+
+// Wide enough for every text when the screen allows it, never narrower than
+// the report always opened; the stretched columns take any shortfall.
+void ApplyReportDlg::SizeToContents(const DialogUnits& units)
+{
+    const QSize base = units.ToPixels(420, 180);
+    int wanted = table->frameWidth() * 2 + table->verticalScrollBar()->sizeHint().width();
+    const QFontMetrics metrics = table->fontMetrics();
+    const int padding = metrics.averageCharWidth() * 2;
+    for (int column = 0; column < ColumnCount; ++column) {
+        int width = table->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < table->rowCount(); ++row)
+            width = std::max(width, metrics.horizontalAdvance(table->item(row, column)->text()) + padding);
+        wanted += width;
+    }
+    const QMargins margins = layout()->contentsMargins();
+    wanted += margins.left() + margins.right();
+    int limit = wanted;
+    if (const QScreen* shown = screen())
+        limit = shown->availableGeometry().width() * 9 / 10;
+    resize(std::clamp(wanted, base.width(), std::max(base.width(), limit)), base.height());
 }
 
 void ApplyReportDlg::UpdateAcceptButton()

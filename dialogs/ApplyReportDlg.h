@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+class DialogUnits;
 class QPushButton;
 class QTableWidget;
 
@@ -34,6 +35,7 @@ public:
 
 private:
     void FillTable();
+    void SizeToContents(const DialogUnits& units);
     void UpdateAcceptButton();
     void OnAccept();
 

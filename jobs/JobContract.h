@@ -85,6 +85,10 @@ struct JobRequest
     // LoadFile: the file's bytes as the caller already read and checked them;
     // unset: the job reads filePath. What was checked is what is loaded.
     std::optional<QByteArray> fileContent;
+    // SaveFile: each line starts with the policy's index (IndexedPolicyFile),
+    // so a table with gaps in its indices reads back as it is. LoadFile: the
+    // file is in that form and replaces the table at its own indices.
+    bool keepIndices = false;
 
     bool IsRouterJob() const { return kind == JobKind::Load || kind == JobKind::Apply; }
 };

@@ -9,6 +9,7 @@
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
 #include "model/ApplySettlement.h"
+#include "model/IndexedPolicyFile.h"
 #include "jobs/JobProgress.h"
 #include "jobs/MemoryPerCharacterRouters.h"
 #include "jobs/ProgressMeter.h"
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -512,6 +514,8 @@ JobOutcome JobRunner::LoadFile()
         content = request->fileContent->toStdString();
     else if (!LineReader::ReadFile(FilePath(request->filePath), content))
         return JobFileOpenFailed;
+    if (request->keepIndices)
+        return LoadIndexedFile(content);
     switch (PolicyCsv::LoadPolicyText(config, content, request->insertAt)) {
     case PolicyCsv::Loaded:
         return JobOk;
@@ -523,7 +527,27 @@ JobOutcome JobRunner::LoadFile()
     return JobOk;
 }
 
+// A file with lines that do not read as policies is not loaded at all: the
+// table would lose the indices those lines held, and Apply would delete them.
+JobOutcome JobRunner::LoadIndexedFile(const std::string& content)
+{
+    IndexedPolicyFile::Result file = IndexedPolicyFile::Read(content);
+    if (!file.flagged.empty())
+        return JobFileOpenFailed;
+    IndexedPolicyFile::LoadInto(config, std::move(file.policies));
+    return JobOk;
+}
+
 JobOutcome JobRunner::SaveFile()
 {
+    if (request->keepIndices) {
+        std::ofstream out(FilePath(request->filePath), std::ios::binary | std::ios::trunc);
+        if (!out)
+            return JobFileOpenFailed;
+        const std::string text = IndexedPolicyFile::Format(config);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        return out.fail() ? JobFileOpenFailed : JobOk;
+    }
     return PolicyCsv::SavePolicyFile(config, FilePath(request->filePath)) ? JobOk : JobFileOpenFailed;
 }

@@ -63,6 +63,7 @@ private:
     static bool SessionCannotGoOn(const RouterConnection& connection, const TelnetSession& session);
     bool WriteSnapshot();
     JobOutcome LoadFile();
+    JobOutcome LoadIndexedFile(const std::string& content);
     JobOutcome SaveFile();
     std::string UiText(const char* key) const;
 

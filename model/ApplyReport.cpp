@@ -17,6 +17,8 @@ const char* ApplyReport::WhyText(Why why)
         return "still used";
     case Why::NotSendable:
         return "cannot be sent";
+    case Why::NotSent:
+        return "not sent";
     }
     return "";
 }

@@ -14,11 +14,12 @@ struct ApplyReport
 {
     enum class Why {
         ErrorReply,   // the router answered the command with an error
-        Cut,          // not sent, or sent without a confirmed answer and commit
+        Cut,          // sent, without a confirmed answer and commit
         NotVerified,  // confirmed, but reading it back failed
         Differs,      // confirmed, but the router shows another policy or none
         StillUsed,    // a confirmed deletion whose index the router still lists
         NotSendable,  // fields the router cannot take; never sent
+        NotSent,      // the apply stopped before sending it
     };
 
     struct Row
@@ -41,7 +42,7 @@ struct ApplyReport
     bool readBack = false;
 
     bool Empty() const { return rows.empty(); }
-    // "error reply", "cut", "not verified", "differs", "still used", "cannot be sent".
+    // "error reply", "cut", "not verified", "differs", "still used", "cannot be sent", "not sent".
     static const char* WhyText(Why why);
     // The policy as one line of the index-first policy file, or "delete" for
     // a deletion, or "nothing"/"unknown" for what the router shows.

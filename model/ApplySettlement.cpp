@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -14,6 +15,17 @@ using Why = ApplyReport::Why;
 bool Contains(const std::vector<int32_t>& list, int32_t index)
 {
     return std::find(list.begin(), list.end(), index) != list.end();
+}
+
+// Every index the apply typed anything for: the confirmed changes, and the
+// ones sent or partly typed without a clean answer.
+std::unordered_set<int32_t> SentIndices(const ApplyOutcome& outcome)
+{
+    std::unordered_set<int32_t> sent(outcome.unconfirmed.begin(), outcome.unconfirmed.end());
+    sent.insert(outcome.deleted.begin(), outcome.deleted.end());
+    for (const PolicyRecord& policy : outcome.written)
+        sent.insert(policy.index);
+    return sent;
 }
 
 // The policy read back for `index`, or null when it was not read whole.
@@ -151,6 +163,7 @@ ApplyReport ApplySettlement::BuildReport(const RouterConfig& config, const Apply
     report.readBack = readBack;
     const RouterCopy& copy = config.routerCopy;
     const ApplyPlan next = ApplyPlan::Build(config);
+    const std::unordered_set<int32_t> sent = SentIndices(outcome);
     const auto describeRouter = [&copy](ApplyReport::Row& row) {
         switch (copy.StateOf(row.index)) {
         case RouterCopy::State::Held:
@@ -177,6 +190,8 @@ ApplyReport ApplySettlement::BuildReport(const RouterConfig& config, const Apply
             row.why = found->second;
         else if (Contains(outcome.refused, step.index))
             row.why = Why::ErrorReply;
+        else if (!sent.contains(step.index))
+            row.why = Why::NotSent;
         const auto differing = config.appliesDiffering.find(step.index);
         row.canAccept = (row.why == Why::Differs || row.why == Why::StillUsed) && row.routerKnown
             && differing != config.appliesDiffering.end() && differing->second >= 2;

@@ -106,6 +106,10 @@ IndexedPolicyFile::Result IndexedPolicyFile::Read(std::string_view content)
 
 std::string IndexedPolicyFile::FormatLine(const PolicyRecord& record)
 {
+    // A policy loaded from a line it could not keep as written is saved as
+    // that line, as the policy file saves it: the file keeps what its author wrote.
+    if (record.fieldFaults != 0 && record.lineAsWritten)
+        return std::to_string(record.index) + ',' + *record.lineAsWritten;
     std::string line = std::to_string(record.index) + ',' + PolicyCsv::FormatPolicyLine(record);
     line.pop_back();
     return line;
@@ -136,4 +140,14 @@ void IndexedPolicyFile::LoadInto(RouterConfig& config, std::vector<PolicyRecord>
     config.lastIndex = config.usedIndices.empty() ? 0 : config.usedIndices.back();
     std::erase_if(config.deletedIndices, [&placed](int32_t index) { return placed.contains(index); });
     config.TableChanged();
+}
+
+bool IndexedPolicyFile::IndicesHaveGaps(const RouterConfig& config)
+{
+    const auto& used = config.usedIndices;
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (used[i] != int32_t(i + 1))
+            return true;
+    }
+    return false;
 }

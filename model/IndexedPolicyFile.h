@@ -58,6 +58,10 @@ public:
     // Leaves the table as it is.
     static std::string Format(const RouterConfig& config);
 
+    // True unless the table's indices run 1, 2, 3 ... without a gap: a policy
+    // file of eight fields would then number the policies anew when loaded.
+    static bool IndicesHaveGaps(const RouterConfig& config);
+
     // Makes `policies` the table, each at its own index, as Clear All and a
     // load of the file would: every index the table held goes to the pending
     // deletions unless a policy of the list takes it again; the apply plan

@@ -158,6 +158,35 @@ int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::
     return 1;
 }
 
+NetworkMerge::Result QuickSetDefaults::MergeDefaults(RouterConfig& config)
+{
+    std::vector<NetworkMerge::Network> lines;
+    lines.reserve(config.defaultEntries.size());
+    for (const auto& entry : config.defaultEntries)
+        lines.push_back({int32_t(entry->wan), entry->dstAddr, entry->dstMask});
+    NetworkMerge::Result merged = NetworkMerge::Merge(lines);
+
+    // Every other field of an entry comes from the provider's first entry.
+    std::unordered_map<int32_t, const PolicyRecord*> shapes;
+    for (const auto& entry : config.defaultEntries)
+        shapes.try_emplace(int32_t(entry->wan), entry.get());
+    std::vector<std::unique_ptr<PolicyRecord>> entries;
+    entries.reserve(merged.networks.size());
+    config.everyDestinationDefaults = 0;
+    for (const NetworkMerge::Network& network : merged.networks) {
+        const auto shape = shapes.find(network.group);
+        auto entry = std::make_unique<PolicyRecord>(shape != shapes.end() ? *shape->second : PolicyRecord());
+        entry->wan = uint16_t(network.group);
+        entry->dstAddr = network.address;
+        entry->dstMask = network.mask;
+        if (entry->dstMask == 0)
+            ++config.everyDestinationDefaults;
+        entries.push_back(std::move(entry));
+    }
+    config.defaultEntries = std::move(entries);
+    return merged;
+}
+
 int64_t QuickSetDefaults::PrepareDefaults(RouterConfig& config)
 {
     const uint32_t mask = TextConvert::DottedToAddr(config.routerInfo.subnetAddress);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LineReader.h"
+#include "model/NetworkMerge.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,12 @@ public:
     // which deserves a warning.
     static int LoadDefaults(RouterConfig& config, const std::filesystem::path& file = "defaults.csv",
                             LineReader::Status* status = nullptr);
+    // Merges adjacent and nested networks of each provider (NetworkMerge):
+    // defaultEntries become the fewest entries that cover the same addresses,
+    // each provider's in address order, an address listed for both providers
+    // kept with the first. The counts before and after and the overlapping
+    // lines (by entry position, from 0) are returned. Run PrepareDefaults after it.
+    static NetworkMerge::Result MergeDefaults(RouterConfig& config);
     // LAN source for every entry, then which entries the table already holds
     // (matchedDefaults, cncWan, otherWan). Returns the progress steps of the
     // comparison walk: one per policy passed over, the rest on a match.

@@ -10,6 +10,7 @@
 #include "dialogs/MessageDialog.h"
 #include "model/ApplySettlement.h"
 #include "lang/LanguageTable.h"
+#include "model/ApplyPlan.h"
 #include "model/PolicyRecord.h"
 #include "model/TextConvert.h"
 #include "tests/support/ModalAnswer.h"
@@ -64,6 +65,19 @@ void Fill(CMainDlg& window, const IndexList& indices)
     RouterConfig& config = window.Config();
     for (int32_t index : indices) {
         auto policy = Policy(index).Build();
+        config.routerCopy.SetHeld(*policy);
+        config.InsertPolicy(std::move(policy));
+    }
+    config.routerCopy.SetListKnown(true);
+}
+
+// As Fill, each policy with its own ports (its index), so that a policy
+// moved to another index differs from what the router holds there.
+void FillNumbered(CMainDlg& window, const IndexList& indices)
+{
+    RouterConfig& config = window.Config();
+    for (int32_t index : indices) {
+        auto policy = Policy(index).Ports(uint16_t(index), uint16_t(index)).Build();
         config.routerCopy.SetHeld(*policy);
         config.InsertPolicy(std::move(policy));
     }
@@ -179,6 +193,10 @@ private slots:
 
     void quickSetUsesSelectedWans();
     void quickSetOverflowIsRefused();
+    void quickSetReadsTheChosenProviderFile_data();
+    void quickSetReadsTheChosenProviderFile();
+    void quickSetMergesAdjacentNetworks_data();
+    void quickSetMergesAdjacentNetworks();
     void clearAll();
     void save_data();
     void save();
@@ -187,6 +205,12 @@ private slots:
     void loadDialogCancelChangesNothing();
     void loadChecksTheFileFirst_data();
     void loadChecksTheFileFirst();
+    void saveThenLoadAllSendsNothing_data();
+    void saveThenLoadAllSendsNothing();
+    void indexedFileLoadsWholeOrNot_data();
+    void indexedFileLoadsWholeOrNot();
+    void unsendablePoliciesStayInView_data();
+    void unsendablePoliciesStayInView();
     void quickSetRemovesUnlistedAndWarns_data();
     void quickSetRemovesUnlistedAndWarns();
     void closingAsksWhileChangesArePending_data();
@@ -592,6 +616,104 @@ void TestCMainDlg::quickSetUsesSelectedWans()
     QVERIFY(messages.isEmpty());
 }
 
+void TestCMainDlg::quickSetReadsTheChosenProviderFile_data()
+{
+    QTest::addColumn<QByteArray>("atPress");  // the file when Quick Set is pressed; empty: deleted
+    QTest::addColumn<int>("policies");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("an updated file is taken at the press")
+        << QByteArray("1,1.0.1.0/24\r\n1,1.0.4.0/22\r\n2,20.0.0.0/8\r\n2,30.0.0.0/8\r\n") << 4 << QStringList{};
+    QTest::newRow("a file gone: the networks read before, and a warning")
+        << QByteArray() << 3
+        << QStringList{"The provider file %1 cannot be read. Quick Set uses the networks it read before."};
+}
+
+// The provider file is chosen with its button, shown with its counts, and
+// read again at every Quick Setting press.
+void TestCMainDlg::quickSetReadsTheChosenProviderFile()
+{
+    QFETCH(QByteArray, atPress);
+    QFETCH(int, policies);
+    QFETCH(QStringList, warnings);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("providers.csv"));
+    WriteFile(path, "1,1.0.1.0/24\r\n1,1.0.4.0/22\r\n2,20.0.0.0/8\r\n");
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    window.ShowPage(0);
+    FileDialog::SetNextFileName(path);
+    Button(window, "providerFileButton")->click();
+    QCOMPARE(Control<QLabel>(window, "providerFileLabel")->text(),
+             QStringLiteral("Provider file: %1; CNC networks: 2, TeleCom networks: 1").arg(QDir::toNativeSeparators(path)));
+
+    if (atPress.isEmpty())
+        QVERIFY(QFile::remove(path));
+    else
+        WriteFile(path, atPress);
+    // An empty table holds all of no networks: the box may be ticked already.
+    if (!Control<QCheckBox>(window, "quickSetBox")->isChecked())
+        Control<QCheckBox>(window, "quickSetBox")->click();
+    Button(window, "quickSetButton")->click();
+
+    QCOMPARE(int(window.Config().policies.size()), policies);
+    QStringList expected;
+    for (const QString& warning : warnings)
+        expected << warning.arg(QDir::toNativeSeparators(path));
+    QCOMPARE(messages, expected);
+}
+
+void TestCMainDlg::quickSetMergesAdjacentNetworks_data()
+{
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<QStringList>("destinations");  // of the policies Quick Set added, in table order
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("merged: neighbours become one block, the overlap stays with CNC")
+        << true << QStringList{"1.0.0.0/255.255.254.0 WAN 2", "20.0.0.0/255.0.0.0 WAN 3"}
+        << "Provider networks merged: CNC 2 to 1, TeleCom 2 to 1. "
+           "Networks listed for both providers, kept with the first: 1";
+    QTest::newRow("not merged: every line as listed")
+        << false
+        << QStringList{"1.0.0.0/255.255.255.0 WAN 2", "1.0.1.0/255.255.255.0 WAN 2", "1.0.1.0/255.255.255.0 WAN 3",
+                       "20.0.0.0/255.0.0.0 WAN 3"}
+        << "4 policies to write, 0 to delete; not applied yet";
+}
+
+// The merge works on the provider networks of this press only: the list
+// stays as the file gave it.
+void TestCMainDlg::quickSetMergesAdjacentNetworks()
+{
+    QFETCH(bool, merge);
+    QFETCH(QStringList, destinations);
+    QFETCH(QString, status);
+
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    auto& entries = window.Config().defaultEntries;
+    entries.push_back(Policy(-1).Protocol(8).Wan(1).Destination("1.0.0.0", "255.255.255.0").Build());
+    entries.push_back(Policy(-1).Protocol(8).Wan(1).Destination("1.0.1.0", "255.255.255.0").Build());
+    entries.push_back(Policy(-1).Protocol(8).Wan(2).Destination("1.0.1.0", "255.255.255.0").Build());
+    entries.push_back(Policy(-1).Protocol(8).Wan(2).Destination("20.0.0.0", "255.0.0.0").Build());
+    window.ShowPage(0);
+    Control<QCheckBox>(window, "quickSetBox")->click();
+    if (merge)
+        Control<QCheckBox>(window, "mergeNetworksBox")->click();
+    Control<QComboBox>(window, "cncWanList")->setCurrentIndex(1);
+    Control<QComboBox>(window, "otherWanList")->setCurrentIndex(2);
+    Button(window, "quickSetButton")->click();
+
+    QStringList added;
+    for (const auto& policy : window.Config().policies) {
+        added << QStringLiteral("%1/%2 WAN %3")
+                     .arg(QString::fromStdString(TextConvert::AddrToDotted(policy->dstAddr)),
+                          QString::fromStdString(TextConvert::AddrToDotted(policy->dstMask)))
+                     .arg(policy->wan);
+    }
+    QCOMPARE(added, destinations);
+    QVERIFY(Control<QLabel>(window, "statusLine")->text().startsWith(status));
+    QCOMPARE(entries.size(), size_t(4));
+}
+
 void TestCMainDlg::quickSetOverflowIsRefused()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
@@ -780,9 +902,6 @@ void TestCMainDlg::loadChecksTheFileFirst_data()
         twenty << QStringLiteral("Line %1: the protocol is not 0 to 9").arg(i);
     twenty << "... more lines: 3" << "" << "Load anyway?";
     QTest::newRow("the first 20 flagged lines, the rest counted") << manyBad << false << twenty << false << QString();
-    QTest::newRow("snapshot: refused, Restore named")
-        << QByteArray("3,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n") << true << QStringList{} << false
-        << "Main_Snapshot";
 }
 
 // Load reads and checks the file before the table changes; the answer to the
@@ -819,6 +938,149 @@ void TestCMainDlg::loadChecksTheFileFirst()
             QCOMPARE(window.Config().PolicyAt(mode == 0 ? 1 : 2)->protocol, 6);
         }
     }
+}
+
+void TestCMainDlg::saveThenLoadAllSendsNothing_data()
+{
+    QTest::addColumn<IndexList>("indices");
+    QTest::addColumn<bool>("keepIndices");  // the answer to the question about gaps
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("fields");        // per line of the file saved
+    QTest::addColumn<int>("pending");       // writes and deletions after Load all
+
+    const IndexList demo{1, 2, 3, 4, 7, 8, 9, 14};
+    QTest::newRow("gaps, indices kept: nothing to send") << demo << true << true << 9 << 0;
+    QTest::newRow("gaps, eight fields chosen: renumbered") << demo << false << true << 8 << 6;
+    QTest::newRow("no gaps: eight fields, no question") << Range(1, 8) << true << false << 8 << 0;
+    QTest::newRow("first index above 1 is a gap") << Range(3, 5) << true << true << 9 << 0;
+}
+
+// Save, then Load all of the same file: the table Apply compares with the
+// router is the one it was, so nothing but the commit would be sent.
+void TestCMainDlg::saveThenLoadAllSendsNothing()
+{
+    QFETCH(IndexList, indices);
+    QFETCH(bool, keepIndices);
+    QFETCH(bool, asked);
+    QFETCH(int, fields);
+    QFETCH(int, pending);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("table.csv"));
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    FillNumbered(window, indices);
+    window.ShowPage(0);
+    answerYes = keepIndices;
+    FileDialog::SetNextFileName(path);
+    Button(window, "saveButton")->click();
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY(questions.front().contains(QStringLiteral("gaps")));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.front().count(',') + 1, fields);
+    file.close();
+
+    LoadThroughDialog(window, path, 0, 1);
+    QCOMPARE(messages, QStringList{});
+    const ApplyPlan plan = ApplyPlan::Build(window.Config());
+    QCOMPARE(int(plan.Count(ApplyPlan::Write) + plan.Count(ApplyPlan::Delete)), pending);
+    QCOMPARE(window.isWindowModified(), pending > 0);
+    if (pending == 0)
+        QCOMPARE(UsedIndices(window), indices);
+}
+
+void TestCMainDlg::indexedFileLoadsWholeOrNot_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("message");  // lines; empty: loaded
+    QTest::addColumn<IndexList>("used");
+
+    const QByteArray line7 = "7,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n";
+    const QByteArray line2 = "2,8,0.0.0.0,0.0.0.0,0,0,2,10.2.0.0,255.255.0.0\r\n";
+    QTest::newRow("loads at its own indices, in any order") << line7 + line2 << 0 << QStringList{} << IndexList{2, 7};
+    QTest::newRow("insert: refused, the table unchanged")
+        << line7 << 1
+        << QStringList{"This file keeps each policy's index (nine fields, index first), so it loads only with \"Load "
+                       "all\", at its own indices. It was not loaded; the policy table is unchanged."}
+        << Range(1, 5);
+    QTest::newRow("flagged lines: named, nothing loaded")
+        << line7 + "0,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n" + line7
+               + "9,6,0.0.0.0,0.0.0.0,0,0,7,10.1.0.0,255.255.0.0\r\n"
+        << 0
+        << QStringList{"Lines of this file that do not read as policies: 3",
+                       "Line 2: the index is not a whole number from 1 to 2147483647",
+                       "Line 3: the index repeats the one of line 1", "Line 4: the WAN is not 1 to 4", "",
+                       "A file that keeps the indices loads only whole: it was not loaded, and the policy table is "
+                       "unchanged."}
+        << Range(1, 5);
+}
+
+void TestCMainDlg::indexedFileLoadsWholeOrNot()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, mode);
+    QFETCH(QStringList, message);
+    QFETCH(IndexList, used);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    WriteFile(path, content);
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, Range(1, 5));
+    window.ShowPage(0);
+    LoadThroughDialog(window, path, mode, 2);
+
+    QCOMPARE(questions, QStringList{});
+    QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{message.join(QLatin1Char('\n'))});
+    QCOMPARE(UsedIndices(window), used);
+    QCOMPARE(window.isWindowModified(), message.isEmpty());
+}
+
+void TestCMainDlg::unsendablePoliciesStayInView_data()
+{
+    QTest::addColumn<bool>("applied");  // the sendable change has reached the router
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("before Apply")
+        << false << QStringList{"1", "2 !", "3 *"}
+        << "1 policies to write, 0 to delete; not applied yet Policies that cannot be sent (marked !): 1";
+    QTest::newRow("after Apply: the unsendable one still differs")
+        << true << QStringList{"1", "2 !", "3"} << "Policies that cannot be sent (marked !): 1";
+}
+
+// A policy loaded with a field the router cannot take is never sent; it keeps
+// its mark, the title's and the status line's count, and closing asks first.
+void TestCMainDlg::unsendablePoliciesStayInView()
+{
+    QFETCH(bool, applied);
+    QFETCH(QStringList, marks);
+    QFETCH(QString, status);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    WriteFile(path, "0,0.0.0.0,0.0.0.0,0,0,1,10.0.0.0,255.0.0.0\r\n"
+                    "0,0.0.0.0,0.0.0.0,0,70000,1,10.0.0.0,255.0.0.0\r\n"
+                    "0,0.0.0.0,0.0.0.0,0,0,3,10.0.0.0,255.0.0.0\r\n");
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    Fill(window, Range(1, 3));
+    answerYes = true;
+    LoadThroughDialog(window, path, 0, 1);
+    if (applied)
+        window.Config().routerCopy.SetHeld(*window.Config().PolicyAt(3));
+    window.ShowPage(0);
+
+    QCOMPARE((QStringList{Cell(window, 0, 0), Cell(window, 1, 0), Cell(window, 2, 0)}), marks);
+    QCOMPARE(Control<QLabel>(window, "statusLine")->text(), status);
+    QVERIFY(window.isWindowModified());
+    questions.clear();
+    answerYes = false;
+    window.reject();
+    QCOMPARE(questions.size(), 1);
 }
 
 void TestCMainDlg::quickSetRemovesUnlistedAndWarns_data()
@@ -1119,7 +1381,8 @@ void TestCMainDlg::mnemonicsAreUnique()
         texts << button->text();
     for (const QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         // Texts that report, not labels of a field.
-        if (label->objectName() == QLatin1String("statusLine") || label->objectName() == QLatin1String("filterCount"))
+        if (label->objectName() == QLatin1String("statusLine") || label->objectName() == QLatin1String("filterCount")
+            || label->objectName() == QLatin1String("providerFileLabel"))
             continue;
         QVERIFY2(label->buddy(), qPrintable(label->objectName()));
         texts << label->text();
@@ -1131,7 +1394,7 @@ void TestCMainDlg::mnemonicsAreUnique()
         QVERIFY2(!owners.contains(letter), qPrintable(text + QLatin1String(" and ") + owners.value(letter)));
         owners.insert(letter, text);
     }
-    QCOMPARE(owners.size(), 22);
+    QCOMPARE(owners.size(), 24);
     if (language != LanguageTable::English)
         QCOMPARE(Button(window, "applyButton")->text(), LanguageTable::Global().GetUiText("Btn_Apply") + "(&A)");
 }

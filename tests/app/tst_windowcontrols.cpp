@@ -129,7 +129,7 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames()
             unnamed << control->objectName();
     }
     QCOMPARE(unnamed, QStringList());
-    QCOMPARE(controls, 24);
+    QCOMPARE(controls, 26);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("filterField")))
                  ->text(QAccessible::Name), filterName);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("pageSizeList")))

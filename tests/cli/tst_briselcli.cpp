@@ -547,6 +547,12 @@ void TestBriselCli::diffAndDryRunSendNothing_data()
         << QByteArray("1,198.51.100.0,255.255.255.0\n2,203.0.113.0,255.255.255.0\n")
         << QStringList{WriteCommand("5,8,192.168.1.0,255.255.255.0,0,0,2,198.51.100.0,255.255.255.0"),
                        WriteCommand("6,8,192.168.1.0,255.255.255.0,0,0,4,203.0.113.0,255.255.255.0"), kCommit};
+    // The two halves of the TeleCom network become one policy.
+    QTest::newRow("quickset --dry-run --merge")
+        << QStringList{"quickset", "--dry-run", "--merge", "%FILE", "--cnc-wan", "2", "--telecom-wan", "4"}
+        << QByteArray("1,198.51.100.0,255.255.255.0\n2,203.0.113.0,255.255.255.128\n2,203.0.113.128/25\n")
+        << QStringList{WriteCommand("5,8,192.168.1.0,255.255.255.0,0,0,2,198.51.100.0,255.255.255.0"),
+                       WriteCommand("6,8,192.168.1.0,255.255.255.0,0,0,4,203.0.113.0,255.255.255.0"), kCommit};
     // The CNC network of policy 5 is no longer listed: only it goes, not the
     // policies of another shape.
     QTest::newRow("quickset --dry-run --remove-unlisted")
@@ -838,12 +844,13 @@ void TestBriselCli::defaultsFromPrefixLists_data()
     QTest::addColumn<QByteArray>("telecom");
     QTest::addColumn<QByteArray>("defaults");
     QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QStringList>("options");
 
     QTest::newRow("clean lists, comments and blank lines")
         << QByteArray("# CNC, as published\r\n1.0.1.0/24\r\n\r\n  1.0.2.0/23  # two blocks\r\n")
         << QByteArray("203.0.113.0/24")
         << QByteArray("1,1.0.1.0,255.255.255.0\n1,1.0.2.0,255.255.254.0\n2,203.0.113.0,255.255.255.0\n")
-        << QStringList{};
+        << QStringList{} << QStringList{};
     QTest::newRow("bad lines skipped and counted")
         << QByteArray("1.0.1.0/24\n1.0.1.0\n1.0.1.0/33\n1.0.1.1/24\n01.0.1.0/24\nnot a network\n")
         << QByteArray("198.51.100.0/24\n198.51.100.0/2x\n0.0.0.0/0\n")
@@ -851,7 +858,16 @@ void TestBriselCli::defaultsFromPrefixLists_data()
         << QStringList{"cnc.txt: lines skipped: 5; line 2 (no length), line 3 (length above 32), "
                        "line 4 (host bits set), line 5 (not a.b.c.d/length), line 6 (not a.b.c.d/length)",
                        "telecom.txt: lines skipped: 1; line 2 (not a.b.c.d/length)",
-                       "telecom.txt:3: a /0 network sends every destination"};
+                       "telecom.txt:3: a /0 network sends every destination"}
+        << QStringList{};
+    QTest::newRow("merged: neighbours and nested blocks; a network of both providers stays with CNC")
+        << QByteArray("1.0.1.0/24\n1.0.0.0/24\n1.0.0.0/23\n10.0.0.0/8\n")
+        << QByteArray("1.0.1.0/24\n203.0.113.0/25\n203.0.113.128/25\n")
+        << QByteArray("1,1.0.0.0,255.255.254.0\n1,10.0.0.0,255.0.0.0\n2,203.0.113.0,255.255.255.0\n")
+        << QStringList{"cnc.txt and telecom.txt: networks merged: CNC 4 to 2, TeleCom 3 to 1",
+                       "cnc.txt and telecom.txt: networks listed for both providers: 1; 1.0.1.0/24 (TeleCom, kept "
+                       "with CNC)"}
+        << QStringList{"--merge"};
 }
 
 // The tool writes what the "defaults.csv" reader takes, and counts what it refuses.
@@ -861,6 +877,7 @@ void TestBriselCli::defaultsFromPrefixLists()
     QFETCH(QByteArray, telecom);
     QFETCH(QByteArray, defaults);
     QFETCH(QStringList, warnings);
+    QFETCH(QStringList, options);
 
     QTemporaryDir dir;
     QVERIFY(WriteFile(dir.filePath("cnc.txt"), cnc));
@@ -868,7 +885,7 @@ void TestBriselCli::defaultsFromPrefixLists()
     QProcess process;
     process.setProcessEnvironment(Environment());
     process.setWorkingDirectory(dir.path());
-    process.start(program, {"defaults", "--cnc", "cnc.txt", "--telecom", "telecom.txt"});
+    process.start(program, QStringList{"defaults"} + options + QStringList{"--cnc", "cnc.txt", "--telecom", "telecom.txt"});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), defaults);

@@ -5,7 +5,9 @@
 #include "lang/LanguageTable.h"
 #include "model/TextConvert.h"
 
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -43,7 +45,11 @@ ApplyReport SampleReport()
     unverified.index = 7;
     unverified.sent = Policy(7, 2);
     unverified.why = ApplyReport::Why::NotVerified;
-    report.rows = {differs, cut, unverified};
+    ApplyReport::Row notSent;
+    notSent.index = 9;
+    notSent.sent = Policy(9, 3);
+    notSent.why = ApplyReport::Why::NotSent;
+    report.rows = {differs, cut, unverified, notSent};
     return report;
 }
 
@@ -66,6 +72,8 @@ private slots:
     void rowsShowSentRouterAndWhy();
     void acceptOnlyWhereOffered_data();
     void acceptOnlyWhereOffered();
+    void reasonInViewWithoutScrolling_data();
+    void reasonInViewWithoutScrolling();
 };
 
 void TestApplyReportDlg::initTestCase()
@@ -85,6 +93,9 @@ void TestApplyReportDlg::rowsShowSentRouterAndWhy_data()
     QTest::newRow("not verified") << 2
                                   << QStringList{"7", "7,8,192.168.1.0,255.255.255.0,0,0,2,10.0.0.0,255.0.0.0",
                                                  "unknown", "not verified"};
+    QTest::newRow("never sent") << 3
+                                << QStringList{"9", "9,8,192.168.1.0,255.255.255.0,0,0,3,10.0.0.0,255.0.0.0",
+                                               "unknown", "not sent"};
 }
 
 void TestApplyReportDlg::rowsShowSentRouterAndWhy()
@@ -95,7 +106,7 @@ void TestApplyReportDlg::rowsShowSentRouterAndWhy()
     ApplyReportDlg dialog(SampleReport(), [](int32_t) { return true; });
     auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("reportTable"));
     QVERIFY(table);
-    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->rowCount(), 4);
     QCOMPARE(RowTexts(table, row), texts);
 }
 
@@ -106,10 +117,10 @@ void TestApplyReportDlg::acceptOnlyWhereOffered_data()
     QTest::addColumn<QList<int>>("asked"); // the indices the action was asked for
     QTest::addColumn<int>("rowsLeft");
 
-    QTest::newRow("acceptable row") << 0 << true << QList<int>{2} << 2;
-    QTest::newRow("action cannot take it") << 0 << false << QList<int>{2} << 3;
-    QTest::newRow("cut row") << 1 << true << QList<int>{} << 3;
-    QTest::newRow("not verified row") << 2 << true << QList<int>{} << 3;
+    QTest::newRow("acceptable row") << 0 << true << QList<int>{2} << 3;
+    QTest::newRow("action cannot take it") << 0 << false << QList<int>{2} << 4;
+    QTest::newRow("cut row") << 1 << true << QList<int>{} << 4;
+    QTest::newRow("not verified row") << 2 << true << QList<int>{} << 4;
 }
 
 void TestApplyReportDlg::acceptOnlyWhereOffered()
@@ -135,8 +146,50 @@ void TestApplyReportDlg::acceptOnlyWhereOffered()
     QCOMPARE(table->rowCount(), rowsLeft);
     QCOMPARE(dialog.acceptedCount(), takes && !asked.isEmpty() ? 1 : 0);
     // An accepted row is gone, and with it the offer.
-    if (rowsLeft == 2)
+    if (rowsLeft == 3)
         QVERIFY(!accept->isEnabled());
+}
+
+void TestApplyReportDlg::reasonInViewWithoutScrolling_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("screenWidth");  // of the screen the report opens on; 0: the test screen's own
+
+    QTest::newRow("English") << int(LanguageTable::English) << 0;
+    QTest::newRow("Traditional Chinese") << int(LanguageTable::TraditionalChinese) << 0;
+    QTest::newRow("English, narrow dialog") << int(LanguageTable::English) << 500;
+}
+
+// Long policy lines on both sides: the index and the reason keep their whole
+// width, the policy columns give way, and nothing scrolls sideways.
+void TestApplyReportDlg::reasonInViewWithoutScrolling()
+{
+    QFETCH(int, language);
+    QFETCH(int, screenWidth);
+
+    QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::Language(language)));
+    ApplyReport report = SampleReport();
+    for (ApplyReport::Row& row : report.rows) {
+        row.index = 2147483600 + row.index;
+        row.routerShows = Policy(row.index, 1);
+    }
+    ApplyReportDlg dialog(report, [](int32_t) { return true; });
+    if (screenWidth > 0)
+        dialog.resize(screenWidth, dialog.height());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("reportTable"));
+    QVERIFY(table);
+    QHeaderView* header = table->horizontalHeader();
+    const int viewport = table->viewport()->width();
+    QVERIFY(header->sectionViewportPosition(3) + header->sectionSize(3) <= viewport);
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    const QFontMetrics metrics = table->fontMetrics();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QVERIFY(header->sectionSize(0) >= metrics.horizontalAdvance(table->item(row, 0)->text()));
+        QVERIFY(header->sectionSize(3) >= metrics.horizontalAdvance(table->item(row, 3)->text()));
+    }
+    QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
 }
 
 QTEST_MAIN(TestApplyReportDlg)

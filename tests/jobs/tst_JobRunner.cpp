@@ -342,6 +342,11 @@ void TestJobRunner::readBackEndsWhereTheRouterDoes_data()
     QTest::newRow("cut after three commands") << QStringList{"--close-after", "3"} << false
                                               << int(JobApplyIncomplete) << QStringList{"5 cut", "2 cut", "7 cut"}
                                               << QStringList();
+    // Cut before the last write went out: the changes sent stay apart from
+    // the one never sent.
+    QTest::newRow("cut after two commands") << QStringList{"--close-after", "2"} << false
+                                            << int(JobApplyIncomplete)
+                                            << QStringList{"5 cut", "2 cut", "7 not sent"} << QStringList();
 }
 
 void TestJobRunner::readBackEndsWhereTheRouterDoes()

@@ -707,7 +707,7 @@ void TestRouterJobs::echoWrongTwiceEndsTheApply()
     QCOMPARE(config.deletedIndices, Indices{5});
     QCOMPARE(PendingIndices(config), (Indices{2, 7}));
     QCOMPARE(PlanCommands(config), SampleRouter::EditCommands());
-    QCOMPARE(ReportLines(report), (QStringList{"5 cut unknown", "2 cut unknown", "7 cut nothing"}));
+    QCOMPARE(ReportLines(report), (QStringList{"5 cut unknown", "2 cut unknown", "7 not sent nothing"}));
 }
 
 void TestRouterJobs::refusedCommitLeavesEveryChangePending_data()
@@ -1076,7 +1076,7 @@ void TestRouterJobs::readBackAfterTheCommit_data()
         << QStringList{"7 error reply nothing"};
     QTest::newRow("cut before the commit") << CloseAfter(3) << true << false << int(JobApplyIncomplete)
                                            << QStringList() << Indices{5} << Indices{2, 7}
-                                           << QStringList{"5 cut unknown", "2 cut unknown", "7 cut nothing"};
+                                           << QStringList{"5 cut unknown", "2 cut unknown", "7 not sent nothing"};
 }
 
 // The model after the read-back is what the router shows: the report lists

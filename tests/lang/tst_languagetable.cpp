@@ -198,6 +198,22 @@ const KeyTexts ExpectedTexts[] = {
     {"Win_MatchCount", "%d of %d policies", "符合 %d 條，共 %d 條 Policy", "符合 %d 条，共 %d 条 Policy"},
     {"Win_ClearFilter", "Clear the filter", "清除篩選", "清除筛选"},
     {"Login_PerCharacter", "Type one character at a time", "一次輸入一個字元", "一次输入一个字符"},
+    {"Ux_SaveGapsAsk", "The indices of this table have gaps. A policy file of eight fields numbers the policies 1, 2, 3 ... when it is loaded back. Save each policy with its index (nine fields, index first)? No saves the eight fields.", "此 Policy 表的序號不連續。八個欄位的 Policy 檔案在讀回時會把 Policy 重新編號為 1、2、3……。要連同序號一起儲存每條 Policy 嗎（九個欄位，序號在前）？選「否」則儲存八個欄位。", "此 Policy 表的序号不连续。八个字段的 Policy 文件在读回时会把 Policy 重新编号为 1、2、3……。要连同序号一起保存每条 Policy 吗（九个字段，序号在前）？选“否”则保存八个字段。"},
+    {"Ux_IndexedInsert", "This file keeps each policy's index (nine fields, index first), so it loads only with \"Load all\", at its own indices. It was not loaded; the policy table is unchanged.", "此檔案保留每條 Policy 的序號（九個欄位，序號在前），只能以「全部從檔讀取」依其序號讀取。檔案未讀取，Policy 表未變更。", "此文件保留每条 Policy 的序号（九个字段，序号在前），只能以“全部从文件读取”按其序号读取。文件未读取，Policy 表未变更。"},
+    {"Ux_IndexedNotLoaded", "A file that keeps the indices loads only whole: it was not loaded, and the policy table is unchanged.", "保留序號的檔案只能整份讀取：檔案未讀取，Policy 表未變更。", "保留序号的文件只能整份读取：文件未读取，Policy 表未变更。"},
+    {"Ux_BadIndex", "the index is not a whole number from 1 to 2147483647", "序號不是 1 到 2147483647 的整數", "序号不是 1 到 2147483647 的整数"},
+    {"Ux_RepeatedIndex", "the index repeats the one of line %d", "序號與第 %d 行重複", "序号与第 %d 行重复"},
+    {"Ux_IndexedFields", "fields found: %d, not 9", "欄位數：%d，應為 9", "字段数：%d，应为 9"},
+    {"Ux_CannotSend", "Policies that cannot be sent (marked !): %d", "無法送出的 Policy（標記為 !）：%d", "无法发送的 Policy（标记为 !）：%d"},
+    {"Ux_RptNotSent", "not sent", "未送出", "未发送"},
+    {"Ux_MergeBox", "Merge adjacent networks", "合併相鄰網路", "合并相邻网络"},
+    {"Ux_MergeNote", "Provider networks merged: %s.", "已合併供應商網路：%s。", "已合并运营商网络：%s。"},
+    {"Ux_MergeCount", "%s %d to %d", "%s 由 %d 條減為 %d 條", "%s 由 %d 条减为 %d 条"},
+    {"Ux_MergeBoth", "Networks listed for both providers, kept with the first: %d", "兩個供應商都列出的網路（歸第一個供應商）：%d", "两个运营商都列出的网络（归第一个运营商）：%d"},
+    {"Ux_ProviderFile", "Provider file: %s; CNC networks: %d, TeleCom networks: %d", "供應商網路檔案：%s；CNC 網路：%d 個，TeleCom 網路：%d 個", "运营商网络文件：%s；CNC 网络：%d 个，TeleCom 网络：%d 个"},
+    {"Ux_ProviderMissing", "Provider file: %s (cannot be read: Quick Set has no networks)", "供應商網路檔案：%s（無法讀取：「快速設定」沒有任何網路）", "运营商网络文件：%s（无法读取：“快速设置”没有任何网络）"},
+    {"Ux_ProviderChoose", "Browse...", "瀏覽...", "浏览..."},
+    {"Ux_ProviderReadFail", "The provider file %s cannot be read. Quick Set uses the networks it read before.", "無法讀取供應商網路檔案 %s。「快速設定」使用先前讀取的網路。", "无法读取运营商网络文件 %s。“快速设置”使用先前读取的网络。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
