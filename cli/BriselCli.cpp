@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +86,32 @@ QString LoadFailure(JobOutcome outcome, const QString& router, quint16 port)
     default:
         return QStringLiteral("the table could not be read; nothing was sent");
     }
+}
+
+size_t RowsWhy(const ApplyReport& report, ApplyReport::Why why)
+{
+    return size_t(std::count_if(report.rows.begin(), report.rows.end(),
+                                [why](const ApplyReport::Row& row) { return row.why == why; }));
+}
+
+// A stop after the commit ends only the read-back.
+QString ReadBackStopped(const ApplyReport& report)
+{
+    return QStringLiteral("committed; stopped during the read-back: changes not verified, kept pending: %1")
+        .arg(RowsWhy(report, ApplyReport::Why::NotVerified));
+}
+
+// A router that shows none of the confirmed changes did not keep the commit,
+// whatever it answered to it.
+QString ReadBackDiffers(const JobResult& applied)
+{
+    const size_t confirmed = applied.summary.written + applied.summary.deleted;
+    const size_t notKept =
+        RowsWhy(applied.report, ApplyReport::Why::Differs) + RowsWhy(applied.report, ApplyReport::Why::StillUsed);
+    if (confirmed > 0 && notKept == confirmed)
+        return QStringLiteral("the router kept none of the changes: the commit failed, whatever it answered; "
+                              "every change stays pending");
+    return QStringLiteral("committed, but the router does not show every change as sent");
 }
 
 QString SkipReason(CidrPrefix::Status status)
@@ -421,11 +448,12 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
     QStringList lines{QStringLiteral("Did not take (index, why, what was sent, what the router shows):")};
     lines += CliReport::UndoneLines(applied.report);
     output.Lines(lines);
+    report.insert("committed", applied.committed);
     const int code = cancelled ? int(ExitApplyIncomplete) : ExitFor(result);
-    QString error = cancelled ? QStringLiteral("the apply was cancelled before the router confirmed it")
-        : result == JobReadBackDiffers
-        ? QStringLiteral("committed, but the router does not show every change as sent")
-        : QStringLiteral("the apply did not complete");
+    QString error = cancelled && applied.committed ? ReadBackStopped(applied.report)
+        : cancelled                                ? QStringLiteral("the apply was cancelled before the router confirmed it")
+        : result == JobReadBackDiffers             ? ReadBackDiffers(applied)
+                                                   : QStringLiteral("the apply did not complete");
     if (code == ExitUnreachable || code == ExitLogin)
         error = LoadFailure(result, options.router, Port());
     return output.Finish(code, report, error);
@@ -452,6 +480,12 @@ void BriselCli::OnInterrupt()
     if (runningApply) {
         runningApply->RequestCancel();
         applyCancelled = true;
+        // After the commit only the read-back is left: it stops at once, and
+        // the run reports the commit as done and the rest as not verified.
+        if (runningApply->CommitConfirmed()) {
+            control.stopped = true;
+            return;
+        }
     } else {
         control.stopped = true;
     }

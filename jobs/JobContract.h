@@ -87,6 +87,9 @@ struct JobResult
     ApplySummary summary;
     // Apply: every change left undone, with why; empty when it all took.
     ApplyReport report;
+    // Apply: the router confirmed the commit. A stop after it ends only the
+    // read-back; what it did not read is reported as not verified.
+    bool committed = false;
     // Why the snapshot could not be saved (JobSnapshotFailed), or the lock
     // file that could not be created or is held (JobLockFailed, JobRouterLocked).
     QString failureDetail;

@@ -130,46 +130,96 @@ JobResult JobRunner::RunRouterJob()
 // again and sends what is still needed.
 JobOutcome JobRunner::RunLocked()
 {
+    applied = ApplyOutcome();
+    readBackDue = false;
     bool lineAbandoned = false;
-    const JobOutcome outcome = RunSession(lineAbandoned);
-    if (!lineAbandoned || cancelled)
-        return outcome;
-    return RunSession(lineAbandoned);
+    JobOutcome outcome = RunSession(lineAbandoned);
+    if (lineAbandoned && !cancelled)
+        outcome = RunSession(lineAbandoned);
+    return readBackDue ? ReadBackOnNewConnection(outcome) : outcome;
 }
 
-// One connection: its destructor closes it on every path.
+// Creates the connection, connects and logs in. The connection closes when
+// the returned value goes, on every path.
+JobRunner::OpenSession JobRunner::Open(bool showLogin)
+{
+    OpenSession opened;
+    opened.connection = connect();
+    if (!opened.connection || !opened.connection->Create()) {
+        opened.outcome = JobNoSocket;
+        return opened;
+    }
+    if (showLogin)
+        meter.SetStatus(UiText("Login"));
+    if (!opened.connection->ConnectTo(request->address, request->port, timing.connectMs)) {
+        opened.outcome = JobConnectFailed;
+        return opened;
+    }
+    opened.connection->PauseWithMessages(timing.afterConnectMs);
+
+    opened.session = std::make_unique<TelnetSession>(*opened.connection, timing);
+    const int login =
+        opened.session->Login(request->password.toLocal8Bit(), request->user.toLocal8Bit(), timing.loginMs);
+    if (login == TelnetSession::LoginRefused)
+        opened.outcome = JobLoginRefused;
+    else if (login != TelnetSession::LoginOk)
+        opened.outcome = JobLoginFailed;
+    else if (request->typeAhead && !EchoFailedRouters().contains(request->address))
+        opened.session->SetTyping(TelnetSession::Typing::TypeAhead);
+    return opened;
+}
+
+// One connection, closed on every path.
 JobOutcome JobRunner::RunSession(bool& lineAbandoned)
 {
     lineAbandoned = false;
-    const std::unique_ptr<RouterConnection> connection = connect();
-    if (!connection || !connection->Create())
-        return JobNoSocket;
-    meter.SetStatus(UiText("Login"));
-    if (!connection->ConnectTo(request->address, request->port, timing.connectMs))
-        return JobConnectFailed;
-    connection->PauseWithMessages(timing.afterConnectMs);
-
-    TelnetSession session(*connection, timing);
-    const int login =
-        session.Login(request->password.toLocal8Bit(), request->user.toLocal8Bit(), timing.loginMs);
-    if (login == TelnetSession::LoginRefused)
-        return JobLoginRefused;
-    if (login != TelnetSession::LoginOk)
-        return JobLoginFailed;
-    if (request->typeAhead && !EchoFailedRouters().contains(request->address))
-        session.SetTyping(TelnetSession::Typing::TypeAhead);
+    OpenSession opened = Open(true);
+    if (opened.outcome != JobOk)
+        return opened.outcome;
+    RouterConnection& connection = *opened.connection;
+    TelnetSession& session = *opened.session;
 
     meter.Show();
     meter.Reset();
     meter.SetRange(100, RangeForm::Bits32);
 
-    const JobOutcome outcome = request->kind == JobKind::Load ? LoadConfiguration(*connection, session)
-                                                              : ApplyChanges(*connection, session);
+    const JobOutcome outcome = request->kind == JobKind::Load ? LoadConfiguration(connection, session)
+                                                              : ApplyChanges(connection, session);
     if (session.EchoCheckFailed())
         EchoFailedRouters().insert(request->address);
     lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased;
-    connection->Close();
+    connection.Close();
     return outcome;
+}
+
+// The read-back logs in anew once the apply's connection has ended, so it
+// sees what the router kept: a router whose commit failed, whatever it
+// answered, drops the changes with that connection, and they show here as
+// not taken and stay pending. The price is one more login. A stop, or a
+// connection or login that fails, leaves what was not read as not verified;
+// the commit itself stays done.
+JobOutcome JobRunner::ReadBackOnNewConnection(JobOutcome settled)
+{
+    readBackDue = false;
+    ApplySettlement::Findings findings;
+    const OpenSession opened = cancelRequested ? OpenSession{nullptr, nullptr, JobCancelled} : Open(false);
+    if (opened.outcome == JobOk) {
+        RouterConnection& connection = *opened.connection;
+        const auto stop = [this, &connection] { return connection.ConnectionLost() || cancelRequested; };
+        findings = ApplyReadBack::Verify(*opened.session, config, applied, stop,
+                                         [this](int64_t read, int64_t reads) { CountCommand(read, reads); });
+        if (opened.session->EchoCheckFailed())
+            EchoFailedRouters().insert(request->address);
+        connection.Close();
+    } else {
+        findings = ApplySettlement::SettleReadBack(config, applied, ApplySettlement::ReadBack());
+    }
+    if (!cancelRequested)
+        meter.MoveTo(meter.Range());
+    if (settled == JobOk && !findings.empty())
+        settled = JobReadBackDiffers;
+    result.report = ApplySettlement::BuildReport(config, applied, findings, true);
+    return settled;
 }
 
 void JobRunner::ForgetEchoFailures()
@@ -383,28 +433,26 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
         meter.SetStatus("Commit ...");
         outcome.committed = send(*step);
     }
-    if (!stopped && !connection.ConnectionLost() && !cancelRequested)
+    const bool verify = request->readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
+    if (!stopped && !connection.ConnectionLost() && !cancelRequested && !verify)
         meter.MoveTo(meter.Range());
-    JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
+    const JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
+    result.committed = outcome.committed;
     if (outcome.committed) {
         result.summary.written = outcome.written.size();
         result.summary.deleted = outcome.deleted.size();
     }
+    applied = std::move(outcome);
 
     // Read back only what a confirmed commit made permanent, and only when
-    // the apply changed something: an apply that sent only the commit reads nothing.
-    ApplySettlement::Findings findings;
-    const bool verify = request->readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
+    // the apply changed something: an apply that sent only the commit reads
+    // nothing. The read-back runs once this connection has ended.
     if (verify) {
-        const auto stop = [this, &connection] { return connection.ConnectionLost() || cancelRequested; };
-        findings = ApplyReadBack::Verify(session, config, outcome, stop,
-                                         [this](int64_t read, int64_t reads) { CountCommand(read, reads); });
-        if (settled == JobOk && !findings.empty())
-            settled = JobReadBackDiffers;
+        readBackDue = true;
+        return settled;
     }
-    result.report = ApplySettlement::BuildReport(config, outcome, findings, verify);
-
-    cancelled = cancelRequested && !outcome.committed;
+    result.report = ApplySettlement::BuildReport(config, applied, {}, false);
+    cancelled = cancelRequested && !applied.committed;
     return cancelled ? JobCancelled : settled;
 }
 

@@ -47,6 +47,10 @@ public:
     // event loop the job's waits run in (a Cancel button), or before Run.
     void RequestCancel() { cancelRequested = true; }
 
+    // True once the router confirmed the commit of the apply being run: from
+    // then on a stop ends only the read-back.
+    bool CommitConfirmed() const { return applied.committed; }
+
     // Routers whose echo check failed are typed to per character for the rest
     // of the process; this forgets them (a new run, a test).
     static void ForgetEchoFailures();
@@ -55,9 +59,19 @@ private:
     // How one apply command ended.
     enum class Sent { Confirmed, Refused, Unanswered, LineAbandoned };
 
+    // A connection that is logged in, or why there is none (outcome).
+    struct OpenSession
+    {
+        std::unique_ptr<RouterConnection> connection;
+        std::unique_ptr<TelnetSession> session;
+        JobOutcome outcome = JobOk;
+    };
+
     JobResult RunRouterJob();
     JobOutcome RunLocked();
     JobOutcome RunSession(bool& lineAbandoned);
+    OpenSession Open(bool showLogin);
+    JobOutcome ReadBackOnNewConnection(JobOutcome settled);
     JobOutcome LoadConfiguration(RouterConnection& connection, TelnetSession& session);
     JobOutcome CheckRouterTable(RouterConnection& connection, TelnetSession& session);
     bool RereadPolicy(TelnetSession& session, int32_t index);
@@ -79,4 +93,8 @@ private:
     ProgressMeter meter;
     bool cancelRequested = false;
     bool cancelled = false;
+    // What the apply's connection confirmed, and whether it is still to be
+    // read back on a connection of its own.
+    ApplyOutcome applied;
+    bool readBackDue = false;
 };

@@ -635,34 +635,49 @@ void TestBriselCli::exitCodes()
 void TestBriselCli::applyReadsBackAndReports_data()
 {
     QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("simulator");
     QTest::addColumn<bool>("blockSnapshots");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("afterCommit");
     QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
 
     // The router holds 1 and 2; the file adds 3 and 4, and the router drops
     // the write to 3. Read-back lists it and ends with exit code 5.
     const QStringList ignore3{"--ignore-writes", "3"};
-    QTest::newRow("a write the router drops") << QStringList() << false << 5
+    QTest::newRow("a write the router drops") << QStringList() << ignore3 << false << 5
                                               << QStringList{"network policy -used", "network policy -s 4"}
-                                              << "3  differs  sent: 3,8,192.168.1.0";
-    QTest::newRow("--no-verify reads nothing back") << QStringList{"--no-verify"} << false << 0 << QStringList()
-                                                    << "Applied: 0 deleted, 2 written";
-    QTest::newRow("snapshot folder cannot be written") << QStringList() << true << 7 << QStringList() << "";
+                                              << "3  differs  sent: 3,8,192.168.1.0"
+                                              << "does not show every change as sent";
+    QTest::newRow("--no-verify reads nothing back") << QStringList{"--no-verify"} << ignore3 << false << 0
+                                                    << QStringList() << "Applied: 0 deleted, 2 written" << "";
+    QTest::newRow("snapshot folder cannot be written") << QStringList() << ignore3 << true << 7 << QStringList()
+                                                       << "" << "cannot save the router's table";
+    // A commit that fails without "Error:" keeps nothing once the apply's
+    // connection ends: the read-back, logged in anew, sees neither write.
+    const QString noneKept = QStringLiteral("the router kept none of the changes");
+    QTest::newRow("commit fails with a warning") << QStringList() << QStringList{"--commit-fails-silently"} << false
+                                                 << 5 << QStringList{"network policy -used"} << "4  differs  sent: 4,"
+                                                 << noneKept;
+    QTest::newRow("commit fails with no answer") << QStringList() << QStringList{"--commit-fails-silently="} << false
+                                                 << 5 << QStringList{"network policy -used"} << "3  differs  sent: 3,"
+                                                 << noneKept;
 }
 
 void TestBriselCli::applyReadsBackAndReports()
 {
     QFETCH(QStringList, options);
+    QFETCH(QStringList, simulator);
     QFETCH(bool, blockSnapshots);
     QFETCH(int, code);
     QFETCH(QStringList, afterCommit);
     QFETCH(QString, output);
+    QFETCH(QString, error);
 
     QTemporaryDir dir;
     const QString file = dir.filePath("four.csv");
     QVERIFY(WriteFile(file, WithLineEnds({kA, kB, kC, kD})));
-    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB)}, {"--ignore-writes", "3"});
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB)}, simulator);
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     QProcessEnvironment env = Environment();
     if (blockSnapshots) {
@@ -676,13 +691,19 @@ void TestBriselCli::applyReadsBackAndReports()
     QCOMPARE(result.exitCode, code);
 
     const QStringList log = sim->logLines();
+    QVERIFY2(result.err.contains(error.toUtf8()), result.err.constData());
     if (blockSnapshots) {
-        QVERIFY2(result.err.contains("cannot save the router's table"), result.err.constData());
         QCOMPARE(Changes(log), QStringList{});
         return;
     }
     QVERIFY2(result.out.contains(output.toUtf8()), result.out.constData());
     QCOMPARE(log.mid(log.indexOf(kCommit) + 1), afterCommit);
+    if (code == 0)
+        return;
+    // What did not take is still to send: the next plan is exactly the writes reported.
+    const CliResult diff = Run(*sim, {"diff", file});
+    QCOMPARE(diff.exitCode, 1);
+    QCOMPARE(Lines(diff.out).size(), result.out.count("  differs  "));
 }
 
 void TestBriselCli::interruptCommitsNothing_data()

@@ -778,6 +778,19 @@ void TestRouterJobs::readBackAfterTheCommit_data()
     QTest::newRow("reads time out") << timesOut << true << false << int(JobReadBackDiffers) << reads
                                     << Indices{} << Indices{2, 7}
                                     << QStringList{"2 not verified unknown", "7 not verified unknown"};
+    // The commit is answered without "Error:" but fails: the router drops the
+    // changes when the apply's connection ends, and the read-back, on a
+    // connection of its own, finds the table of before.
+    for (const QByteArray& answer : {ScriptedCli::kSilentCommitFailure, QByteArray()}) {
+        const CliSetup fails = [edited, answer](ScriptedCli& cli) {
+            cli.ServeTableAfterCommit(edited);
+            cli.FailCommitSilently(answer);
+        };
+        QTest::newRow(answer.isEmpty() ? "commit fails with no answer" : "commit fails with a warning")
+            << fails << true << false << int(JobReadBackDiffers)
+            << QStringList{kCheck, "network policy -s 2", "network policy -s 5"} << Indices{5} << Indices{2, 7}
+            << QStringList{"5 still used held", "2 differs held", "7 differs nothing"};
+    }
     QTest::newRow("read-back off") << after({}) << false << false << int(JobOk) << QStringList() << Indices{}
                                    << Indices{} << QStringList();
     // An error reply and a cut are reported, and never read back.
@@ -817,6 +830,8 @@ void TestRouterJobs::readBackAfterTheCommit()
 
     const int sent = cli.commands.indexOf("network policy -commit") + 1;
     QCOMPARE(cli.commands.mid(sent > 0 ? sent : cli.commands.size()), readBackCommands);
+    // The read-back logs in again once the apply's connection has ended.
+    QCOMPARE(cli.connections, readBackCommands.isEmpty() ? 1 : 2);
     QCOMPARE(config.deletedIndices, deleted);
     QCOMPARE(Changed(config), changed);
     QCOMPARE(ReportLines(report), reportLines);
