@@ -15,6 +15,7 @@
 #include "model/PolicyCsv.h"
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
+#include "model/TableReadCheck.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -86,6 +87,21 @@ QString LoadFailure(JobOutcome outcome, const QString& router, quint16 port)
     default:
         return QStringLiteral("the table could not be read; nothing was sent");
     }
+}
+
+// The table a run could not read whole: apply, show and export refuse it alike.
+QString UnreadTableError(const QString& problem, const QString& consequence)
+{
+    return QStringLiteral("the router's table cannot be read whole: %1; %2").arg(problem, consequence);
+}
+
+// The policies the router shows in a form Brisel cannot read, as the core names them.
+QStringList UnreadableLines(const RouterConfig& config)
+{
+    QStringList lines;
+    for (const std::string& line : TableReadCheck::Unreadable(config.routerCopy))
+        lines << QString::fromStdString(line);
+    return lines;
 }
 
 size_t RowsWhy(const ApplyReport& report, ApplyReport::Why why)
@@ -182,11 +198,15 @@ int BriselCli::RunShow()
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (const int code = ReadRouter(config))
         return code;
+    if (const QString problem = QString::fromStdString(TableReadCheck::Incomplete(config.routerCopy)); !problem.isEmpty())
+        return output.Finish(ExitRefused, {}, UnreadTableError(problem, QStringLiteral("nothing was sent")));
+    const QStringList unreadable = UnreadableLines(config);
     output.Lines(CliReport::IdentityText(config, options.router) + QStringList{QString()}
                  + CliReport::TableText(config));
     return output.Finish(ExitDone, {{"router", options.router},
                                     {"identity", CliReport::Identity(config)},
-                                    {"policies", CliReport::Policies(config)}});
+                                    {"policies", CliReport::Policies(config)},
+                                    {"unreadable", QJsonArray::fromStringList(unreadable)}});
 }
 
 int BriselCli::RunExport()
@@ -199,6 +219,18 @@ int BriselCli::RunExport()
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (const int code = ReadRouter(config))
         return code;
+    // A backup holds the whole table or nothing: a policy that could not be
+    // read would come back as another one, or not at all.
+    const QString noFile = QStringLiteral("no file was written");
+    if (const QString problem = QString::fromStdString(TableReadCheck::Incomplete(config.routerCopy)); !problem.isEmpty())
+        return output.Finish(ExitRefused, {}, UnreadTableError(problem, noFile));
+    if (const QStringList unreadable = UnreadableLines(config); !unreadable.isEmpty()) {
+        return output.Finish(ExitRefused, {{"unreadable", QJsonArray::fromStringList(unreadable)}},
+                             UnreadTableError(QStringLiteral("the router shows policies in a form Brisel cannot "
+                                                             "read, which a backup cannot hold: %1")
+                                                  .arg(unreadable.join(QStringLiteral("; "))),
+                                              noFile));
+    }
 
     const bool gaps = HasGaps(config);
     if (gaps && !options.indexed) {
@@ -437,6 +469,9 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
                                 : result == JobSnapshotFailed    ? "snapshot"
                                 : result == JobReadBackDiffers   ? "differs"
                                                                  : "incomplete");
+    if (result == JobStaleTable && !applied.failureDetail.isEmpty())
+        return output.Finish(ExitFor(result), report,
+                             UnreadTableError(applied.failureDetail, QStringLiteral("nothing was sent")));
     if (result == JobStaleTable)
         return output.Finish(ExitFor(result), report,
                              QStringLiteral("the router's table changed since it was read; nothing was sent"));

@@ -110,6 +110,10 @@ QStringList CliReport::TableText(const RouterConfig& config)
                           .arg("WAN", -3)
                           .arg("Destination")};
     for (const auto& record : config.policies) {
+        if (const std::string* unreadable = config.routerCopy.UnreadablePart(record->index)) {
+            lines << QStringLiteral("%1 cannot be read: %2").arg(record->index, -10).arg(Text(*unreadable));
+            continue;
+        }
         const QString source = Dotted(record->srcAddr) + '/' + Dotted(record->srcMask);
         const QString destination = Dotted(record->dstAddr) + '/' + Dotted(record->dstMask);
         const QString ports = QStringLiteral("%1-%2").arg(record->portStart).arg(record->portEnd);

@@ -7,6 +7,7 @@
 #include "lang/UiText.h"
 #include "model/PlanReview.h"
 #include "model/RouterConfig.h"
+#include "model/TableReadCheck.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -232,7 +233,24 @@ void CLoadCfgDlg::ReportResult()
     const Report report = ReportFor(lastResult.outcome, request.address, request.port, lastResult.failureDetail);
     if (!report.text.isEmpty())
         MessageDialog::Show(this, report.text, report.icon);
+    if (IsLoad() && config)
+        TellUnreadablePolicies();
     EndJob();
+}
+
+// Policies the router shows in a form Brisel cannot read stay on the router
+// as they are unless the user deletes or changes them; the user is told which.
+void CLoadCfgDlg::TellUnreadablePolicies()
+{
+    QStringList lines;
+    for (const std::string& line : TableReadCheck::Unreadable(config->routerCopy))
+        lines << QString::fromStdString(line);
+    if (lines.isEmpty())
+        return;
+    MessageDialog::Show(this,
+                        UiText::Fill(LanguageTable::Global().GetUiText("J2_UnreadablePolicies"),
+                                     {lines.join(QStringLiteral("; "))}),
+                        MessageDialog::Information);
 }
 
 void CLoadCfgDlg::SetVisible(bool visible)

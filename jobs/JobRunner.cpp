@@ -20,6 +20,7 @@
 #include "model/RouterCommands.h"
 #include "model/RouterConfig.h"
 #include "model/RouterInfoParser.h"
+#include "model/TableReadCheck.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -300,8 +301,7 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
             if (PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), stored) == 0)
                 meter.Advance();
             meter.Advance(3 * defaults);
-            if (PolicyListParser::ShowsWholePolicy(RouterReads::Text(reply)))
-                config.routerCopy.SetHeld(stored);
+            KeepRouterPolicy(stored, RouterReads::Text(reply));
         }
     }
 
@@ -325,7 +325,11 @@ JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessi
         return JobApplyIncomplete;
     std::vector<int32_t> used;
     RouterCopy& copy = config.routerCopy;
-    if (!PolicyListParser::ReadUsedList(RouterReads::Text(reply), used) || !copy.FitsUsedList(used))
+    if (!PolicyListParser::ReadUsedList(RouterReads::Text(reply), used) || !copy.ListKnown()) {
+        result.failureDetail = QString::fromStdString(TableReadCheck::UsedListUnreadable());
+        return JobStaleTable;
+    }
+    if (!copy.FitsUsedList(used))
         return JobStaleTable;
     copy.SettleUnknownAbsent(used);
     for (const int32_t index : copy.UnknownIndices()) {
@@ -334,7 +338,10 @@ JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessi
         if (!RereadPolicy(session, index)) {
             const bool lost = connection.ConnectionLost()
                 || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
-            return lost ? JobApplyIncomplete : JobStaleTable;
+            if (lost)
+                return JobApplyIncomplete;
+            result.failureDetail = QString::fromStdString(TableReadCheck::NotShown({index}));
+            return JobStaleTable;
         }
     }
     return JobOk;
@@ -348,16 +355,35 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
     QByteArray reply;
     if (!RouterReads::Run(session, reply, RouterCommands::ShowPolicy(index)))
         return false;
-    if (!PolicyListParser::ShowsWholePolicy(RouterReads::Text(reply)))
-        return false;
     PolicyRecord read;
     read.index = index;
     PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), read);
-    config.routerCopy.SetHeld(read);
+    const RouterCopy::State kept = KeepRouterPolicy(read, RouterReads::Text(reply));
+    if (kept != RouterCopy::State::Held)
+        return kept == RouterCopy::State::Unreadable;
     PolicyRecord* entry = config.PolicyAt(index);
     if (entry && !entry->changed && !PolicyDifference::Sendable(*entry))
         entry->CopyFrom(read);
     return true;
+}
+
+// Puts a policy the router showed into its copy: held when it was shown
+// whole; unreadable when every field was shown but one holds a value Brisel
+// cannot read (a protocol outside the ten it knows, an address that is not
+// one). A reply that lacks a field leaves the index unknown: the read failed.
+// Returns the state the index now has.
+RouterCopy::State JobRunner::KeepRouterPolicy(const PolicyRecord& read, std::string_view reply)
+{
+    bool everyLabel = false;
+    const std::string unreadable = PolicyListParser::UnreadablePart(reply, everyLabel);
+    if (unreadable.empty()) {
+        config.routerCopy.SetHeld(read);
+        return RouterCopy::State::Held;
+    }
+    if (!everyLabel)
+        return RouterCopy::State::Unknown;
+    config.routerCopy.SetUnreadable(read, unreadable);
+    return RouterCopy::State::Unreadable;
 }
 
 // Checks the router's table, then types the apply plan: its deletions, then

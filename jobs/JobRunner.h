@@ -5,6 +5,7 @@
 #include "jobs/ProgressMeter.h"
 #include "jobs/SnapshotStore.h"
 #include "model/ApplyOutcome.h"
+#include "model/RouterCopy.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class JobProgress;
@@ -75,6 +77,7 @@ private:
     JobOutcome LoadConfiguration(RouterConnection& connection, TelnetSession& session);
     JobOutcome CheckRouterTable(RouterConnection& connection, TelnetSession& session);
     bool RereadPolicy(TelnetSession& session, int32_t index);
+    RouterCopy::State KeepRouterPolicy(const PolicyRecord& read, std::string_view reply);
     JobOutcome ApplyChanges(RouterConnection& connection, TelnetSession& session);
     Sent RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
     void CountCommand(int64_t done, int64_t total);

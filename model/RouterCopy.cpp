@@ -14,6 +14,7 @@ void RouterCopy::SetHeld(const PolicyRecord& record)
     entry.state = State::Held;
     entry.policy = record;
     entry.policy.changed = 0;
+    entry.unreadable.clear();
 }
 
 void RouterCopy::SetUnknown(int32_t index)
@@ -21,6 +22,16 @@ void RouterCopy::SetUnknown(int32_t index)
     Entry& entry = entries[index];
     entry.state = State::Unknown;
     entry.policy = PolicyRecord();
+    entry.unreadable.clear();
+}
+
+void RouterCopy::SetUnreadable(const PolicyRecord& asRead, const std::string& shown)
+{
+    Entry& entry = entries[asRead.index];
+    entry.state = State::Unreadable;
+    entry.policy = asRead;
+    entry.policy.changed = 0;
+    entry.unreadable = shown;
 }
 
 void RouterCopy::SetNotHeld(int32_t index)
@@ -59,6 +70,28 @@ std::vector<int32_t> RouterCopy::UnknownIndices() const
     return indices;
 }
 
+std::vector<int32_t> RouterCopy::UnreadableIndices() const
+{
+    std::vector<int32_t> indices;
+    for (const auto& [index, entry] : entries) {
+        if (entry.state == State::Unreadable)
+            indices.push_back(index);
+    }
+    return indices;
+}
+
+const std::string* RouterCopy::UnreadablePart(int32_t index) const
+{
+    const auto it = entries.find(index);
+    return it != entries.end() && it->second.state == State::Unreadable ? &it->second.unreadable : nullptr;
+}
+
+const PolicyRecord* RouterCopy::UnreadableAsRead(int32_t index) const
+{
+    const auto it = entries.find(index);
+    return it != entries.end() && it->second.state == State::Unreadable ? &it->second.policy : nullptr;
+}
+
 std::vector<PolicyRecord> RouterCopy::HeldPolicies() const
 {
     std::vector<PolicyRecord> held;
@@ -79,7 +112,7 @@ bool RouterCopy::FitsUsedList(const std::vector<int32_t>& used) const
             return false;
     }
     for (const auto& [index, entry] : entries) {
-        if (entry.state == State::Held && !listed.contains(index))
+        if ((entry.state == State::Held || entry.state == State::Unreadable) && !listed.contains(index))
             return false;
     }
     return true;

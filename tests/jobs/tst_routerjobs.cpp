@@ -12,7 +12,9 @@
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
 #include "model/ApplySettlement.h"
+#include "model/RouterCommands.h"
 #include "model/RouterConfig.h"
+#include "model/TableReadCheck.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/PolicyBuilder.h"
 #include "tests/support/PolicyText.h"
@@ -130,6 +132,7 @@ std::vector<PolicyRecord> EditedTable()
 } // namespace
 
 Q_DECLARE_METATYPE(CliSetup)
+Q_DECLARE_METATYPE(std::function<void(RouterConfig&)>)
 
 class TestRouterJobs : public QObject
 {
@@ -146,6 +149,8 @@ private slots:
     void apply();
     void unknownCopiesAreReadAgain_data();
     void unknownCopiesAreReadAgain();
+    void unreadablePolicyIsNoChangeOfTheTable_data();
+    void unreadablePolicyIsNoChangeOfTheTable();
     void cancelStopsAfterTheCommandBeingTyped_data();
     void cancelStopsAfterTheCommandBeingTyped();
     void failedEchoCheckIsRememberedForTheRouter();
@@ -297,23 +302,31 @@ void TestRouterJobs::loadKeepsTheRouterCopy_data()
     QTest::addColumn<Indices>("held");
     QTest::addColumn<Indices>("unknown");
     QTest::addColumn<bool>("listKnown");
+    QTest::addColumn<QStringList>("unreadable");
 
     const QByteArray show2 = "network policy -s 2";
     // Policy 5 has a host mask, 255.255.255.255: a real value, not a failed read.
-    QTest::newRow("sample router") << CliSetup([](ScriptedCli&) {}) << Indices{1, 2, 5} << Indices{} << true;
+    QTest::newRow("sample router") << CliSetup([](ScriptedCli&) {}) << Indices{1, 2, 5} << Indices{} << true
+                                   << QStringList();
     QTest::newRow("a label missing") << CliSetup([show2](ScriptedCli& cli) {
         cli.replies[show2].replace("Dest Port End: ", "Dest Port Stop: ");
-    }) << Indices{1, 5} << Indices{2} << true;
+    }) << Indices{1, 5} << Indices{2} << true << QStringList();
+    // Every field shown, one in a form Brisel cannot read: the router holds
+    // a policy there, and the user is told what could not be read.
     QTest::newRow("an address that is no address") << CliSetup([show2](ScriptedCli& cli) {
         cli.replies[show2].replace("Dest IP: 172.16.0.0", "Dest IP: 172.16.0.x");
-    }) << Indices{1, 5} << Indices{2} << true;
+    }) << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Dest IP: 172.16.0.x"};
     QTest::newRow("an unknown protocol word") << CliSetup([show2](ScriptedCli& cli) {
         cli.replies[show2].replace("Protocol: UDP", "Protocol: GRE");
-    }) << Indices{1, 5} << Indices{2} << true;
-    QTest::newRow("a read without its prompt") << NoPromptAfter(5) << Indices{1, 2} << Indices{5} << true;
+    }) << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Protocol: GRE"};
+    QTest::newRow("a control character in the value") << CliSetup([show2](ScriptedCli& cli) {
+        cli.replies[show2].replace("Protocol: UDP", "Protocol: G\x1b[2JRE");
+    }) << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Protocol: G?[2JRE"};
+    QTest::newRow("a read without its prompt") << NoPromptAfter(5) << Indices{1, 2} << Indices{5} << true
+                                               << QStringList();
     QTest::newRow("used list cut short") << CliSetup([](ScriptedCli& cli) {
         cli.replies["network policy -used"] = "Used Index:1,2,0,5\r\n";
-    }) << Indices{1, 2} << Indices{} << false;
+    }) << Indices{1, 2} << Indices{} << false << QStringList();
 }
 
 void TestRouterJobs::loadKeepsTheRouterCopy()
@@ -322,6 +335,7 @@ void TestRouterJobs::loadKeepsTheRouterCopy()
     QFETCH(Indices, held);
     QFETCH(Indices, unknown);
     QFETCH(bool, listKnown);
+    QFETCH(QStringList, unreadable);
 
     ScriptedCli cli;
     RouterConfig config{RouterConfig::NoDefaults{}};
@@ -337,6 +351,11 @@ void TestRouterJobs::loadKeepsTheRouterCopy()
     QCOMPARE(heldNow, held);
     QCOMPARE(config.routerCopy.UnknownIndices(), unknown);
     QCOMPARE(config.routerCopy.ListKnown(), listKnown);
+    QStringList unreadableNow;
+    for (const std::string& line : TableReadCheck::Unreadable(config.routerCopy))
+        unreadableNow << QString::fromStdString(line);
+    QCOMPARE(unreadableNow, unreadable);
+    QCOMPARE(TableReadCheck::Incomplete(config.routerCopy).empty(), unknown.empty() && listKnown);
     // A fresh load leaves nothing to send.
     if (unknown.empty() && listKnown)
         QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
@@ -553,6 +572,54 @@ void TestRouterJobs::unknownCopiesAreReadAgain()
     QCOMPARE(cli.commands, commands);
     if (expected == JobOk)
         QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+}
+
+using TableEdit = std::function<void(RouterConfig&)>;
+
+void TestRouterJobs::unreadablePolicyIsNoChangeOfTheTable_data()
+{
+    QTest::addColumn<TableEdit>("edit");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<RouterCopy::State>("routerHolds");
+
+    // The router shows policy 2 with the protocol "GRE".
+    const TableEdit wan4On1 = [](RouterConfig& config) { config.PolicyAt(1)->wan = 4; };
+    auto one = SampleRouter::Table()[0];
+    one.wan = 4;
+    QTest::newRow("left as it is") << wan4On1
+                                   << QStringList{QString::fromStdString(RouterCommands::WritePolicy(one))}
+                                   << RouterCopy::State::Unreadable;
+    QTest::newRow("deleted") << TableEdit([](RouterConfig& config) { config.RemovePolicy(2); })
+                             << QStringList{"network policy -d 2"} << RouterCopy::State::NotHeld;
+    QTest::newRow("overwritten") << TableEdit([](RouterConfig& config) {
+        config.PolicyAt(2)->protocol = 1;
+        config.PolicyAt(2)->changed = 1;
+    }) << QStringList{QString::fromStdString(RouterCommands::WritePolicy(SampleRouter::Table()[1]))}
+       << RouterCopy::State::Held;
+}
+
+// A policy the router shows in a form Brisel cannot read is the router's, not
+// a change of its table: the apply goes ahead, leaves it alone, or deletes or
+// overwrites it when the user asks.
+void TestRouterJobs::unreadablePolicyIsNoChangeOfTheTable()
+{
+    QFETCH(TableEdit, edit);
+    QFETCH(QStringList, sent);
+    QFETCH(RouterCopy::State, routerHolds);
+
+    ScriptedCli cli;
+    cli.replies["network policy -s 2"].replace("Protocol: UDP", "Protocol: GRE");
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    QCOMPARE(Run(cli, config, JobKind::Load), JobOk);
+    QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+    edit(config);
+    const qsizetype loaded = cli.commands.size();
+
+    QCOMPARE(Run(cli, config, JobKind::Apply), JobOk);
+
+    QCOMPARE(cli.commands.mid(loaded), Checked(sent + QStringList{"network policy -commit"}));
+    QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+    QCOMPARE(config.routerCopy.StateOf(2), routerHolds);
 }
 
 void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()

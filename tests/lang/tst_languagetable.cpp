@@ -193,6 +193,7 @@ const KeyTexts ExpectedTexts[] = {
     {"Input_NotSent", "Policies not sent because they hold fields the router cannot take: %d", "因含有路由器無法接受的欄位而未送出的 Policy：%d", "因含有路由器无法接受的字段而未发送的 Policy：%d"},
     {"Input_WillNotSend", "Policies that hold fields the router cannot take and are not sent: %d", "含有路由器無法接受的欄位、不會送出的 Policy：%d", "含有路由器无法接受的字段、不会发送的 Policy：%d"},
     {"Input_DefaultsTooLarge", "The provider networks file \"defaults.csv\" is larger than %d MB and was not read: Quick Set has no networks.", "供應商網路檔案 \"defaults.csv\" 大於 %d MB，未讀取：「快速設定」沒有任何網路。", "运营商网络文件 \"defaults.csv\" 大于 %d MB，未读取：“快速设置”没有任何网络。"},
+    {"J2_UnreadablePolicies", "The router shows policies in a form Brisel cannot read. They are listed with what could not be read; Apply leaves them as they are on the router unless you delete or change them: %s", "路由器以 Brisel 無法讀取的形式顯示以下 Policy，並列出無法讀取的內容。除非您刪除或修改它們，應用時路由器上的這些 Policy 保持不變：%s", "路由器以 Brisel 无法读取的形式显示以下 Policy，并列出无法读取的内容。除非您删除或修改它们，应用时路由器上的这些 Policy 保持不变：%s"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
