@@ -127,6 +127,9 @@ QString ReadBackDiffers(const JobResult& applied)
     if (confirmed > 0 && notKept == confirmed)
         return QStringLiteral("the router kept none of the changes: the commit failed, whatever it answered; "
                               "every change stays pending");
+    if (applied.report.rows.empty())
+        return QStringLiteral("committed, but policies were added or removed on the router beyond this apply; "
+                              "read its table again before the next apply");
     return QStringLiteral("committed, but the router does not show every change as sent");
 }
 
@@ -397,6 +400,13 @@ int BriselCli::LoadRouter(RouterConfig& config)
     const JobOutcome outcome = RunJob(config, JobKind::Load).outcome;
     if (Stopped())
         return Cancelled();
+    // show lists them and export refuses them; a plan says what it does with them.
+    const bool listsThem = options.command == CliOptions::Command::Show || options.command == CliOptions::Command::Export;
+    if (const QStringList unreadable = UnreadableLines(config); outcome == JobOk && !listsThem && !unreadable.isEmpty()) {
+        CliOutput::Warning(QStringLiteral("the router shows policies in a form Brisel cannot read; they stay as they "
+                                          "are unless the plan deletes or writes them: %1")
+                               .arg(unreadable.join(QStringLiteral("; "))));
+    }
     if (outcome == JobOk)
         return ExitDone;
     return output.Finish(ExitFor(outcome), {}, LoadFailure(outcome, options.router, Port()));
@@ -454,7 +464,8 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
                        {"unchanged", qint64(summary.unchanged)},
                        {"notSendable", CliReport::NotSendable(config, left)},
                        {"unconfirmed", CliReport::Steps(left, false)},
-                       {"undone", CliReport::Undone(applied.report)}};
+                       {"undone", CliReport::Undone(applied.report)},
+                       {"unasked", CliReport::Unasked(applied.report)}};
     if (result == JobOk) {
         report.insert("result", "applied");
         output.Lines({QStringLiteral("Applied: %1 deleted, %2 written, %3 unchanged, committed.")
@@ -482,6 +493,7 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
     // Every change left for the next apply, with why it did not take.
     QStringList lines{QStringLiteral("Did not take (index, why, what was sent, what the router shows):")};
     lines += CliReport::UndoneLines(applied.report);
+    lines += CliReport::UnaskedLines(applied.report);
     output.Lines(lines);
     report.insert("committed", applied.committed);
     const int code = cancelled ? int(ExitApplyIncomplete) : ExitFor(result);

@@ -203,12 +203,13 @@ JobOutcome JobRunner::ReadBackOnNewConnection(JobOutcome settled)
 {
     readBackDue = false;
     ApplySettlement::Findings findings;
+    ApplyReport unasked;
     const OpenSession opened = cancelRequested ? OpenSession{nullptr, nullptr, JobCancelled} : Open(false);
     if (opened.outcome == JobOk) {
         RouterConnection& connection = *opened.connection;
         const auto stop = [this, &connection] { return connection.ConnectionLost() || cancelRequested; };
         findings = ApplyReadBack::Verify(*opened.session, config, applied, stop,
-                                         [this](int64_t read, int64_t reads) { CountCommand(read, reads); });
+                                         [this](int64_t read, int64_t reads) { CountCommand(read, reads); }, unasked);
         if (opened.session->EchoCheckFailed())
             EchoFailedRouters().insert(request->address);
         connection.Close();
@@ -217,9 +218,12 @@ JobOutcome JobRunner::ReadBackOnNewConnection(JobOutcome settled)
     }
     if (!cancelRequested)
         meter.MoveTo(meter.Range());
-    if (settled == JobOk && !findings.empty())
+    // A router table that changed beyond the apply is no table it left as sent.
+    if (settled == JobOk && (!findings.empty() || !unasked.appeared.empty() || !unasked.vanished.empty()))
         settled = JobReadBackDiffers;
     result.report = ApplySettlement::BuildReport(config, applied, findings, true);
+    result.report.appeared = std::move(unasked.appeared);
+    result.report.vanished = std::move(unasked.vanished);
     return settled;
 }
 

@@ -134,6 +134,8 @@ private slots:
     void showPrintsIdentityAndTable();
     void exportTableWithGaps_data();
     void exportTableWithGaps();
+    void showAndExportRefuseATableNotReadWhole_data();
+    void showAndExportRefuseATableNotReadWhole();
     void applyMakesTheTableEqualToTheFile_data();
     void applyMakesTheTableEqualToTheFile();
     void typeAheadApplies_data();
@@ -146,6 +148,7 @@ private slots:
     void applyReadsBackAndReports();
     void interruptCommitsNothing_data();
     void interruptCommitsNothing();
+    void interruptAfterTheCommitEndsOnlyTheReadBack();
     void thousandLineFile();
     void defaultsFromPrefixLists_data();
     void defaultsFromPrefixLists();
@@ -357,6 +360,60 @@ void TestBriselCli::exportTableWithGaps()
     const CliResult back = Run(*sim, QStringList{"apply"} + form + QStringList{path});
     QCOMPARE(back.exitCode, 0);
     QCOMPARE(RouterTable(*sim), appliedBack);
+}
+
+void TestBriselCli::showAndExportRefuseATableNotReadWhole_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<int>("showCode");
+    QTest::addColumn<int>("exportCode");
+    QTest::addColumn<QString>("message");
+
+    // Telnet commands inside the replies are no part of the table.
+    QTest::newRow("IAC inside the replies") << QStringList{"--iac-in-replies"} << 0 << 0 << "";
+    QTest::newRow("used list starting with -1") << QStringList{"--bad-used-list"} << 7 << 7
+                                                << "list of used indices cannot be read";
+    QTest::newRow("an index listed, never shown") << QStringList{"--unshowable-index", "4"} << 7 << 7
+                                                  << "does not show (1): 4";
+    // Shown and named, but a backup cannot hold it.
+    QTest::newRow("a policy Brisel cannot read") << QStringList{"--unreadable-policy", "9"} << 0 << 7
+                                                 << "policy 9: Protocol: GRE";
+}
+
+// A table read whole is shown and saved as the router holds it; one that was
+// not is refused as apply refuses it, and the last backup stays as it was.
+void TestBriselCli::showAndExportRefuseATableNotReadWhole()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(int, showCode);
+    QFETCH(int, exportCode);
+    QFETCH(QString, message);
+
+    const QList<QByteArray> table{Indexed(1, kA), Indexed(2, kB), Indexed(9, kC)};
+    const auto sim = StartRouter(table, simulator);
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const QString path = WriteTemp("backup.csv", "the last backup\r\n");
+
+    const CliResult shown = Run(*sim, {"show"});
+    QCOMPARE(shown.exitCode, showCode);
+    QVERIFY2(shown.err.contains(showCode ? message.toUtf8() : QByteArray()), shown.err.constData());
+    if (showCode == 0 && !message.isEmpty())
+        QVERIFY2(shown.out.contains("9          cannot be read: Protocol: GRE"), shown.out.constData());
+
+    const CliResult saved = Run(*sim, {"export", "--indexed", path});
+    QCOMPARE(saved.exitCode, exportCode);
+    QVERIFY2(saved.err.contains(message.toUtf8()), saved.err.constData());
+    const CliResult written = Run(*sim, {"export", "--indexed", "-"});
+    QCOMPARE(written.exitCode, exportCode);
+    if (exportCode == 0) {
+        QCOMPARE(ReadFile(path), WithLineEnds(table));
+        QCOMPARE(written.out, WithLineEnds(table));
+        return;
+    }
+    QVERIFY2(saved.err.contains("the router's table cannot be read whole"), saved.err.constData());
+    QCOMPARE(ReadFile(path), QByteArray("the last backup\r\n"));
+    QCOMPARE(written.out, QByteArray());
+    QCOMPARE(QDir(home.path()).entryList({QFileInfo(path).fileName() + '*'}), QStringList{QFileInfo(path).fileName()});
 }
 
 void TestBriselCli::applyMakesTheTableEqualToTheFile_data()
@@ -752,6 +809,39 @@ void TestBriselCli::interruptCommitsNothing()
     QVERIFY(!Changes(sim->logLines()).contains(kCommit));
     QVERIFY(sim->committedTable().isEmpty());
     QCOMPARE(RouterTable(*sim), QList<QByteArray>{});
+}
+
+// The router confirmed the commit: a SIGTERM then stops the read-back, and the
+// run reports the commit as done and what it did not read as not verified.
+void TestBriselCli::interruptAfterTheCommitEndsOnlyTheReadBack()
+{
+    const auto sim = StartRouter({}, {"--reply-delay-ms", "50"});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    QList<QByteArray> lines;
+    for (int i = 0; i < 20; ++i)
+        lines << (i % 2 ? kA : kD);
+    const QString path = WriteTemp("twenty.csv", WithLineEnds(lines));
+
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(program, RouterArguments(sim->port()) + QStringList{"--json", "apply", path});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(sim->logLines().contains(kCommit), 30000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(30000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 5);
+    const QJsonObject report = Json(process.readAllStandardOutput());
+    QCOMPARE(report["result"].toString(), QStringLiteral("cancelled"));
+    QVERIFY(report["committed"].toBool());
+    QVERIFY2(report["error"].toString().startsWith("committed; stopped during the read-back"),
+             qPrintable(report["error"].toString()));
+    const QJsonArray undone = report["undone"].toArray();
+    QVERIFY(!undone.isEmpty());
+    for (const QJsonValue& row : undone)
+        QCOMPARE(row["why"].toString(), QStringLiteral("not verified"));
+    QCOMPARE(Lines(sim->committedTable()).size(), 20);
 }
 
 void TestBriselCli::thousandLineFile()

@@ -166,6 +166,8 @@ private slots:
     void routerValueMayBeAcceptedAfterTwoApplies_data();
     void routerValueMayBeAcceptedAfterTwoApplies();
     void cancelStopsTheReadBack();
+    void readBackReportsWhatNobodyAskedFor_data();
+    void readBackReportsWhatNobodyAskedFor();
     void readBackRetriesAReadWhoseEchoFailed_data();
     void readBackRetriesAReadWhoseEchoFailed();
     void snapshotBeforeTheFirstChange_data();
@@ -992,6 +994,47 @@ void TestRouterJobs::cancelStopsTheReadBack()
              (QStringList{"5 not verified unknown", "2 not verified unknown", "7 not verified unknown"}));
     QCOMPARE(config.deletedIndices, Indices{5});
     QCOMPARE(Changed(config), (Indices{2, 7}));
+}
+
+void TestRouterJobs::readBackReportsWhatNobodyAskedFor_data()
+{
+    QTest::addColumn<std::vector<PolicyRecord>>("routerAfter");
+    QTest::addColumn<Indices>("appeared");
+    QTest::addColumn<Indices>("vanished");
+
+    // The apply deletes 5 and writes 2 and 7; 1 is not touched.
+    const std::vector<PolicyRecord> edited = EditedTable();
+    QTest::newRow("nothing else changed") << edited << Indices{} << Indices{};
+    QTest::newRow("someone deleted 1") << std::vector<PolicyRecord>{edited[1], edited[2]} << Indices{} << Indices{1};
+    auto added = edited;
+    added.push_back(PolicyBuilder(9).Source("10.9.0.0", "255.255.0.0").Ports(1, 65535).Wan(1)
+                        .Destination("0.0.0.0", "0.0.0.0").Record());
+    QTest::newRow("someone added 9") << added << Indices{9} << Indices{};
+}
+
+// Every index the read-back's used list shows added or removed beyond the
+// apply is reported, and the router's copy is not patched over it: the next
+// apply finds the table changed and asks for it to be read again.
+void TestRouterJobs::readBackReportsWhatNobodyAskedFor()
+{
+    QFETCH(std::vector<PolicyRecord>, routerAfter);
+    QFETCH(Indices, appeared);
+    QFETCH(Indices, vanished);
+
+    ScriptedCli cli;
+    cli.ServeTableAfterCommit(routerAfter);
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    readBack = true;
+    const bool unasked = !appeared.empty() || !vanished.empty();
+    QCOMPARE(Run(cli, config, JobKind::Apply), unasked ? JobReadBackDiffers : JobOk);
+
+    QCOMPARE(report.appeared, appeared);
+    QCOMPARE(report.vanished, vanished);
+    QCOMPARE(ReportLines(report), QStringList());
+    ScriptedCli next;
+    next.ServeTable(routerAfter);
+    QCOMPARE(Run(next, config, JobKind::Apply), unasked ? JobStaleTable : JobOk);
 }
 
 void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed_data()
