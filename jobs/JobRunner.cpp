@@ -96,18 +96,26 @@ std::string JobRunner::UiText(const char* key) const
 
 // An apply changes the router, so it runs only under the router's lock, held
 // from before it connects until it has ended; a load changes nothing and
-// takes no lock.
+// takes no lock. The lock is keyed by the address the host name or address
+// reaches, and the apply's connections go to that very address, so every
+// spelling of one router shares one lock.
 JobResult JobRunner::RunRouterJob()
 {
     cancelled = false;
+    connectAddress = request->address;
     if (request->kind == JobKind::Load) {
         result.outcome = RunLocked();
+        return std::move(result);
+    }
+    connectAddress = RouterLock::ReachedAddress(request->address, timing.connectMs);
+    if (connectAddress.isEmpty()) {
+        result.outcome = JobConnectFailed;
         return std::move(result);
     }
     const QString folder = request->lockFolder.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         : request->lockFolder;
-    RouterLock lock(folder, request->address, request->port);
+    RouterLock lock(folder, connectAddress, request->port);
     switch (lock.TryLock()) {
     case RouterLock::Locked:
         result.outcome = RunLocked();
@@ -152,7 +160,7 @@ JobRunner::OpenSession JobRunner::Open(bool showLogin)
     }
     if (showLogin)
         meter.SetStatus(UiText("Login"));
-    if (!opened.connection->ConnectTo(request->address, request->port, timing.connectMs)) {
+    if (!opened.connection->ConnectTo(connectAddress, request->port, timing.connectMs)) {
         opened.outcome = JobConnectFailed;
         return opened;
     }

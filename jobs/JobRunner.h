@@ -96,6 +96,9 @@ private:
     ProgressMeter meter;
     bool cancelRequested = false;
     bool cancelled = false;
+    // Where the router jobs connect: the apply's resolved address (the one
+    // its lock is keyed by), or the address as given for a load.
+    QString connectAddress;
     // What the apply's connection confirmed, and whether it is still to be
     // read back on a connection of its own.
     ApplyOutcome applied;

@@ -6,6 +6,7 @@
 
 #include "jobs/JobRunner.h"
 
+#include "jobs/RouterLock.h"
 #include "jobs/SnapshotStore.h"
 
 #include "connection/CTelnetSocket.h"
@@ -23,6 +24,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
@@ -170,6 +173,8 @@ private slots:
     void readBackReportsWhatNobodyAskedFor();
     void readBackRetriesAReadWhoseEchoFailed_data();
     void readBackRetriesAReadWhoseEchoFailed();
+    void oneLockPerRouterHoweverItsAddressIsWritten_data();
+    void oneLockPerRouterHoweverItsAddressIsWritten();
     void snapshotBeforeTheFirstChange_data();
     void snapshotBeforeTheFirstChange();
 
@@ -1080,6 +1085,52 @@ void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed()
     QCOMPARE(Changed(config), Indices{});
     QCOMPARE(config.routerCopy.UnknownIndices(), Indices{});
     QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+}
+
+void TestRouterJobs::oneLockPerRouterHoweverItsAddressIsWritten_data()
+{
+    QTest::addColumn<QString>("spelling");
+    QTest::addColumn<bool>("sameRouter");
+
+    QTest::newRow("dotted") << "127.0.0.1" << true;
+    QTest::newRow("short form") << "127.1" << true;
+    QTest::newRow("name") << "localhost" << true;
+    QTest::newRow("one number") << "2130706433" << true;
+    QTest::newRow("spaces around") << " 127.0.0.1 " << true;
+    QTest::newRow("IPv4 in IPv6") << "::ffff:127.0.0.1" << true;
+    QTest::newRow("another router") << "127.0.0.2" << false;
+}
+
+// Another run holds the lock of 127.0.0.1 on port 23: every spelling of that
+// router finds it held and sends nothing; another router is not held by it.
+// The apply connects to the address its lock names.
+void TestRouterJobs::oneLockPerRouterHoweverItsAddressIsWritten()
+{
+    QFETCH(QString, spelling);
+    QFETCH(bool, sameRouter);
+
+    QTemporaryDir folder;
+    const QString held = RouterLock::FilePathFor(folder.path(), "127.0.0.1", 23);
+    QVERIFY(QDir().mkpath(QFileInfo(held).absolutePath()));
+    QLockFile other(held);
+    QVERIFY(other.tryLock(0));
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    JobRequest request = RouterRequest(JobKind::Apply, spelling);
+    request.lockFolder = folder.path();
+    request.snapshots = snapshotStore;
+    request.readBack = false;
+    const JobResult result = runner.Run(request);
+
+    QCOMPARE(result.outcome, sameRouter ? JobRouterLocked : JobOk);
+    QCOMPARE(cli.connections, sameRouter ? 0 : 1);
+    if (!sameRouter)
+        QCOMPARE(cli.host, spelling);
+    const QStringList locks = QDir(QFileInfo(held).absolutePath()).entryList({"*.lock"});
+    QCOMPARE(locks, QStringList{QFileInfo(held).fileName()});
 }
 
 void TestRouterJobs::snapshotBeforeTheFirstChange_data()
