@@ -10,6 +10,7 @@
 #include "jobs/ProgressMeter.h"
 #include "jobs/RouterLock.h"
 #include "lang/LanguageTable.h"
+#include "lang/UiText.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/RouterSimProcess.h"
@@ -371,6 +372,11 @@ void TestLoadCfgDlg::jobEndsTheWindow_data()
                                            << LanguageTable::Global().GetUiText("Load_Incomplete") << false;
     QTest::newRow("load, a read failed") << QStringList{"--oversized-reply", "1100000"} << 1
                                          << LanguageTable::Global().GetUiText("Load_ReadFail") << false;
+    // Named after the load, with what could not be read; no failure.
+    QTest::newRow("load, a policy Brisel cannot read")
+        << QStringList{"--unreadable-policy", "2"} << 1
+        << UiText::Fill(LanguageTable::Global().GetUiText("J2_UnreadablePolicies"), {"policy 2: Protocol: GRE"})
+        << false;
     QTest::newRow("apply, connection lost") << QStringList{"--close-after", "0"} << 0
                                             << LanguageTable::Global().GetUiText("Apply_Incomplete") << false;
 }
