@@ -361,7 +361,8 @@ JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessi
 
 // Reads one policy into the router's copy. A table entry still blank from a
 // failed load read takes what the router shows: it was never edited, and
-// leaving it blank would keep it from ever being sent.
+// leaving it blank would keep it from ever being sent. A policy shown in a
+// form Brisel cannot read counts as read.
 bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 {
     QByteArray reply;
@@ -370,9 +371,8 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
     PolicyRecord read;
     read.index = index;
     PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), read);
-    const RouterCopy::State kept = KeepRouterPolicy(read, RouterReads::Text(reply));
-    if (kept != RouterCopy::State::Held)
-        return kept == RouterCopy::State::Unreadable;
+    if (KeepRouterPolicy(read, RouterReads::Text(reply)) == RouterCopy::State::Unknown)
+        return false;
     PolicyRecord* entry = config.PolicyAt(index);
     if (entry && !entry->changed && !PolicyDifference::Sendable(*entry))
         entry->CopyFrom(read);
