@@ -618,6 +618,13 @@ void TestBriselCli::exitCodes_data()
     QTest::newRow("connection lost while applying")
         << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--empty", "--close-after", "4"} << none << "" << 5
         << "did not complete";
+    // show and export refuse these tables the same way.
+    QTest::newRow("apply, used list unreadable")
+        << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--bad-used-list"} << none << "" << 7
+        << "the router's table cannot be read whole: the router's list of used indices cannot be read; nothing was sent";
+    QTest::newRow("apply, an index listed, never shown")
+        << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--unshowable-index", "4"} << none << "" << 7
+        << "the router's table cannot be read whole: the router lists policies it does not show (1): 4; nothing was sent";
     QTest::newRow("snapshot cannot be written") << QStringList{"apply", "%DIR/good.csv"} << none << none
                                                 << "snapshot blocked" << 7 << "cannot save the router's table before the apply";
 }
