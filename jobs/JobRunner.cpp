@@ -74,7 +74,7 @@ JobResult JobRunner::Run(const JobRequest& job, JobProgress* progress)
     switch (job.kind) {
     case JobKind::Load:
     case JobKind::Apply:
-        result = RunRouterJob();
+        result.outcome = RunRouterJob();
         break;
     case JobKind::LoadFile:
         result.outcome = LoadFile();
@@ -99,37 +99,30 @@ std::string JobRunner::UiText(const char* key) const
 // takes no lock. The lock is keyed by the address the host name or address
 // reaches, and the apply's connections go to that very address, so every
 // spelling of one router shares one lock.
-JobResult JobRunner::RunRouterJob()
+JobOutcome JobRunner::RunRouterJob()
 {
     cancelled = false;
     connectAddress = request->address;
-    if (request->kind == JobKind::Load) {
-        result.outcome = RunLocked();
-        return std::move(result);
-    }
+    if (request->kind == JobKind::Load)
+        return RunLocked();
     connectAddress = RouterLock::ReachedAddress(request->address, timing.connectMs);
-    if (connectAddress.isEmpty()) {
-        result.outcome = JobConnectFailed;
-        return std::move(result);
-    }
+    if (connectAddress.isEmpty())
+        return JobConnectFailed;
     const QString folder = request->lockFolder.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         : request->lockFolder;
     RouterLock lock(folder, connectAddress, request->port);
     switch (lock.TryLock()) {
     case RouterLock::Locked:
-        result.outcome = RunLocked();
-        break;
+        return RunLocked();
     case RouterLock::HeldElsewhere:
-        result.outcome = JobRouterLocked;
         result.failureDetail = lock.FilePath();
-        break;
+        return JobRouterLocked;
     case RouterLock::CannotCreate:
-        result.outcome = JobLockFailed;
-        result.failureDetail = lock.FilePath();
         break;
     }
-    return std::move(result);
+    result.failureDetail = lock.FilePath();
+    return JobLockFailed;
 }
 
 // Connects, logs in and runs the job. With type-ahead, a line the session

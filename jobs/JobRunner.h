@@ -3,25 +3,18 @@
 #include "connection/RouterTiming.h"
 #include "jobs/JobContract.h"
 #include "jobs/ProgressMeter.h"
-#include "jobs/SnapshotStore.h"
 #include "model/ApplyOutcome.h"
 #include "model/RouterCopy.h"
 
-#include <QByteArray>
-#include <QString>
-
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class JobProgress;
-class RouterConfig;
 class LanguageTable;
+class RouterConfig;
 class RouterConnection;
 class TelnetSession;
 
@@ -69,7 +62,7 @@ private:
         JobOutcome outcome = JobOk;
     };
 
-    JobResult RunRouterJob();
+    JobOutcome RunRouterJob();
     JobOutcome RunLocked();
     JobOutcome RunSession(bool& lineAbandoned);
     OpenSession Open(bool showLogin);

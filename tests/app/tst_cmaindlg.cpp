@@ -612,7 +612,7 @@ void TestCMainDlg::save_data()
     QTest::addColumn<int>("lines");          // -1: no file
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("saved, records marked changed") << "out.csv" << 2 << QString();
+    QTest::newRow("saved, the table left as it was") << "out.csv" << 2 << QString();
     QTest::newRow("cancelled: nothing written") << "" << -1 << QString();
     QTest::newRow("unwritable: the user is told") << "missing-dir/out.csv" << -1 << "File_SaveFail";
 }
@@ -636,7 +636,8 @@ void TestCMainDlg::save()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count("\r\n"), lines);
     }
-    QCOMPARE(window.Config().policies[0]->changed, lines >= 0 ? 1 : 0);
+    // Saving is not an edit: nothing becomes pending.
+    QCOMPARE(window.Config().policies[0]->changed, 0);
     QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
     QCOMPARE(Control<QLabel>(window, "statusLine")->text().startsWith(QStringLiteral("Saved to %1.").arg(path)),
              lines >= 0);
