@@ -19,10 +19,12 @@
 #include "model/QuickSetDefaults.h"
 #include "model/TextConvert.h"
 #include "model/RouterConfig.h"
+#include "model/TableReadCheck.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +91,50 @@ QString LoadFailure(JobOutcome outcome, const QString& router, quint16 port)
     default:
         return QStringLiteral("the table could not be read; nothing was sent");
     }
+}
+
+// The table a run could not read whole: apply, show and export refuse it alike.
+QString UnreadTableError(const QString& problem, const QString& consequence)
+{
+    return QStringLiteral("the router's table cannot be read whole: %1; %2").arg(problem, consequence);
+}
+
+// The policies the router shows in a form Brisel cannot read, as the core names them.
+QStringList UnreadableLines(const RouterConfig& config)
+{
+    QStringList lines;
+    for (const std::string& line : TableReadCheck::Unreadable(config.routerCopy))
+        lines << QString::fromStdString(line);
+    return lines;
+}
+
+size_t RowsWhy(const ApplyReport& report, ApplyReport::Why why)
+{
+    return size_t(std::count_if(report.rows.begin(), report.rows.end(),
+                                [why](const ApplyReport::Row& row) { return row.why == why; }));
+}
+
+// A stop after the commit ends only the read-back.
+QString ReadBackStopped(const ApplyReport& report)
+{
+    return QStringLiteral("committed; stopped during the read-back: changes not verified, kept pending: %1")
+        .arg(RowsWhy(report, ApplyReport::Why::NotVerified));
+}
+
+// A router that shows none of the confirmed changes did not keep the commit,
+// whatever it answered to it.
+QString ReadBackDiffers(const JobResult& applied)
+{
+    const size_t confirmed = applied.summary.written + applied.summary.deleted;
+    const size_t notKept =
+        RowsWhy(applied.report, ApplyReport::Why::Differs) + RowsWhy(applied.report, ApplyReport::Why::StillUsed);
+    if (confirmed > 0 && notKept == confirmed)
+        return QStringLiteral("the router kept none of the changes: the commit failed, whatever it answered; "
+                              "every change stays pending");
+    if (applied.report.rows.empty())
+        return QStringLiteral("committed, but policies were added or removed on the router beyond this apply; "
+                              "read its table again before the next apply");
+    return QStringLiteral("committed, but the router does not show every change as sent");
 }
 
 QString SkipReason(CidrPrefix::Status status)
@@ -197,11 +243,15 @@ int BriselCli::RunShow()
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (const int code = ReadRouter(config))
         return code;
+    if (const QString problem = QString::fromStdString(TableReadCheck::Incomplete(config.routerCopy)); !problem.isEmpty())
+        return output.Finish(ExitRefused, {}, UnreadTableError(problem, QStringLiteral("nothing was sent")));
+    const QStringList unreadable = UnreadableLines(config);
     output.Lines(CliReport::IdentityText(config, options.router) + QStringList{QString()}
                  + CliReport::TableText(config));
     return output.Finish(ExitDone, {{"router", options.router},
                                     {"identity", CliReport::Identity(config)},
-                                    {"policies", CliReport::Policies(config)}});
+                                    {"policies", CliReport::Policies(config)},
+                                    {"unreadable", QJsonArray::fromStringList(unreadable)}});
 }
 
 int BriselCli::RunExport()
@@ -214,6 +264,18 @@ int BriselCli::RunExport()
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (const int code = ReadRouter(config))
         return code;
+    // A backup holds the whole table or nothing: a policy that could not be
+    // read would come back as another one, or not at all.
+    const QString noFile = QStringLiteral("no file was written");
+    if (const QString problem = QString::fromStdString(TableReadCheck::Incomplete(config.routerCopy)); !problem.isEmpty())
+        return output.Finish(ExitRefused, {}, UnreadTableError(problem, noFile));
+    if (const QStringList unreadable = UnreadableLines(config); !unreadable.isEmpty()) {
+        return output.Finish(ExitRefused, {{"unreadable", QJsonArray::fromStringList(unreadable)}},
+                             UnreadTableError(QStringLiteral("the router shows policies in a form Brisel cannot "
+                                                             "read, which a backup cannot hold: %1")
+                                                  .arg(unreadable.join(QStringLiteral("; "))),
+                                              noFile));
+    }
 
     const bool gaps = HasGaps(config);
     if (gaps && !options.indexed) {
@@ -403,6 +465,13 @@ int BriselCli::LoadRouter(RouterConfig& config)
     const JobOutcome outcome = RunJob(config, JobKind::Load).outcome;
     if (Stopped())
         return Cancelled();
+    // show lists them and export refuses them; a plan says what it does with them.
+    const bool listsThem = options.command == CliOptions::Command::Show || options.command == CliOptions::Command::Export;
+    if (const QStringList unreadable = UnreadableLines(config); outcome == JobOk && !listsThem && !unreadable.isEmpty()) {
+        CliOutput::Warning(QStringLiteral("the router shows policies in a form Brisel cannot read; they stay as they "
+                                          "are unless the plan deletes or writes them: %1")
+                               .arg(unreadable.join(QStringLiteral("; "))));
+    }
     if (outcome == JobOk)
         return ExitDone;
     return output.Finish(ExitFor(outcome), {}, LoadFailure(outcome, options.router, Port()));
@@ -460,7 +529,8 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
                        {"unchanged", qint64(summary.unchanged)},
                        {"notSendable", CliReport::NotSendable(config, left)},
                        {"unconfirmed", CliReport::Steps(left, false)},
-                       {"undone", CliReport::Undone(applied.report)}};
+                       {"undone", CliReport::Undone(applied.report)},
+                       {"unasked", CliReport::Unasked(applied.report)}};
     if (result == JobOk) {
         report.insert("result", "applied");
         output.Lines({QStringLiteral("Applied: %1 deleted, %2 written, %3 unchanged, committed.")
@@ -475,6 +545,9 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
                                 : result == JobSnapshotFailed    ? "snapshot"
                                 : result == JobReadBackDiffers   ? "differs"
                                                                  : "incomplete");
+    if (result == JobStaleTable && !applied.failureDetail.isEmpty())
+        return output.Finish(ExitFor(result), report,
+                             UnreadTableError(applied.failureDetail, QStringLiteral("nothing was sent")));
     if (result == JobStaleTable)
         return output.Finish(ExitFor(result), report,
                              QStringLiteral("the router's table changed since it was read; nothing was sent"));
@@ -485,12 +558,14 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
     // Every change left for the next apply, with why it did not take.
     QStringList lines{QStringLiteral("Did not take (index, why, what was sent, what the router shows):")};
     lines += CliReport::UndoneLines(applied.report);
+    lines += CliReport::UnaskedLines(applied.report);
     output.Lines(lines);
+    report.insert("committed", applied.committed);
     const int code = cancelled ? int(ExitApplyIncomplete) : ExitFor(result);
-    QString error = cancelled ? QStringLiteral("the apply was cancelled before the router confirmed it")
-        : result == JobReadBackDiffers
-        ? QStringLiteral("committed, but the router does not show every change as sent")
-        : QStringLiteral("the apply did not complete");
+    QString error = cancelled && applied.committed ? ReadBackStopped(applied.report)
+        : cancelled                                ? QStringLiteral("the apply was cancelled before the router confirmed it")
+        : result == JobReadBackDiffers             ? ReadBackDiffers(applied)
+                                                   : QStringLiteral("the apply did not complete");
     if (code == ExitUnreachable || code == ExitLogin)
         error = LoadFailure(result, options.router, Port());
     return output.Finish(code, report, error);
@@ -517,6 +592,12 @@ void BriselCli::OnInterrupt()
     if (runningApply) {
         runningApply->RequestCancel();
         applyCancelled = true;
+        // After the commit only the read-back is left: it stops at once, and
+        // the run reports the commit as done and the rest as not verified.
+        if (runningApply->CommitConfirmed()) {
+            control.stopped = true;
+            return;
+        }
     } else {
         control.stopped = true;
     }

@@ -110,6 +110,10 @@ QStringList CliReport::TableText(const RouterConfig& config)
                           .arg("WAN", -3)
                           .arg("Destination")};
     for (const auto& record : config.policies) {
+        if (const std::string* unreadable = config.routerCopy.UnreadablePart(record->index)) {
+            lines << QStringLiteral("%1 cannot be read: %2").arg(record->index, -10).arg(Text(*unreadable));
+            continue;
+        }
         const QString source = Dotted(record->srcAddr) + '/' + Dotted(record->srcMask);
         const QString destination = Dotted(record->dstAddr) + '/' + Dotted(record->dstMask);
         const QString ports = QStringLiteral("%1-%2").arg(record->portStart).arg(record->portEnd);
@@ -189,6 +193,41 @@ QJsonArray CliReport::Undone(const ApplyReport& report)
         rows.append(entry);
     }
     return rows;
+}
+
+namespace {
+
+QStringList IndexTexts(const std::vector<int32_t>& indices)
+{
+    QStringList texts;
+    for (const int32_t index : indices)
+        texts << QString::number(index);
+    return texts;
+}
+
+QJsonArray IndexArray(const std::vector<int32_t>& indices)
+{
+    QJsonArray array;
+    for (const int32_t index : indices)
+        array.append(qint64(index));
+    return array;
+}
+
+} // namespace
+
+QJsonObject CliReport::Unasked(const ApplyReport& report)
+{
+    return {{"appeared", IndexArray(report.appeared)}, {"vanished", IndexArray(report.vanished)}};
+}
+
+QStringList CliReport::UnaskedLines(const ApplyReport& report)
+{
+    QStringList lines;
+    if (!report.appeared.empty())
+        lines << QStringLiteral("Added on the router without being asked for: %1").arg(IndexTexts(report.appeared).join(", "));
+    if (!report.vanished.empty())
+        lines << QStringLiteral("Gone from the router without being asked for: %1").arg(IndexTexts(report.vanished).join(", "));
+    return lines;
 }
 
 QStringList CliReport::UndoneLines(const ApplyReport& report)

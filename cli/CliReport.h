@@ -43,6 +43,9 @@ public:
     static QJsonArray Undone(const ApplyReport& report);
     // One line per change: "index  why  sent: ...  router: ...".
     static QStringList UndoneLines(const ApplyReport& report);
+    // The indices the router added or removed beyond the apply; empty when none.
+    static QJsonObject Unasked(const ApplyReport& report);
+    static QStringList UnaskedLines(const ApplyReport& report);
 
     // How many deletes and writes the plan holds.
     static size_t Changes(const ApplyPlan& plan);

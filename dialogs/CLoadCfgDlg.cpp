@@ -8,6 +8,7 @@
 #include "lang/UiText.h"
 #include "model/PlanReview.h"
 #include "model/RouterConfig.h"
+#include "model/TableReadCheck.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -202,7 +203,8 @@ CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobOutcome outcome, const QString& ad
     case JobLoadReadFailed:
         return warning("Load_ReadFail");
     case JobStaleTable:
-        return warning("Job_StaleTable");
+        // With a detail the table could not be read whole; without, it changed.
+        return warning(detail.isEmpty() ? "Job_StaleTable" : "J2_TableNotWhole");
     case JobSnapshotFailed:
         return {UiText::Fill(language.GetUiText("Job_SnapshotFail"), {detail}), MessageDialog::Warning};
     case JobReadBackDiffers:
@@ -234,7 +236,27 @@ void CLoadCfgDlg::ReportResult()
     const Report report = ReportFor(lastResult.outcome, request.address, request.port, lastResult.failureDetail);
     if (!report.text.isEmpty())
         MessageDialog::Show(this, report.text, report.icon);
+    if (IsLoad() && config)
+        TellUnreadablePolicies();
     EndJob();
+}
+
+// A table read in part is said so (Apply refuses it until it reads whole).
+// Policies the router shows in a form Brisel cannot read stay on the router
+// as they are unless the user deletes or changes them; the user is told which.
+void CLoadCfgDlg::TellUnreadablePolicies()
+{
+    if (lastResult.Ok() && !TableReadCheck::Incomplete(config->routerCopy).empty())
+        MessageDialog::Show(this, LanguageTable::Global().GetUiText("J2_TableNotWhole"), MessageDialog::Warning);
+    QStringList lines;
+    for (const std::string& line : TableReadCheck::Unreadable(config->routerCopy))
+        lines << QString::fromStdString(line);
+    if (lines.isEmpty())
+        return;
+    MessageDialog::Show(this,
+                        UiText::Fill(LanguageTable::Global().GetUiText("J2_UnreadablePolicies"),
+                                     {lines.join(QStringLiteral("; "))}),
+                        MessageDialog::Information);
 }
 
 void CLoadCfgDlg::SetVisible(bool visible)

@@ -102,6 +102,7 @@ private:
     void RunJobOnce();
     void RequestCancel();
     void ReportResult();
+    void TellUnreadablePolicies();
     void EndJob();
 
     QLabel* statusLabel = nullptr;

@@ -2,17 +2,42 @@
 
 #include "jobs/RouterReads.h"
 #include "model/PolicyListParser.h"
+#include "model/RouterConfig.h"
 #include "model/RouterCommands.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <set>
 
 ApplySettlement::Findings ApplyReadBack::Verify(TelnetSession& session, RouterConfig& config,
                                                const ApplyOutcome& outcome, const std::function<bool()>& stop,
-                                               const Counter& counted)
+                                               const Counter& counted, ApplyReport& unasked)
 {
-    return ApplySettlement::SettleReadBack(config, outcome, Read(session, config, outcome, stop, counted));
+    const ApplySettlement::ReadBack read = Read(session, config, outcome, stop, counted);
+    if (read.listRead)
+        FindUnasked(config.routerCopy, outcome, read.used, unasked);
+    return ApplySettlement::SettleReadBack(config, outcome, read);
+}
+
+void ApplyReadBack::FindUnasked(const RouterCopy& copy, const ApplyOutcome& outcome, const std::vector<int32_t>& used,
+                                ApplyReport& unasked)
+{
+    std::set<int32_t> touched(outcome.deleted.begin(), outcome.deleted.end());
+    touched.insert(outcome.unconfirmed.begin(), outcome.unconfirmed.end());
+    for (const PolicyRecord& sent : outcome.written)
+        touched.insert(sent.index);
+    const std::set<int32_t> listed(used.begin(), used.end());
+    for (const int32_t index : listed) {
+        if (!touched.contains(index) && copy.StateOf(index) == RouterCopy::State::NotHeld)
+            unasked.appeared.push_back(index);
+    }
+    for (const int32_t index : copy.Indices()) {
+        const RouterCopy::State state = copy.StateOf(index);
+        const bool held = state == RouterCopy::State::Held || state == RouterCopy::State::Unreadable;
+        if (held && !touched.contains(index) && !listed.contains(index))
+            unasked.vanished.push_back(index);
+    }
 }
 
 ApplySettlement::ReadBack ApplyReadBack::Read(TelnetSession& session, RouterConfig& config,

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class RouterConfig;
+class RouterCopy;
 class TelnetSession;
 
 // After a confirmed commit: reads back what the apply changed, through the
@@ -21,8 +23,16 @@ public:
     // Reads "network policy -used" and every confirmed change it still shows,
     // then settles the model. Once `stop` says so (the connection is gone, or
     // the user cancelled) nothing more is read: the rest is not verified.
+    // `unasked` gets the indices the used list shows added or removed that
+    // the apply did not touch (ApplyReport::appeared, vanished).
     static ApplySettlement::Findings Verify(TelnetSession& session, RouterConfig& config, const ApplyOutcome& outcome,
-                                            const std::function<bool()>& stop, const Counter& counted = {});
+                                            const std::function<bool()>& stop, const Counter& counted,
+                                            ApplyReport& unasked);
+
+    // The indices of the used list `used` that appeared or vanished although
+    // the apply `outcome` did not touch them, judged by the router's copy.
+    static void FindUnasked(const RouterCopy& copy, const ApplyOutcome& outcome, const std::vector<int32_t>& used,
+                            ApplyReport& unasked);
 
 private:
     static ApplySettlement::ReadBack Read(TelnetSession& session, RouterConfig& config, const ApplyOutcome& outcome,

@@ -100,8 +100,13 @@ struct JobResult
     ApplySummary summary;
     // Apply: every change left undone, with why; empty when it all took.
     ApplyReport report;
-    // Why the snapshot could not be saved (JobSnapshotFailed), or the lock
-    // file that could not be created or is held (JobLockFailed, JobRouterLocked).
+    // Apply: the router confirmed the commit. A stop after it ends only the
+    // read-back; what it did not read is reported as not verified.
+    bool committed = false;
+    // Why the snapshot could not be saved (JobSnapshotFailed), the lock file
+    // that could not be created or is held (JobLockFailed, JobRouterLocked),
+    // or what of the router's table cannot be read (JobStaleTable; empty when
+    // the table was read whole and has changed since).
     QString failureDetail;
 
     bool Ok() const { return outcome == JobOk; }

@@ -22,6 +22,7 @@
 #include "model/RouterCommands.h"
 #include "model/RouterConfig.h"
 #include "model/RouterInfoParser.h"
+#include "model/TableReadCheck.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -97,16 +98,22 @@ std::string JobRunner::UiText(const char* key) const
 
 // An apply changes the router, so it runs only under the router's lock, held
 // from before it connects until it has ended; a load changes nothing and
-// takes no lock.
+// takes no lock. The lock is keyed by the address the host name or address
+// reaches, and the apply's connections go to that very address, so every
+// spelling of one router shares one lock.
 JobOutcome JobRunner::RunRouterJob()
 {
     cancelled = false;
+    connectAddress = request->address;
     if (request->kind == JobKind::Load)
         return RunLocked();
+    connectAddress = RouterLock::ReachedAddress(request->address, timing.connectMs);
+    if (connectAddress.isEmpty())
+        return JobConnectFailed;
     const QString folder = request->lockFolder.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         : request->lockFolder;
-    RouterLock lock(folder, request->address, request->port);
+    RouterLock lock(folder, connectAddress, request->port);
     switch (lock.TryLock()) {
     case RouterLock::Locked:
         return RunLocked();
@@ -130,40 +137,61 @@ JobOutcome JobRunner::RunLocked()
 {
     routerMac = request->kind == JobKind::Apply ? QString::fromStdString(config.routerInfo.macAddress) : QString();
     echoCheckFailed = false;
+    applied = ApplyOutcome();
+    readBackDue = false;
     bool lineAbandoned = false;
-    const JobOutcome outcome = RunSession(lineAbandoned);
-    if (!lineAbandoned || cancelled)
-        return outcome;
-    return RunSession(lineAbandoned);
+    JobOutcome outcome = RunSession(lineAbandoned);
+    if (lineAbandoned && !cancelled)
+        outcome = RunSession(lineAbandoned);
+    return readBackDue ? ReadBackOnNewConnection(outcome) : outcome;
 }
 
-// One connection: its destructor closes it on every path.
+// Creates the connection, connects and logs in. The connection closes when
+// the returned value goes, on every path.
+JobRunner::OpenSession JobRunner::Open(bool showLogin)
+{
+    OpenSession opened;
+    opened.connection = connect();
+    if (!opened.connection || !opened.connection->Create()) {
+        opened.outcome = JobNoSocket;
+        return opened;
+    }
+    if (showLogin)
+        meter.SetStatus(UiText("Login"));
+    if (!opened.connection->ConnectTo(connectAddress, request->port, timing.connectMs)) {
+        opened.outcome = JobConnectFailed;
+        return opened;
+    }
+    opened.connection->PauseWithMessages(timing.afterConnectMs);
+
+    opened.session = std::make_unique<TelnetSession>(*opened.connection, timing);
+    const int login =
+        opened.session->Login(request->password.toLocal8Bit(), request->user.toLocal8Bit(), timing.loginMs);
+    if (login == TelnetSession::LoginRefused)
+        opened.outcome = JobLoginRefused;
+    else if (login != TelnetSession::LoginOk)
+        opened.outcome = JobLoginFailed;
+    else
+        ChooseTyping(*opened.session);
+    return opened;
+}
+
+// One connection, closed on every path.
 JobOutcome JobRunner::RunSession(bool& lineAbandoned)
 {
     lineAbandoned = false;
-    const std::unique_ptr<RouterConnection> connection = connect();
-    if (!connection || !connection->Create())
-        return JobNoSocket;
-    meter.SetStatus(UiText("Login"));
-    if (!connection->ConnectTo(request->address, request->port, timing.connectMs))
-        return JobConnectFailed;
-    connection->PauseWithMessages(timing.afterConnectMs);
-
-    TelnetSession session(*connection, timing);
-    const int login =
-        session.Login(request->password.toLocal8Bit(), request->user.toLocal8Bit(), timing.loginMs);
-    if (login == TelnetSession::LoginRefused)
-        return JobLoginRefused;
-    if (login != TelnetSession::LoginOk)
-        return JobLoginFailed;
-    ChooseTyping(session);
+    OpenSession opened = Open(true);
+    if (opened.outcome != JobOk)
+        return opened.outcome;
+    RouterConnection& connection = *opened.connection;
+    TelnetSession& session = *opened.session;
 
     meter.Show();
     meter.Reset();
     meter.SetRange(100, RangeForm::Bits32);
 
-    const JobOutcome outcome = request->kind == JobKind::Load ? LoadConfiguration(*connection, session)
-                                                              : ApplyChanges(*connection, session);
+    const JobOutcome outcome = request->kind == JobKind::Load ? LoadConfiguration(connection, session)
+                                                              : ApplyChanges(connection, session);
     // Remembered again once a later connection of the job has read the MAC address.
     echoCheckFailed = echoCheckFailed || session.EchoCheckFailed();
     if (echoCheckFailed)
@@ -171,9 +199,48 @@ JobOutcome JobRunner::RunSession(bool& lineAbandoned)
     // A line left unerased because the router closed is a lost connection:
     // nothing is run again.
     lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased
-        && !connection->ConnectionLost();
-    connection->Close();
+        && !connection.ConnectionLost();
+    connection.Close();
     return outcome;
+}
+
+// The read-back logs in anew once the apply's connection has ended, so it
+// sees what the router kept: a router whose commit failed, whatever it
+// answered, drops the changes with that connection, and they show here as
+// not taken and stay pending. The price is one more login. A stop, or a
+// connection or login that fails, leaves what was not read as not verified;
+// the commit itself stays done.
+JobOutcome JobRunner::ReadBackOnNewConnection(JobOutcome settled)
+{
+    readBackDue = false;
+    ApplySettlement::Findings findings;
+    ApplyReport unasked;
+    const OpenSession opened = cancelRequested ? OpenSession{nullptr, nullptr, JobCancelled} : Open(false);
+    if (opened.outcome == JobOk) {
+        RouterConnection& connection = *opened.connection;
+        const TelnetSession& session = *opened.session;
+        const auto stop = [this, &connection, &session] {
+            return SessionCannotGoOn(connection, session) || cancelRequested;
+        };
+        findings = ApplyReadBack::Verify(*opened.session, config, applied, stop,
+                                         [this](int64_t read, int64_t reads) { CountCommand(read, reads); }, unasked);
+        if (opened.session->EchoCheckFailed()) {
+            echoCheckFailed = true;
+            TypingStore().Remember(routerMac, request->address);
+        }
+        connection.Close();
+    } else {
+        findings = ApplySettlement::SettleReadBack(config, applied, ApplySettlement::ReadBack());
+    }
+    if (!cancelRequested)
+        meter.MoveTo(meter.Range());
+    // A router table that changed beyond the apply is no table it left as sent.
+    if (settled == JobOk && (!findings.empty() || !unasked.appeared.empty() || !unasked.vanished.empty()))
+        settled = JobReadBackDiffers;
+    result.report = ApplySettlement::BuildReport(config, applied, findings, true);
+    result.report.appeared = std::move(unasked.appeared);
+    result.report.vanished = std::move(unasked.vanished);
+    return settled;
 }
 
 void JobRunner::ForgetEchoFailures()
@@ -289,8 +356,7 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
             if (PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), stored) == 0)
                 meter.Advance();
             meter.Advance(3 * defaults);
-            if (PolicyListParser::ShowsWholePolicy(RouterReads::Text(reply)))
-                config.routerCopy.SetHeld(stored);
+            KeepRouterPolicy(stored, RouterReads::Text(reply));
         }
     }
 
@@ -316,7 +382,11 @@ JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessi
         return JobApplyIncomplete;
     std::vector<int32_t> used;
     RouterCopy& copy = config.routerCopy;
-    if (!PolicyListParser::ReadUsedList(RouterReads::Text(reply), used) || !copy.FitsUsedList(used))
+    if (!PolicyListParser::ReadUsedList(RouterReads::Text(reply), used) || !copy.ListKnown()) {
+        result.failureDetail = QString::fromStdString(TableReadCheck::UsedListUnreadable());
+        return JobStaleTable;
+    }
+    if (!copy.FitsUsedList(used))
         return JobStaleTable;
     copy.SettleUnknownAbsent(used);
     for (const int32_t index : copy.UnknownIndices()) {
@@ -325,7 +395,10 @@ JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessi
         if (!RereadPolicy(session, index)) {
             const bool lost = SessionCannotGoOn(connection, session)
                 || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
-            return lost ? JobApplyIncomplete : JobStaleTable;
+            if (lost)
+                return JobApplyIncomplete;
+            result.failureDetail = QString::fromStdString(TableReadCheck::NotShown({index}));
+            return JobStaleTable;
         }
     }
     return JobOk;
@@ -336,23 +409,42 @@ JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessi
 // would keep it from ever being sent. Such an entry is told apart by what it
 // holds: every edit leaves a policy the router can take, and a file line that
 // cannot be taken carries its field faults.
+// A policy shown in a form Brisel cannot read counts as read.
 bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 {
     QByteArray reply;
     if (!RouterReads::Run(session, reply, RouterCommands::ShowPolicy(index)))
         return false;
-    if (!PolicyListParser::ShowsWholePolicy(RouterReads::Text(reply)))
-        return false;
     PolicyRecord read;
     read.index = index;
     PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), read);
-    config.routerCopy.SetHeld(read);
+    if (KeepRouterPolicy(read, RouterReads::Text(reply)) == RouterCopy::State::Unknown)
+        return false;
     PolicyRecord* entry = config.PolicyAt(index);
     if (entry && !PolicyDifference::Sendable(*entry) && entry->fieldFaults == 0) {
         entry->CopyFrom(read);
         config.TableChanged();
     }
     return true;
+}
+
+// Puts a policy the router showed into its copy: held when it was shown
+// whole; unreadable when every field was shown but one holds a value Brisel
+// cannot read (a protocol outside the ten it knows, an address that is not
+// one). A reply that lacks a field leaves the index unknown: the read failed.
+// Returns the state the index now has.
+RouterCopy::State JobRunner::KeepRouterPolicy(const PolicyRecord& read, std::string_view reply)
+{
+    bool everyLabel = false;
+    const std::string unreadable = PolicyListParser::UnreadablePart(reply, everyLabel);
+    if (unreadable.empty()) {
+        config.routerCopy.SetHeld(read);
+        return RouterCopy::State::Held;
+    }
+    if (!everyLabel)
+        return RouterCopy::State::Unknown;
+    config.routerCopy.SetUnreadable(read, unreadable);
+    return RouterCopy::State::Unreadable;
 }
 
 // Checks the router's table, then types the apply plan: its deletions, then
@@ -428,30 +520,26 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
         meter.SetStatus("Commit ...");
         outcome.committed = send(*step);
     }
-    if (!stopped && !connection.ConnectionLost() && !cancelRequested)
+    const bool verify = request->readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
+    if (!stopped && !connection.ConnectionLost() && !cancelRequested && !verify)
         meter.MoveTo(meter.Range());
-    JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
+    const JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
+    result.committed = outcome.committed;
     if (outcome.committed) {
         result.summary.written = outcome.written.size();
         result.summary.deleted = outcome.deleted.size();
     }
+    applied = std::move(outcome);
 
     // Read back only what a confirmed commit made permanent, and only when
-    // the apply changed something: an apply that sent only the commit reads nothing.
-    ApplySettlement::Findings findings;
-    const bool verify = request->readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
+    // the apply changed something: an apply that sent only the commit reads
+    // nothing. The read-back runs once this connection has ended.
     if (verify) {
-        const auto stop = [this, &connection, &session] {
-            return SessionCannotGoOn(connection, session) || cancelRequested;
-        };
-        findings = ApplyReadBack::Verify(session, config, outcome, stop,
-                                         [this](int64_t read, int64_t reads) { CountCommand(read, reads); });
-        if (settled == JobOk && !findings.empty())
-            settled = JobReadBackDiffers;
+        readBackDue = true;
+        return settled;
     }
-    result.report = ApplySettlement::BuildReport(config, outcome, findings, verify);
-
-    cancelled = cancelRequested && !outcome.committed;
+    result.report = ApplySettlement::BuildReport(config, applied, {}, false);
+    cancelled = cancelRequested && !applied.committed;
     return cancelled ? JobCancelled : settled;
 }
 

@@ -3,11 +3,14 @@
 #include "connection/RouterTiming.h"
 #include "jobs/JobContract.h"
 #include "jobs/ProgressMeter.h"
+#include "model/ApplyOutcome.h"
+#include "model/RouterCopy.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class JobProgress;
 class LanguageTable;
@@ -40,6 +43,10 @@ public:
     // event loop the job's waits run in (a Cancel button), or before Run.
     void RequestCancel() { cancelRequested = true; }
 
+    // True once the router confirmed the commit of the apply being run: from
+    // then on a stop ends only the read-back.
+    bool CommitConfirmed() const { return applied.committed; }
+
     // A job whose request names no per-character routers uses one list for
     // the whole process; this forgets it (a test).
     static void ForgetEchoFailures();
@@ -49,12 +56,23 @@ private:
     // RouterSilent: no answer in time; LineAbandoned: the session sends nothing more.
     enum class Sent { Confirmed, Refused, Unanswered, RouterSilent, LineAbandoned };
 
+    // A connection that is logged in, or why there is none (outcome).
+    struct OpenSession
+    {
+        std::unique_ptr<RouterConnection> connection;
+        std::unique_ptr<TelnetSession> session;
+        JobOutcome outcome = JobOk;
+    };
+
     JobOutcome RunRouterJob();
     JobOutcome RunLocked();
     JobOutcome RunSession(bool& lineAbandoned);
+    OpenSession Open(bool showLogin);
+    JobOutcome ReadBackOnNewConnection(JobOutcome settled);
     JobOutcome LoadConfiguration(RouterConnection& connection, TelnetSession& session);
     JobOutcome CheckRouterTable(RouterConnection& connection, TelnetSession& session);
     bool RereadPolicy(TelnetSession& session, int32_t index);
+    RouterCopy::State KeepRouterPolicy(const PolicyRecord& read, std::string_view reply);
     JobOutcome ApplyChanges(RouterConnection& connection, TelnetSession& session);
     Sent RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
     void CountCommand(int64_t done, int64_t total);
@@ -82,4 +100,11 @@ private:
     QString routerMac;
     // The echo failed the check for typing ahead on a connection of this job.
     bool echoCheckFailed = false;
+    // Where the router jobs connect: the apply's resolved address (the one
+    // its lock is keyed by), or the address as given for a load.
+    QString connectAddress;
+    // What the apply's connection confirmed, and whether it is still to be
+    // read back on a connection of its own.
+    ApplyOutcome applied;
+    bool readBackDue = false;
 };

@@ -39,7 +39,12 @@ void ApplyPlan::AddWrites(const RouterConfig& config)
     for (size_t position = 0; position < tablePositions; ++position) {
         const PolicyRecord& record = *config.policies[position];
         const PolicyRecord* held = config.routerCopy.HeldPolicy(record.index);
-        if (record.fieldFaults != 0) {
+        // A policy the router shows in a form Brisel cannot read stays as the
+        // router has it until the user changes it.
+        const PolicyRecord* unreadable = config.routerCopy.UnreadableAsRead(record.index);
+        if (unreadable && !PolicyDifference::Differs(*unreadable, record)) {
+            ++unchanged;
+        } else if (record.fieldFaults != 0) {
             // Loaded from a line whose fields could not be kept as written.
             notSendable.push_back(position);
         } else if (held && !PolicyDifference::Differs(*held, record)) {

@@ -40,6 +40,12 @@ struct ApplyReport
     std::vector<Row> rows;
     // Whether the changes confirmed by the commit were read back.
     bool readBack = false;
+    // Indices whose presence on the router changed without the apply asking
+    // for it, as the read-back's used list shows: someone else added or
+    // deleted them. Brisel's copy is left as it was, so the next apply finds
+    // the table changed and asks for it to be read again.
+    std::vector<int32_t> appeared;
+    std::vector<int32_t> vanished;
 
     bool Empty() const { return rows.empty(); }
     // "error reply", "cut", "not verified", "differs", "still used", "cannot be sent", "not sent".

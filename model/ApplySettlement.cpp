@@ -174,6 +174,7 @@ ApplyReport ApplySettlement::BuildReport(const RouterConfig& config, const Apply
             row.routerKnown = true;
             break;
         case RouterCopy::State::Unknown:
+        case RouterCopy::State::Unreadable:
             break;
         }
     };
@@ -212,7 +213,7 @@ bool ApplySettlement::AcceptRouterValue(RouterConfig& config, int32_t index)
 {
     const RouterCopy& copy = config.routerCopy;
     const RouterCopy::State state = copy.StateOf(index);
-    if (state == RouterCopy::State::Unknown)
+    if (state == RouterCopy::State::Unknown || state == RouterCopy::State::Unreadable)
         return false;
     if (state == RouterCopy::State::Held) {
         const PolicyRecord& held = *copy.HeldPolicy(index);

@@ -63,8 +63,8 @@ void AppendFieldChanges(std::string& text, const ApplyPlan::Step& step, const Ro
     const PolicyRecord* held = copy.HeldPolicy(step.index);
     std::string oldWord;
     if (!held)
-        oldWord = textOf(copy.StateOf(step.index) == RouterCopy::State::Unknown ? "Review_ValueUnknown"
-                                                                                 : "Review_ValueNew");
+        oldWord = textOf(copy.StateOf(step.index) == RouterCopy::State::NotHeld ? "Review_ValueNew"
+                                                                                 : "Review_ValueUnknown");
     for (const Field& field : Fields()) {
         const std::string value = field.text(step.policy);
         const std::string old = held ? field.text(*held) : oldWord;

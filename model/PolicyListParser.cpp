@@ -72,16 +72,32 @@ bool PolicyListParser::ReadUsedList(std::string_view reply, std::vector<int32_t>
 
 bool PolicyListParser::ShowsWholePolicy(std::string_view reply)
 {
+    bool everyLabel = false;
+    return UnreadablePart(reply, everyLabel).empty();
+}
+
+std::string PolicyListParser::UnreadablePart(std::string_view reply, bool& everyLabel)
+{
+    everyLabel = false;
     ReplyScanner scanner(reply);
+    // The value as a message can show it: printable, and not too long.
+    const auto labelled = [](std::string_view label, std::string_view value) {
+        constexpr size_t kShown = 60;
+        std::string text(label);
+        for (const char c : value.substr(0, kShown))
+            text += (c >= ' ' && c <= '~') ? c : '?';
+        return value.size() > kShown ? text + "..." : text;
+    };
     if (!scanner.FindLabel("Protocol: "))
-        return false;
+        return "no Protocol";
     const auto protocol = scanner.TakeValue();
     if (!protocol)
-        return false;
+        return "no Protocol";
     PolicyRecord probe;
     SetProtocol(probe, *protocol);
+    std::string unreadable;
     if (probe.protocol < 0)
-        return false;
+        unreadable = labelled("Protocol: ", *protocol);
     struct Label
     {
         std::string_view text;
@@ -97,13 +113,17 @@ bool PolicyListParser::ShowsWholePolicy(std::string_view reply)
         {"Dest Subnet Mask: ", true},
     }};
     for (const Label& label : labels) {
+        const std::string_view name = label.text.substr(0, label.text.size() - 2);
         if (!scanner.FindLabel(label.text))
-            return false;
+            return "no " + std::string(name);
         const auto value = scanner.TakeValue();
-        if (!value || (label.address && !IsAddressText(*value)))
-            return false;
+        if (!value)
+            return "no " + std::string(name);
+        if (label.address && !IsAddressText(*value) && unreadable.empty())
+            unreadable = labelled(label.text, *value);
     }
-    return true;
+    everyLabel = true;
+    return unreadable;
 }
 
 int PolicyListParser::ParseUsedIndices(RouterConfig& config, std::string_view reply)

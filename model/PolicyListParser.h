@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,4 +26,10 @@ public:
     // eight labels with a value, a known protocol word, and addresses that are
     // dotted addresses (an unreadable one would parse as 255.255.255.255).
     static bool ShowsWholePolicy(std::string_view reply);
+    // Why a "network policy -s N" reply does not show a whole policy: the
+    // first line whose value cannot be read ("Protocol: GRE"), or the first
+    // label missing ("no Dest IP"). Empty when it shows a whole policy.
+    // `everyLabel`: all eight labels came with a value, so the router showed
+    // a whole policy, in a form Brisel cannot read when the text is not empty.
+    static std::string UnreadablePart(std::string_view reply, bool& everyLabel);
 };

@@ -15,6 +15,7 @@ void RouterCopy::SetHeld(const PolicyRecord& record)
     entry.state = State::Held;
     entry.policy = record;
     version = ChangeStamp::Next();
+    entry.unreadable.clear();
 }
 
 void RouterCopy::SetUnknown(int32_t index)
@@ -22,6 +23,16 @@ void RouterCopy::SetUnknown(int32_t index)
     Entry& entry = entries[index];
     entry.state = State::Unknown;
     entry.policy = PolicyRecord();
+    version = ChangeStamp::Next();
+    entry.unreadable.clear();
+}
+
+void RouterCopy::SetUnreadable(const PolicyRecord& asRead, const std::string& shown)
+{
+    Entry& entry = entries[asRead.index];
+    entry.state = State::Unreadable;
+    entry.policy = asRead;
+    entry.unreadable = shown;
     version = ChangeStamp::Next();
 }
 
@@ -62,6 +73,28 @@ std::vector<int32_t> RouterCopy::UnknownIndices() const
     return indices;
 }
 
+std::vector<int32_t> RouterCopy::UnreadableIndices() const
+{
+    std::vector<int32_t> indices;
+    for (const auto& [index, entry] : entries) {
+        if (entry.state == State::Unreadable)
+            indices.push_back(index);
+    }
+    return indices;
+}
+
+const std::string* RouterCopy::UnreadablePart(int32_t index) const
+{
+    const auto it = entries.find(index);
+    return it != entries.end() && it->second.state == State::Unreadable ? &it->second.unreadable : nullptr;
+}
+
+const PolicyRecord* RouterCopy::UnreadableAsRead(int32_t index) const
+{
+    const auto it = entries.find(index);
+    return it != entries.end() && it->second.state == State::Unreadable ? &it->second.policy : nullptr;
+}
+
 std::vector<PolicyRecord> RouterCopy::HeldPolicies() const
 {
     std::vector<PolicyRecord> held;
@@ -82,7 +115,7 @@ bool RouterCopy::FitsUsedList(const std::vector<int32_t>& used) const
             return false;
     }
     for (const auto& [index, entry] : entries) {
-        if (entry.state == State::Held && !listed.contains(index))
+        if ((entry.state == State::Held || entry.state == State::Unreadable) && !listed.contains(index))
             return false;
     }
     return true;

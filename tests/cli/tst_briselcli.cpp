@@ -135,6 +135,8 @@ private slots:
     void showPrintsIdentityAndTable();
     void exportTableWithGaps_data();
     void exportTableWithGaps();
+    void showAndExportRefuseATableNotReadWhole_data();
+    void showAndExportRefuseATableNotReadWhole();
     void applyMakesTheTableEqualToTheFile_data();
     void applyMakesTheTableEqualToTheFile();
     void typeAheadApplies_data();
@@ -150,6 +152,7 @@ private slots:
     void applyReadsBackAndReports();
     void interruptCommitsNothing_data();
     void interruptCommitsNothing();
+    void interruptAfterTheCommitEndsOnlyTheReadBack();
     void thousandLineFile();
     void defaultsFromPrefixLists_data();
     void defaultsFromPrefixLists();
@@ -369,6 +372,60 @@ void TestBriselCli::exportTableWithGaps()
     const CliResult back = Run(*sim, QStringList{"apply"} + form + QStringList{path});
     QCOMPARE(back.exitCode, 0);
     QCOMPARE(RouterTable(*sim), appliedBack);
+}
+
+void TestBriselCli::showAndExportRefuseATableNotReadWhole_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<int>("showCode");
+    QTest::addColumn<int>("exportCode");
+    QTest::addColumn<QString>("message");
+
+    // Telnet commands inside the replies are no part of the table.
+    QTest::newRow("IAC inside the replies") << QStringList{"--iac-in-replies"} << 0 << 0 << "";
+    QTest::newRow("used list starting with -1") << QStringList{"--bad-used-list"} << 7 << 7
+                                                << "list of used indices cannot be read";
+    QTest::newRow("an index listed, never shown") << QStringList{"--unshowable-index", "4"} << 7 << 7
+                                                  << "does not show (1): 4";
+    // Shown and named, but a backup cannot hold it.
+    QTest::newRow("a policy Brisel cannot read") << QStringList{"--unreadable-policy", "9"} << 0 << 7
+                                                 << "policy 9: Protocol: GRE";
+}
+
+// A table read whole is shown and saved as the router holds it; one that was
+// not is refused as apply refuses it, and the last backup stays as it was.
+void TestBriselCli::showAndExportRefuseATableNotReadWhole()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(int, showCode);
+    QFETCH(int, exportCode);
+    QFETCH(QString, message);
+
+    const QList<QByteArray> table{Indexed(1, kA), Indexed(2, kB), Indexed(9, kC)};
+    const auto sim = StartRouter(table, simulator);
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    const QString path = WriteTemp("backup.csv", "the last backup\r\n");
+
+    const CliResult shown = Run(*sim, {"show"});
+    QCOMPARE(shown.exitCode, showCode);
+    QVERIFY2(shown.err.contains(showCode ? message.toUtf8() : QByteArray()), shown.err.constData());
+    if (showCode == 0 && !message.isEmpty())
+        QVERIFY2(shown.out.contains("9          cannot be read: Protocol: GRE"), shown.out.constData());
+
+    const CliResult saved = Run(*sim, {"export", "--indexed", path});
+    QCOMPARE(saved.exitCode, exportCode);
+    QVERIFY2(saved.err.contains(message.toUtf8()), saved.err.constData());
+    const CliResult written = Run(*sim, {"export", "--indexed", "-"});
+    QCOMPARE(written.exitCode, exportCode);
+    if (exportCode == 0) {
+        QCOMPARE(ReadFile(path), WithLineEnds(table));
+        QCOMPARE(written.out, WithLineEnds(table));
+        return;
+    }
+    QVERIFY2(saved.err.contains("the router's table cannot be read whole"), saved.err.constData());
+    QCOMPARE(ReadFile(path), QByteArray("the last backup\r\n"));
+    QCOMPARE(written.out, QByteArray());
+    QCOMPARE(QDir(home.path()).entryList({QFileInfo(path).fileName() + '*'}), QStringList{QFileInfo(path).fileName()});
 }
 
 void TestBriselCli::applyMakesTheTableEqualToTheFile_data()
@@ -639,6 +696,13 @@ void TestBriselCli::exitCodes_data()
     QTest::newRow("connection lost while applying")
         << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--empty", "--close-after", "4"} << none << "" << 5
         << "did not complete";
+    // show and export refuse these tables the same way.
+    QTest::newRow("apply, used list unreadable")
+        << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--bad-used-list"} << none << "" << 7
+        << "the router's table cannot be read whole: the router's list of used indices cannot be read; nothing was sent";
+    QTest::newRow("apply, an index listed, never shown")
+        << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--unshowable-index", "4"} << none << "" << 7
+        << "the router's table cannot be read whole: the router lists policies it does not show (1): 4; nothing was sent";
     QTest::newRow("snapshot cannot be written") << QStringList{"apply", "%DIR/good.csv"} << none << none
                                                 << "snapshot blocked" << 7 << "cannot save the router's table before the apply";
 }
@@ -713,34 +777,49 @@ void TestBriselCli::exitCodes()
 void TestBriselCli::applyReadsBackAndReports_data()
 {
     QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("simulator");
     QTest::addColumn<bool>("blockSnapshots");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("afterCommit");
     QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
 
     // The router holds 1 and 2; the file adds 3 and 4, and the router drops
     // the write to 3. Read-back lists it and ends with exit code 5.
     const QStringList ignore3{"--ignore-writes", "3"};
-    QTest::newRow("a write the router drops") << QStringList() << false << 5
+    QTest::newRow("a write the router drops") << QStringList() << ignore3 << false << 5
                                               << QStringList{"network policy -used", "network policy -s 4"}
-                                              << "3  differs  sent: 3,8,192.168.1.0";
-    QTest::newRow("--no-verify reads nothing back") << QStringList{"--no-verify"} << false << 0 << QStringList()
-                                                    << "Applied: 0 deleted, 2 written";
-    QTest::newRow("snapshot folder cannot be written") << QStringList() << true << 7 << QStringList() << "";
+                                              << "3  differs  sent: 3,8,192.168.1.0"
+                                              << "does not show every change as sent";
+    QTest::newRow("--no-verify reads nothing back") << QStringList{"--no-verify"} << ignore3 << false << 0
+                                                    << QStringList() << "Applied: 0 deleted, 2 written" << "";
+    QTest::newRow("snapshot folder cannot be written") << QStringList() << ignore3 << true << 7 << QStringList()
+                                                       << "" << "cannot save the router's table";
+    // A commit that fails without "Error:" keeps nothing once the apply's
+    // connection ends: the read-back, logged in anew, sees neither write.
+    const QString noneKept = QStringLiteral("the router kept none of the changes");
+    QTest::newRow("commit fails with a warning") << QStringList() << QStringList{"--commit-fails-silently"} << false
+                                                 << 5 << QStringList{"network policy -used"} << "4  differs  sent: 4,"
+                                                 << noneKept;
+    QTest::newRow("commit fails with no answer") << QStringList() << QStringList{"--commit-fails-silently="} << false
+                                                 << 5 << QStringList{"network policy -used"} << "3  differs  sent: 3,"
+                                                 << noneKept;
 }
 
 void TestBriselCli::applyReadsBackAndReports()
 {
     QFETCH(QStringList, options);
+    QFETCH(QStringList, simulator);
     QFETCH(bool, blockSnapshots);
     QFETCH(int, code);
     QFETCH(QStringList, afterCommit);
     QFETCH(QString, output);
+    QFETCH(QString, error);
 
     QTemporaryDir dir;
     const QString file = dir.filePath("four.csv");
     QVERIFY(WriteFile(file, WithLineEnds({kA, kB, kC, kD})));
-    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB)}, {"--ignore-writes", "3"});
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB)}, simulator);
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     QProcessEnvironment env = Environment();
     if (blockSnapshots) {
@@ -754,13 +833,19 @@ void TestBriselCli::applyReadsBackAndReports()
     QCOMPARE(result.exitCode, code);
 
     const QStringList log = sim->logLines();
+    QVERIFY2(result.err.contains(error.toUtf8()), result.err.constData());
     if (blockSnapshots) {
-        QVERIFY2(result.err.contains("cannot save the router's table"), result.err.constData());
         QCOMPARE(Changes(log), QStringList{});
         return;
     }
     QVERIFY2(result.out.contains(output.toUtf8()), result.out.constData());
     QCOMPARE(log.mid(log.indexOf(kCommit) + 1), afterCommit);
+    if (code == 0)
+        return;
+    // What did not take is still to send: the next plan is exactly the writes reported.
+    const CliResult diff = Run(*sim, {"diff", file});
+    QCOMPARE(diff.exitCode, 1);
+    QCOMPARE(Lines(diff.out).size(), result.out.count("  differs  "));
 }
 
 void TestBriselCli::interruptCommitsNothing_data()
@@ -809,6 +894,39 @@ void TestBriselCli::interruptCommitsNothing()
     QVERIFY(!Changes(sim->logLines()).contains(kCommit));
     QVERIFY(sim->committedTable().isEmpty());
     QCOMPARE(RouterTable(*sim), QList<QByteArray>{});
+}
+
+// The router confirmed the commit: a SIGTERM then stops the read-back, and the
+// run reports the commit as done and what it did not read as not verified.
+void TestBriselCli::interruptAfterTheCommitEndsOnlyTheReadBack()
+{
+    const auto sim = StartRouter({}, {"--reply-delay-ms", "50"});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    QList<QByteArray> lines;
+    for (int i = 0; i < 20; ++i)
+        lines << (i % 2 ? kA : kD);
+    const QString path = WriteTemp("twenty.csv", WithLineEnds(lines));
+
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(program, RouterArguments(sim->port()) + QStringList{"--json", "apply", path});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(sim->logLines().contains(kCommit), 30000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(30000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 5);
+    const QJsonObject report = Json(process.readAllStandardOutput());
+    QCOMPARE(report["result"].toString(), QStringLiteral("cancelled"));
+    QVERIFY(report["committed"].toBool());
+    QVERIFY2(report["error"].toString().startsWith("committed; stopped during the read-back"),
+             qPrintable(report["error"].toString()));
+    const QJsonArray undone = report["undone"].toArray();
+    QVERIFY(!undone.isEmpty());
+    for (const QJsonValue& row : undone)
+        QCOMPARE(row["why"].toString(), QStringLiteral("not verified"));
+    QCOMPARE(Lines(sim->committedTable()).size(), 20);
 }
 
 void TestBriselCli::thousandLineFile()

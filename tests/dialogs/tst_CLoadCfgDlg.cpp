@@ -11,6 +11,7 @@
 #include "jobs/RouterLock.h"
 #include "jobs/SettingsPerCharacterRouters.h"
 #include "lang/LanguageTable.h"
+#include "lang/UiText.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/RouterSimProcess.h"
@@ -166,36 +167,44 @@ void TestLoadCfgDlg::reportFollowsResult_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("detail");  // what the job names: a snapshot or lock reason, or what was not read
+
+    const QString diskFull = QStringLiteral("disk full");
 
     const int en = LanguageTable::English;
     const int warning = MessageDialog::Warning;
     QTest::newRow("connection failed") << en << int(JobConnectFailed)
-                                       << "Can't reach the router at 192.168.1.1 (TCP port 2323)." << warning;
+                                       << "Can't reach the router at 192.168.1.1 (TCP port 2323)." << warning << diskFull;
     QTest::newRow("connection failed, zh_TW") << int(LanguageTable::TraditionalChinese) << int(JobConnectFailed)
-        << QString::fromUtf8("無法連線到位於 192.168.1.1 的路由器 (TCP 連接埠 2323)。") << warning;
-    QTest::newRow("login timed out") << en << int(JobLoginFailed) << "Login Failed! Please retry later." << warning;
+        << QString::fromUtf8("無法連線到位於 192.168.1.1 的路由器 (TCP 連接埠 2323)。") << warning << diskFull;
+    QTest::newRow("login timed out") << en << int(JobLoginFailed) << "Login Failed! Please retry later." << warning << diskFull;
     QTest::newRow("login refused") << en << int(JobLoginRefused) << "The router refused the user name or password."
-                                   << warning;
+                                   << warning << diskFull;
     QTest::newRow("stale table") << en << int(JobStaleTable)
         << "The router's policy table has changed since it was read. Nothing was sent. Read the table again, then apply."
-        << warning;
+        << warning << QString();
+    // The job names what of the table it could not read.
+    QTest::newRow("table not read whole, zh_TW") << int(LanguageTable::TraditionalChinese) << int(JobStaleTable)
+        << QString::fromUtf8("Brisel 無法完整讀取路由器的 Policy 表：已使用 Policy 的清單，或路由器列出的某個 Policy，"
+                             "無法讀取。未送出任何內容。請重新讀取；若仍如此，請檢查路由器。")
+        << warning << QStringLiteral("the router's list of used indices cannot be read");
     QTest::newRow("cancelled") << en << int(JobCancelled)
         << "Apply was cancelled. The changes the router did not confirm stay pending for the next Apply."
-        << int(MessageDialog::Information);
+        << int(MessageDialog::Information) << diskFull;
     QTest::newRow("apply incomplete") << en << int(JobApplyIncomplete)
-        << LanguageTable::Global().GetUiText("Apply_Incomplete") << warning;
+        << LanguageTable::Global().GetUiText("Apply_Incomplete") << warning << diskFull;
     QTest::newRow("snapshot not saved") << en << int(JobSnapshotFailed)
-        << "The router's table could not be saved before Apply: disk full. Nothing was sent." << warning;
+        << "The router's table could not be saved before Apply: disk full. Nothing was sent." << warning << diskFull;
     QTest::newRow("snapshot not saved, zh_CN") << int(LanguageTable::SimplifiedChinese) << int(JobSnapshotFailed)
-        << QString::fromUtf8("应用前无法保存路由器的规则表：disk full。没有发送任何内容。") << warning;
+        << QString::fromUtf8("应用前无法保存路由器的规则表：disk full。没有发送任何内容。") << warning << diskFull;
     QTest::newRow("read-back differs") << en << int(JobReadBackDiffers)
-        << LanguageTable::Global().GetUiText("Apply_ReadBackDiffers") << warning;
+        << LanguageTable::Global().GetUiText("Apply_ReadBackDiffers") << warning << diskFull;
     QTest::newRow("router locked") << en << int(JobRouterLocked)
         << "Another Brisel is applying changes to this router. Nothing was sent; try again when it has finished."
-        << warning;
+        << warning << diskFull;
     QTest::newRow("lock not created, zh_TW") << int(LanguageTable::TraditionalChinese) << int(JobLockFailed)
-        << QString::fromUtf8("Brisel 無法建立鎖定檔 disk full。沒有送出任何內容。") << warning;
-    QTest::newRow("ok says nothing") << en << int(JobOk) << QString() << int(MessageDialog::NoIcon);
+        << QString::fromUtf8("Brisel 無法建立鎖定檔 disk full。沒有送出任何內容。") << warning << diskFull;
+    QTest::newRow("ok says nothing") << en << int(JobOk) << QString() << int(MessageDialog::NoIcon) << diskFull;
 }
 
 void TestLoadCfgDlg::reportFollowsResult()
@@ -204,10 +213,11 @@ void TestLoadCfgDlg::reportFollowsResult()
     QFETCH(int, result);
     QFETCH(QString, text);
     QFETCH(int, icon);
+    QFETCH(QString, detail);
 
     QVERIFY(LanguageTable::Global().LoadLanguage(lang));
-    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(JobOutcome(result), QStringLiteral("192.168.1.1"), 2323,
-                                                                 QStringLiteral("disk full"));
+    const CLoadCfgDlg::Report report =
+        CLoadCfgDlg::ReportFor(JobOutcome(result), QStringLiteral("192.168.1.1"), 2323, detail);
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     QCOMPARE(report.text, text);
     QCOMPARE(int(report.icon), icon);
@@ -374,6 +384,13 @@ void TestLoadCfgDlg::jobEndsTheWindow_data()
                                            << LanguageTable::Global().GetUiText("Load_Incomplete") << false;
     QTest::newRow("load, a read failed") << QStringList{"--oversized-reply", "1100000"} << 1
                                          << LanguageTable::Global().GetUiText("Load_ReadFail") << false;
+    // Named after the load, with what could not be read; no failure.
+    QTest::newRow("load, a policy Brisel cannot read")
+        << QStringList{"--unreadable-policy", "2"} << 1
+        << UiText::Fill(LanguageTable::Global().GetUiText("J2_UnreadablePolicies"), {"policy 2: Protocol: GRE"})
+        << false;
+    QTest::newRow("load, used list unreadable") << QStringList{"--bad-used-list"} << 1
+                                                << LanguageTable::Global().GetUiText("J2_TableNotWhole") << false;
     QTest::newRow("apply, connection lost") << QStringList{"--close-after", "0"} << 0
                                             << LanguageTable::Global().GetUiText("Apply_Incomplete") << false;
 }

@@ -7,13 +7,16 @@
 #include "jobs/JobRunner.h"
 
 #include "jobs/MemoryPerCharacterRouters.h"
+#include "jobs/RouterLock.h"
 #include "jobs/SnapshotStore.h"
 
 #include "connection/CTelnetSocket.h"
 #include "lang/LanguageTable.h"
 #include "model/ApplyPlan.h"
 #include "model/ApplySettlement.h"
+#include "model/RouterCommands.h"
 #include "model/RouterConfig.h"
+#include "model/TableReadCheck.h"
 #include "tests/jobs/JobTestSupport.h"
 #include "tests/support/PendingPlan.h"
 #include "tests/support/PolicyBuilder.h"
@@ -23,6 +26,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
@@ -155,6 +160,7 @@ const QString kSampleMac = QStringLiteral("00:1A:2B:3C:4D:5E");
 
 Q_DECLARE_METATYPE(CliSetup)
 Q_DECLARE_METATYPE(PolicyRecord)
+Q_DECLARE_METATYPE(std::function<void(RouterConfig&)>)
 
 class TestRouterJobs : public QObject
 {
@@ -175,6 +181,8 @@ private slots:
     void apply();
     void unknownCopiesAreReadAgain_data();
     void unknownCopiesAreReadAgain();
+    void unreadablePolicyIsNoChangeOfTheTable_data();
+    void unreadablePolicyIsNoChangeOfTheTable();
     void cancelStopsAfterTheCommandBeingTyped_data();
     void cancelStopsAfterTheCommandBeingTyped();
     void failedEchoCheckIsRememberedForTheRouter();
@@ -201,8 +209,12 @@ private slots:
     void routerValueMayBeAcceptedAfterTwoApplies_data();
     void routerValueMayBeAcceptedAfterTwoApplies();
     void cancelStopsTheReadBack();
+    void readBackReportsWhatNobodyAskedFor_data();
+    void readBackReportsWhatNobodyAskedFor();
     void readBackRetriesAReadWhoseEchoFailed_data();
     void readBackRetriesAReadWhoseEchoFailed();
+    void oneLockPerRouterHoweverItsAddressIsWritten_data();
+    void oneLockPerRouterHoweverItsAddressIsWritten();
     void snapshotBeforeTheFirstChange_data();
     void snapshotBeforeTheFirstChange();
 
@@ -344,23 +356,31 @@ void TestRouterJobs::loadKeepsTheRouterCopy_data()
     QTest::addColumn<Indices>("held");
     QTest::addColumn<Indices>("unknown");
     QTest::addColumn<bool>("listKnown");
+    QTest::addColumn<QStringList>("unreadable");
 
     const QByteArray show2 = "network policy -s 2";
     // Policy 5 has a host mask, 255.255.255.255: a real value, not a failed read.
-    QTest::newRow("sample router") << CliSetup([](ScriptedCli&) {}) << Indices{1, 2, 5} << Indices{} << true;
+    QTest::newRow("sample router") << CliSetup([](ScriptedCli&) {}) << Indices{1, 2, 5} << Indices{} << true
+                                   << QStringList();
     QTest::newRow("a label missing") << CliSetup([show2](ScriptedCli& cli) {
         cli.replies[show2].replace("Dest Port End: ", "Dest Port Stop: ");
-    }) << Indices{1, 5} << Indices{2} << true;
+    }) << Indices{1, 5} << Indices{2} << true << QStringList();
+    // Every field shown, one in a form Brisel cannot read: the router holds
+    // a policy there, and the user is told what could not be read.
     QTest::newRow("an address that is no address") << CliSetup([show2](ScriptedCli& cli) {
         cli.replies[show2].replace("Dest IP: 172.16.0.0", "Dest IP: 172.16.0.x");
-    }) << Indices{1, 5} << Indices{2} << true;
+    }) << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Dest IP: 172.16.0.x"};
     QTest::newRow("an unknown protocol word") << CliSetup([show2](ScriptedCli& cli) {
         cli.replies[show2].replace("Protocol: UDP", "Protocol: GRE");
-    }) << Indices{1, 5} << Indices{2} << true;
-    QTest::newRow("a read without its prompt") << NoPromptAfter(5) << Indices{1, 2} << Indices{5} << true;
+    }) << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Protocol: GRE"};
+    QTest::newRow("a control character in the value") << CliSetup([show2](ScriptedCli& cli) {
+        cli.replies[show2].replace("Protocol: UDP", "Protocol: G\x1b[2JRE");
+    }) << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Protocol: G?[2JRE"};
+    QTest::newRow("a read without its prompt") << NoPromptAfter(5) << Indices{1, 2} << Indices{5} << true
+                                               << QStringList();
     QTest::newRow("used list cut short") << CliSetup([](ScriptedCli& cli) {
         cli.replies["network policy -used"] = "Used Index:1,2,0,5\r\n";
-    }) << Indices{1, 2} << Indices{} << false;
+    }) << Indices{1, 2} << Indices{} << false << QStringList();
 }
 
 void TestRouterJobs::loadKeepsTheRouterCopy()
@@ -369,6 +389,7 @@ void TestRouterJobs::loadKeepsTheRouterCopy()
     QFETCH(Indices, held);
     QFETCH(Indices, unknown);
     QFETCH(bool, listKnown);
+    QFETCH(QStringList, unreadable);
 
     ScriptedCli cli;
     RouterConfig config{RouterConfig::NoDefaults{}};
@@ -384,6 +405,11 @@ void TestRouterJobs::loadKeepsTheRouterCopy()
     QCOMPARE(heldNow, held);
     QCOMPARE(config.routerCopy.UnknownIndices(), unknown);
     QCOMPARE(config.routerCopy.ListKnown(), listKnown);
+    QStringList unreadableNow;
+    for (const std::string& line : TableReadCheck::Unreadable(config.routerCopy))
+        unreadableNow << QString::fromStdString(line);
+    QCOMPARE(unreadableNow, unreadable);
+    QCOMPARE(TableReadCheck::Incomplete(config.routerCopy).empty(), unknown.empty() && listKnown);
     // A fresh load leaves nothing to send.
     if (unknown.empty() && listKnown)
         QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
@@ -837,6 +863,53 @@ void TestRouterJobs::loadLeftoversTakeTheRouterValue()
     QCOMPARE(std::any_of(cli.commands.begin(), cli.commands.end(), writesTwo), written);
 }
 
+using TableEdit = std::function<void(RouterConfig&)>;
+
+void TestRouterJobs::unreadablePolicyIsNoChangeOfTheTable_data()
+{
+    QTest::addColumn<TableEdit>("edit");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<RouterCopy::State>("routerHolds");
+
+    // The router shows policy 2 with the protocol "GRE".
+    const TableEdit wan4On1 = [](RouterConfig& config) { config.PolicyAt(1)->wan = 4; };
+    auto one = SampleRouter::Table()[0];
+    one.wan = 4;
+    QTest::newRow("left as it is") << wan4On1
+                                   << QStringList{QString::fromStdString(RouterCommands::WritePolicy(one))}
+                                   << RouterCopy::State::Unreadable;
+    QTest::newRow("deleted") << TableEdit([](RouterConfig& config) { config.RemovePolicy(2); })
+                             << QStringList{"network policy -d 2"} << RouterCopy::State::NotHeld;
+    QTest::newRow("overwritten") << TableEdit([](RouterConfig& config) {
+        config.PolicyAt(2)->protocol = 1;
+    }) << QStringList{QString::fromStdString(RouterCommands::WritePolicy(SampleRouter::Table()[1]))}
+       << RouterCopy::State::Held;
+}
+
+// A policy the router shows in a form Brisel cannot read is the router's, not
+// a change of its table: the apply goes ahead, leaves it alone, or deletes or
+// overwrites it when the user asks.
+void TestRouterJobs::unreadablePolicyIsNoChangeOfTheTable()
+{
+    QFETCH(TableEdit, edit);
+    QFETCH(QStringList, sent);
+    QFETCH(RouterCopy::State, routerHolds);
+
+    ScriptedCli cli;
+    cli.replies["network policy -s 2"].replace("Protocol: UDP", "Protocol: GRE");
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    QCOMPARE(Run(cli, config, JobKind::Load), JobOk);
+    QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+    edit(config);
+    const qsizetype loaded = cli.commands.size();
+
+    QCOMPARE(Run(cli, config, JobKind::Apply), JobOk);
+
+    QCOMPARE(cli.commands.mid(loaded), Checked(sent + QStringList{"network policy -commit"}));
+    QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+    QCOMPARE(config.routerCopy.StateOf(2), routerHolds);
+}
+
 void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()
 {
     QTest::addColumn<CliSetup>("setup");
@@ -1064,6 +1137,19 @@ void TestRouterJobs::readBackAfterTheCommit_data()
     QTest::newRow("reads time out") << timesOut << true << false << int(JobReadBackDiffers) << reads.mid(0, 2)
                                     << Indices{} << Indices{2, 7}
                                     << QStringList{"2 not verified unknown", "7 not verified unknown"};
+    // The commit is answered without "Error:" but fails: the router drops the
+    // changes when the apply's connection ends, and the read-back, on a
+    // connection of its own, finds the table of before.
+    for (const QByteArray& answer : {ScriptedCli::kSilentCommitFailure, QByteArray()}) {
+        const CliSetup fails = [edited, answer](ScriptedCli& cli) {
+            cli.ServeTableAfterCommit(edited);
+            cli.FailCommitSilently(answer);
+        };
+        QTest::newRow(answer.isEmpty() ? "commit fails with no answer" : "commit fails with a warning")
+            << fails << true << false << int(JobReadBackDiffers)
+            << QStringList{kCheck, "network policy -s 2", "network policy -s 5"} << Indices{5} << Indices{2, 7}
+            << QStringList{"5 still used held", "2 differs held", "7 differs nothing"};
+    }
     QTest::newRow("read-back off") << after({}) << false << false << int(JobOk) << QStringList() << Indices{}
                                    << Indices{} << QStringList();
     // An error reply and a cut are reported, and never read back.
@@ -1103,6 +1189,8 @@ void TestRouterJobs::readBackAfterTheCommit()
 
     const int sent = cli.commands.indexOf("network policy -commit") + 1;
     QCOMPARE(cli.commands.mid(sent > 0 ? sent : cli.commands.size()), readBackCommands);
+    // The read-back logs in again once the apply's connection has ended.
+    QCOMPARE(cli.connections, readBackCommands.isEmpty() ? 1 : 2);
     QCOMPARE(config.deletedIndices, deleted);
     QCOMPARE(PendingIndices(config), pending);
     QCOMPARE(ReportLines(report), reportLines);
@@ -1198,6 +1286,47 @@ void TestRouterJobs::cancelStopsTheReadBack()
     QCOMPARE(PendingIndices(config), (Indices{2, 7}));
 }
 
+void TestRouterJobs::readBackReportsWhatNobodyAskedFor_data()
+{
+    QTest::addColumn<std::vector<PolicyRecord>>("routerAfter");
+    QTest::addColumn<Indices>("appeared");
+    QTest::addColumn<Indices>("vanished");
+
+    // The apply deletes 5 and writes 2 and 7; 1 is not touched.
+    const std::vector<PolicyRecord> edited = EditedTable();
+    QTest::newRow("nothing else changed") << edited << Indices{} << Indices{};
+    QTest::newRow("someone deleted 1") << std::vector<PolicyRecord>{edited[1], edited[2]} << Indices{} << Indices{1};
+    auto added = edited;
+    added.push_back(PolicyBuilder(9).Source("10.9.0.0", "255.255.0.0").Ports(1, 65535).Wan(1)
+                        .Destination("0.0.0.0", "0.0.0.0").Record());
+    QTest::newRow("someone added 9") << added << Indices{9} << Indices{};
+}
+
+// Every index the read-back's used list shows added or removed beyond the
+// apply is reported, and the router's copy is not patched over it: the next
+// apply finds the table changed and asks for it to be read again.
+void TestRouterJobs::readBackReportsWhatNobodyAskedFor()
+{
+    QFETCH(std::vector<PolicyRecord>, routerAfter);
+    QFETCH(Indices, appeared);
+    QFETCH(Indices, vanished);
+
+    ScriptedCli cli;
+    cli.ServeTableAfterCommit(routerAfter);
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    readBack = true;
+    const bool unasked = !appeared.empty() || !vanished.empty();
+    QCOMPARE(Run(cli, config, JobKind::Apply), unasked ? JobReadBackDiffers : JobOk);
+
+    QCOMPARE(report.appeared, appeared);
+    QCOMPARE(report.vanished, vanished);
+    QCOMPARE(ReportLines(report), QStringList());
+    ScriptedCli next;
+    next.ServeTable(routerAfter);
+    QCOMPARE(Run(next, config, JobKind::Apply), unasked ? JobStaleTable : JobOk);
+}
+
 void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed_data()
 {
     QTest::addColumn<int>("lostInRead");  // which read of the read-back loses an echo; -1: none
@@ -1240,6 +1369,52 @@ void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed()
     QCOMPARE(PendingIndices(config), Indices{});
     QCOMPARE(config.routerCopy.UnknownIndices(), Indices{});
     QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
+}
+
+void TestRouterJobs::oneLockPerRouterHoweverItsAddressIsWritten_data()
+{
+    QTest::addColumn<QString>("spelling");
+    QTest::addColumn<bool>("sameRouter");
+
+    QTest::newRow("dotted") << "127.0.0.1" << true;
+    QTest::newRow("short form") << "127.1" << true;
+    QTest::newRow("name") << "localhost" << true;
+    QTest::newRow("one number") << "2130706433" << true;
+    QTest::newRow("spaces around") << " 127.0.0.1 " << true;
+    QTest::newRow("IPv4 in IPv6") << "::ffff:127.0.0.1" << true;
+    QTest::newRow("another router") << "127.0.0.2" << false;
+}
+
+// Another run holds the lock of 127.0.0.1 on port 23: every spelling of that
+// router finds it held and sends nothing; another router is not held by it.
+// The apply connects to the address its lock names.
+void TestRouterJobs::oneLockPerRouterHoweverItsAddressIsWritten()
+{
+    QFETCH(QString, spelling);
+    QFETCH(bool, sameRouter);
+
+    QTemporaryDir folder;
+    const QString held = RouterLock::FilePathFor(folder.path(), "127.0.0.1", 23);
+    QVERIFY(QDir().mkpath(QFileInfo(held).absolutePath()));
+    QLockFile other(held);
+    QVERIFY(other.tryLock(0));
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    JobRequest request = RouterRequest(JobKind::Apply, spelling);
+    request.lockFolder = folder.path();
+    request.snapshots = snapshotStore;
+    request.readBack = false;
+    const JobResult result = runner.Run(request);
+
+    QCOMPARE(result.outcome, sameRouter ? JobRouterLocked : JobOk);
+    QCOMPARE(cli.connections, sameRouter ? 0 : 1);
+    if (!sameRouter)
+        QCOMPARE(cli.host, spelling);
+    const QStringList locks = QDir(QFileInfo(held).absolutePath()).entryList({"*.lock"});
+    QCOMPARE(locks, QStringList{QFileInfo(held).fileName()});
 }
 
 void TestRouterJobs::snapshotBeforeTheFirstChange_data()

@@ -214,6 +214,8 @@ const KeyTexts ExpectedTexts[] = {
     {"Ux_ProviderMissing", "Provider file: %s (cannot be read: Quick Set has no networks)", "供應商網路檔案：%s（無法讀取：「快速設定」沒有任何網路）", "运营商网络文件：%s（无法读取：“快速设置”没有任何网络）"},
     {"Ux_ProviderChoose", "Browse...", "瀏覽...", "浏览..."},
     {"Ux_ProviderReadFail", "The provider file %s cannot be read. Quick Set uses the networks it read before.", "無法讀取供應商網路檔案 %s。「快速設定」使用先前讀取的網路。", "无法读取运营商网络文件 %s。“快速设置”使用先前读取的网络。"},
+    {"J2_UnreadablePolicies", "The router shows policies in a form Brisel cannot read. They are listed with what could not be read; Apply leaves them as they are on the router unless you delete or change them: %s", "路由器以 Brisel 無法讀取的形式顯示以下 Policy，並列出無法讀取的內容。除非您刪除或修改它們，應用時路由器上的這些 Policy 保持不變：%s", "路由器以 Brisel 无法读取的形式显示以下 Policy，并列出无法读取的内容。除非您删除或修改它们，应用时路由器上的这些 Policy 保持不变：%s"},
+    {"J2_TableNotWhole", "Brisel could not read the router's policy table whole: the list of used policies, or a policy the router lists, cannot be read. Nothing was sent. Read the table again; if this stays, check the router.", "Brisel 無法完整讀取路由器的 Policy 表：已使用 Policy 的清單，或路由器列出的某個 Policy，無法讀取。未送出任何內容。請重新讀取；若仍如此，請檢查路由器。", "Brisel 无法完整读取路由器的 Policy 表：已使用 Policy 的列表，或路由器列出的某个 Policy，无法读取。未发送任何内容。请重新读取；若仍如此，请检查路由器。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)

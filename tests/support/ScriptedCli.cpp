@@ -156,13 +156,33 @@ bool ScriptedCli::ConnectTo(const QString& toHost, quint16 toPort, int timeoutMs
     port = toPort;
     if (refuseConnection)
         return false;
-    ++connections;
+    if (connections++ > 0 && state != State::Script)
+        StartOver();
     // The changes of a commit that failed silently ended with their connection.
     if (repliesForNextConnection) {
         replies = *repliesForNextConnection;
         repliesForNextConnection.reset();
     }
     return true;
+}
+
+// A new connection to the same router: the line editor starts empty and the
+// negotiation and login come again. What was recorded, the typed-character
+// count and the command count run on across connections.
+void ScriptedCli::StartOver()
+{
+    state = State::Negotiation1;
+    input.clear();
+    typedUser.clear();
+    typedPassword.clear();
+    line.clear();
+    echoed.clear();
+    heldEcho.clear();
+    typedBeforeEcho = typed;
+    lastByte = 0;
+    streaming = false;
+    closed = false;
+    Queue(kNegotiation[0]);
 }
 
 void ScriptedCli::Close()

@@ -17,7 +17,8 @@
 // The router's side of the telnet CLI for tests, behind the interface the
 // session and the jobs talk through: no socket and no clock. Nothing blocks:
 // a wait with nothing queued times out at once, and time-outs and pauses only
-// move a fake clock. Everything the program does is recorded.
+// move a fake clock. Everything the program does is recorded. Each later
+// connection to it negotiates and logs in again.
 //
 // By default it plays the router: the three negotiation packets, the login
 // (user "korvex", password "r5500"), then a line editor that echoes what is
@@ -147,6 +148,7 @@ private:
     void FlushEcho();
     void CheckLogin();
     void RunLine();
+    void StartOver();
 
     State state = State::Negotiation1;
     QList<Packets> answers;
