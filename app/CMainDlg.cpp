@@ -90,8 +90,8 @@ constexpr std::array<Column, PolicyPageModel::kColumns> kColumns = {{
 constexpr double kDesignAverageWidth = 6.0;
 // The widest text each column can show.
 constexpr std::array<const char*, PolicyPageModel::kColumns> kWidestCells = {
-    "2147483647", "WAN 65535", "TCP/UDP", "255.255.255.255", "255.255.255.255",
-    "255.255.255.255", "255.255.255.255", "65535", "65535"};
+    "2147483647",      "WAN 65535", "TCP/UDP", "255.255.255.255", "255.255.255.255", "255.255.255.255",
+    "255.255.255.255", "65535",     "65535"};
 
 QStringList WanItems()
 {
@@ -233,7 +233,8 @@ void CMainDlg::CreateControls()
     const DialogUnits units(font());
     CreateRouterInfo(units);
     CreateQuickSetting(units);
-    policySettingFrame = Placed(new QGroupBox(this), "policySettingFrame", units, {7, 109, 436, 174}, GrowWidth | GrowHeight);
+    policySettingFrame = Placed(new QGroupBox(this), "policySettingFrame", units, {7, 109, 436, 174},
+                                GrowWidth | GrowHeight);
     CreateFilter(units);
     CreatePolicyList(units);
     CreatePaging(units);
@@ -412,10 +413,10 @@ void CMainDlg::SetTexts()
 // control by its name, and its letter moves the focus there.
 void CMainDlg::SetAccessibleNames()
 {
-    const std::pair<QLabel*, QWidget*> pairs[] = {{modelLabel, modelField}, {versionLabel, versionField},
-                                                  {ipLabel, ipField}, {macLabel, macField},
+    const std::pair<QLabel*, QWidget*> pairs[] = {{modelLabel, modelField},    {versionLabel, versionField},
+                                                  {ipLabel, ipField},          {macLabel, macField},
                                                   {othersLabel, otherWanList}, {gotoLabel, gotoList},
-                                                  {filterLabel, filterField}, {pageSizeLabel, pageSizeList}};
+                                                  {filterLabel, filterField},  {pageSizeLabel, pageSizeList}};
     for (const auto& [label, field] : pairs) {
         label->setBuddy(field);
         field->setAccessibleName(MnemonicText::PlainName(label->text()));
@@ -473,8 +474,9 @@ void CMainDlg::SizeWindow()
     const QSize listBase = placed == anchored.end() ? QSize() : placed->base.size();
     auto sizeFor = [&](int rows, int extraWidth) {
         const int listHeight = headerHeight + rows * rowHeight + frame;
-        return baseSize + QSize(std::max(0, listWidth + extraWidth - listBase.width()),
-                                std::max(0, listHeight - listBase.height()));
+        return baseSize
+            + QSize(std::max(0, listWidth + extraWidth - listBase.width()),
+                    std::max(0, listHeight - listBase.height()));
     };
     // More rows grow the window as far as the screen allows; the list
     // scrolls through the rest, its scroll bar beside the columns. The
@@ -637,8 +639,7 @@ bool CMainDlg::HandleListKey(QKeyEvent* key)
         // Tab, Shift+Tab and Ctrl+Tab leave the list, whatever the view does with them.
         focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -680,8 +681,7 @@ void CMainDlg::ShowPage(int32_t page)
     if (newPage) {
         policyList->selectionModel()->clear();
         policyList->verticalScrollBar()->setValue(0);
-    }
-    else if (keptRow >= 0 && keptRow < pageModel->rowCount())
+    } else if (keptRow >= 0 && keptRow < pageModel->rowCount())
         policyList->setCurrentIndex(pageModel->index(keptRow, 0));
 
     gotoPages->Rebuild(PageCount(), currentPage);
@@ -742,11 +742,10 @@ void CMainDlg::ShowMatchesPage()
 void CMainDlg::ShowFilterCount()
 {
     filterCount->setVisible(filterMatches.Active());
-    filterCount->setText(filterMatches.Active()
-                             ? UiText::Fill(UiText::Get("Win_MatchCount"),
-                                            {QString::number(filterMatches.Positions().size()),
-                                             QString::number(config.policies.size())})
-                             : QString());
+    filterCount->setText(filterMatches.Active() ? UiText::Fill(UiText::Get("Win_MatchCount"),
+                                                               {QString::number(filterMatches.Positions().size()),
+                                                                QString::number(config.policies.size())})
+                                                : QString());
 }
 
 int32_t CMainDlg::CurrentRowIndex() const
@@ -797,7 +796,7 @@ void CMainDlg::SetPageRows(int rows)
     if (!isMaximized() && !isFullScreen())
         SizeWindow();
     if (pageModel->rowCount() == 0)
-        return;   // no page shown yet: start-up shows the first one
+        return; // no page shown yet: start-up shows the first one
     ShowPage(int32_t(std::min<int64_t>(ordinal / rows, std::numeric_limits<int32_t>::max())));
     if (current.isValid()) {
         const QModelIndex row = pageModel->index(int(ordinal % rows), 0);
@@ -952,8 +951,7 @@ void CMainDlg::RunStartUp()
         }
         lastLogin = login.Entered();
         // The password stays in memory only.
-        Settings::WriteLogin(
-            {lastLogin.routerAddress, lastLogin.userName, lastLogin.perCharacter, lastLogin.readBack});
+        Settings::WriteLogin({lastLogin.routerAddress, lastLogin.userName, lastLogin.perCharacter, lastLogin.readBack});
         const int code = RunRouterJob(JobKind::Load);
         if (code != CLoadCfgDlg::EndConnectFailed && code != CLoadCfgDlg::EndLoginFailed
             && code != CLoadCfgDlg::EndLoginRefused)
@@ -989,7 +987,8 @@ void CMainDlg::OnQuickSet()
     // says so; a file that never could be read leaves Quick Set as it is.
     const bool readBefore = providerFileRead;
     if (!ReadProviderFile(providerFile) && readBefore)
-        MessageDialog::Show(this, UiText::Fill(UiText::Get("Ux_ProviderReadFail"), {QDir::toNativeSeparators(providerFile)}),
+        MessageDialog::Show(this,
+                            UiText::Fill(UiText::Get("Ux_ProviderReadFail"), {QDir::toNativeSeparators(providerFile)}),
                             MessageDialog::Warning);
     ReportQuickSetDefaults();
     // Merging works on a copy of the provider networks: the list as the file
@@ -1044,10 +1043,9 @@ void CMainDlg::ShowProviderFile()
     for (const auto& entry : config.defaultEntries)
         ++(entry->wan == 1 ? cnc : others);
     const QString shown = QDir::toNativeSeparators(QFileInfo(providerFile).absoluteFilePath());
-    providerFileLabel->setText(
-        providerFileRead
-            ? UiText::Fill(UiText::Get("Ux_ProviderFile"), {shown, QString::number(cnc), QString::number(others)})
-            : UiText::Fill(UiText::Get("Ux_ProviderMissing"), {shown}));
+    providerFileLabel->setText(providerFileRead ? UiText::Fill(UiText::Get("Ux_ProviderFile"),
+                                                               {shown, QString::number(cnc), QString::number(others)})
+                                                : UiText::Fill(UiText::Get("Ux_ProviderMissing"), {shown}));
     providerFileLabel->setToolTip(shown);
 }
 
@@ -1074,7 +1072,8 @@ QString CMainDlg::MergeNote(const NetworkMerge::Result& merged)
     QStringList counts;
     for (const NetworkMerge::ProviderCount& count : merged.counts) {
         const QString provider = count.group == 1 ? QStringLiteral("CNC")
-            : count.group == 2 ? QStringLiteral("TeleCom") : QString::number(count.group);
+            : count.group == 2                    ? QStringLiteral("TeleCom")
+                                                  : QString::number(count.group);
         counts << UiText::Fill(UiText::Get("Ux_MergeCount"),
                                {provider, QString::number(count.before), QString::number(count.after)});
     }
@@ -1114,7 +1113,7 @@ void CMainDlg::OnSave()
     // A file of eight fields numbers its policies 1, 2, 3 ... when loaded
     // back: with gaps in the indices the user chooses whether to keep them.
     const bool keepIndices = IndexedPolicyFile::IndicesHaveGaps(config)
-                             && MessageDialog::Ask(this, UiText::Get("Ux_SaveGapsAsk"));
+        && MessageDialog::Ask(this, UiText::Get("Ux_SaveGapsAsk"));
     SaveFile(path, keepIndices);
 }
 
@@ -1162,8 +1161,8 @@ void CMainDlg::LoadFile(const QString& path, int32_t mode, int32_t index)
                             MessageDialog::Warning);
         return;
     }
-    const PolicyFileCheck::Result check =
-        PolicyFileCheck::Check(std::string_view(content.constData(), size_t(content.size())));
+    const PolicyFileCheck::Result check = PolicyFileCheck::Check(
+        std::string_view(content.constData(), size_t(content.size())));
     if (check.snapshot) {
         LoadIndexedFile(path, content, mode);
         return;
@@ -1196,8 +1195,8 @@ void CMainDlg::LoadIndexedFile(const QString& path, const QByteArray& content, i
         ShowFailure("Ux_IndexedInsert");
         return;
     }
-    const IndexedPolicyFile::Result file =
-        IndexedPolicyFile::Read(std::string_view(content.constData(), size_t(content.size())));
+    const IndexedPolicyFile::Result file = IndexedPolicyFile::Read(
+        std::string_view(content.constData(), size_t(content.size())));
     if (!file.flagged.empty()) {
         QStringList lines{UiText::Format("Input_FileFlagged", int64_t(file.flagged.size()))};
         for (size_t i = 0; i < file.flagged.size() && i < kListedFlags; ++i) {
@@ -1264,9 +1263,9 @@ void CMainDlg::OnApply()
     const JobResult& result = progress.result();
     if (result.Ok()) {
         const ApplySummary& summary = result.summary;
-        QString note = UiText::Fill(UiText::Get("Main_ApplyDone"),
-                                    {QString::number(summary.written), QString::number(summary.deleted),
-                                     QString::number(summary.unchanged)});
+        QString note = UiText::Fill(
+            UiText::Get("Main_ApplyDone"),
+            {QString::number(summary.written), QString::number(summary.deleted), QString::number(summary.unchanged)});
         if (summary.notSendable > 0)
             note += QLatin1Char(' ') + UiText::Format("Input_NotSent", int64_t(summary.notSendable));
         statusNote = note;
@@ -1284,8 +1283,8 @@ void CMainDlg::ShowApplyReport(const ApplyReport& report)
 {
     if (report.Empty())
         return;
-    ApplyReportDlg dialog(report, [this](int32_t index) { return ApplySettlement::AcceptRouterValue(config, index); },
-                          this);
+    ApplyReportDlg dialog(
+        report, [this](int32_t index) { return ApplySettlement::AcceptRouterValue(config, index); }, this);
     dialog.exec();
 }
 

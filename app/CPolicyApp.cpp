@@ -32,8 +32,7 @@ bool CPolicyApp::StartSockets()
     if (probe.bind(QHostAddress::LocalHost, 0))
         return true;
     const QAbstractSocket::SocketError error = probe.error();
-    return error != QAbstractSocket::UnsupportedSocketOperationError
-        && error != QAbstractSocket::SocketResourceError;
+    return error != QAbstractSocket::UnsupportedSocketOperationError && error != QAbstractSocket::SocketResourceError;
 }
 
 int CPolicyApp::Run()

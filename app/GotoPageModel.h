@@ -40,5 +40,5 @@ public:
 
 private:
     int64_t pages = 0;
-    std::vector<int32_t> windowPages;   // ascending; used only beyond kFullListPages
+    std::vector<int32_t> windowPages; // ascending; used only beyond kFullListPages
 };

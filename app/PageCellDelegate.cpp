@@ -17,7 +17,7 @@ void PageCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
 
     const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
-        : (item.state & QStyle::State_Active)                               ? QPalette::Normal
+        : (item.state & QStyle::State_Active)                                ? QPalette::Normal
                                                                              : QPalette::Inactive;
     const QPalette::ColorRole role = (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;

@@ -67,8 +67,9 @@ bool PlanSummary::IsNotSendable(int64_t index) const
 std::vector<size_t> PlanSummary::PositionsBetween(int64_t first, int64_t last) const
 {
     std::vector<size_t> positions;
-    auto it = std::lower_bound(byIndex.begin(), byIndex.end(), first,
-                               [](const std::pair<int32_t, size_t>& entry, int64_t value) { return entry.first < value; });
+    auto it = std::lower_bound(
+        byIndex.begin(), byIndex.end(), first,
+        [](const std::pair<int32_t, size_t>& entry, int64_t value) { return entry.first < value; });
     for (; it != byIndex.end() && it->first <= last; ++it)
         positions.push_back(it->second);
     return positions;

@@ -45,7 +45,7 @@ private:
     uint64_t builds = 0;
     int64_t writes = 0;
     int64_t deletes = 0;
-    std::vector<int32_t> pendingIndices;                // ascending, each once
-    std::vector<int32_t> notSendableIndices;            // ascending, each once
-    std::vector<std::pair<int32_t, size_t>> byIndex;    // (index, table position), ascending
+    std::vector<int32_t> pendingIndices;             // ascending, each once
+    std::vector<int32_t> notSendableIndices;         // ascending, each once
+    std::vector<std::pair<int32_t, size_t>> byIndex; // (index, table position), ascending
 };

@@ -57,8 +57,8 @@ private:
     int RowOf(int64_t index) const;
     void BeginChange(int rows);
 
-    std::vector<Row> cells;        // no rows until the first page is shown
-    std::vector<int64_t> indices;  // per row; 0 for a row with no number
+    std::vector<Row> cells;       // no rows until the first page is shown
+    std::vector<int64_t> indices; // per row; 0 for a row with no number
     QStringList headerTexts;
     bool consecutive = true;
     bool resetting = false;

@@ -113,8 +113,9 @@ QString SampleReview()
     config.PolicyAt(3)->wan = 2;
     config.PolicyAt(3)->protocol = 7;
     config.InsertPolicy(SamplePolicy(8, 8, 3));
-    const std::string text = PlanReview::Text(ApplyPlan::Build(config), config.routerCopy,
-                                              [](const char* key) { return UiText::Get(key).toStdString(); }, 2800);
+    const std::string text = PlanReview::Text(
+        ApplyPlan::Build(config), config.routerCopy, [](const char* key) { return UiText::Get(key).toStdString(); },
+        2800);
     return QString::fromStdString(text);
 }
 

@@ -24,7 +24,7 @@ bool IsRunning(qint64 pid)
     return end < 0 || end + 2 >= text.size() || text[end + 2] != 'Z';
 }
 
-}  // namespace
+} // namespace
 
 SimulatorProcess::SimulatorProcess(const QStringList& arguments)
 {

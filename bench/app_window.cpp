@@ -143,7 +143,7 @@ void BM_OpenGotoList(benchmark::State& state)
         QApplication::processEvents();
         gotoList->hidePopup();
         QApplication::processEvents();
-        window->ShowPage(0);   // a fresh list, as after each page change
+        window->ShowPage(0); // a fresh list, as after each page change
     }
 }
 BENCHMARK(BM_OpenGotoList)->Args({9990, 0})->Args({100000, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     const auto after = std::chrono::steady_clock::now();
     std::printf("Application object and socket check: %.1f ms (sockets %s)\n",
                 std::chrono::duration<double, std::milli>(after - before).count(), sockets ? "ok" : "failed");
-    QDir::setCurrent(home.path());   // no defaults.csv
+    QDir::setCurrent(home.path()); // no defaults.csv
     LanguageTable::Global().LoadLanguage(LanguageTable::English);
 
     benchmark::Initialize(&argc, argv);

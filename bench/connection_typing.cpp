@@ -75,12 +75,10 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::recv(fd, buffer, sizeof buffer, 0) > 0;
+        return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::recv(fd, buffer, sizeof buffer, 0) > 0;
     }
-    bool Type(char c)
-    {
-        return ::send(fd, &c, 1, 0) == 1 && ::recv(fd, buffer, sizeof buffer, 0) > 0;
-    }
+    bool Type(char c) { return ::send(fd, &c, 1, 0) == 1 && ::recv(fd, buffer, sizeof buffer, 0) > 0; }
 
 private:
     int fd = -1;
@@ -106,8 +104,14 @@ void TypeCharacters(benchmark::State& state)
     state.SetItemsProcessed(i);
 }
 
-void BM_TypedCharacter_Telnet(benchmark::State& state) { TypeCharacters<TelnetTyper>(state); }
-void BM_TypedCharacter_RawSocket(benchmark::State& state) { TypeCharacters<RawTyper>(state); }
+void BM_TypedCharacter_Telnet(benchmark::State& state)
+{
+    TypeCharacters<TelnetTyper>(state);
+}
+void BM_TypedCharacter_RawSocket(benchmark::State& state)
+{
+    TypeCharacters<RawTyper>(state);
+}
 
 double MicrosecondsPerCharacter(auto& typer, int count, std::int64_t& i)
 {
@@ -146,7 +150,7 @@ double CpuSeconds()
     rusage usage = {};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // A router that takes 20 ms per echo: the program mostly waits, and its
@@ -171,9 +175,14 @@ void BM_SlowEchoCpuShare(benchmark::State& state)
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_TypedCharacter_Telnet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TypedCharacter_RawSocket)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_TypedCharacter_TelnetOverRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TypedCharacter_TelnetOverRaw)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SlowEchoCpuShare)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

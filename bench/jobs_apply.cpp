@@ -66,7 +66,7 @@ PolicyRecord QuickSetPolicy(int32_t index)
     PolicyRecord record;
     record.index = index;
     record.protocol = 8;
-    record.srcAddr = htonl(0xC0A80100);  // 192.168.1.0
+    record.srcAddr = htonl(0xC0A80100); // 192.168.1.0
     record.srcMask = htonl(0xFFFFFF00);
     record.wan = static_cast<uint16_t>(1 + index % 2);
     record.dstAddr = htonl(0x0A000000u | (static_cast<uint32_t>(index) << 8));
@@ -87,7 +87,11 @@ QByteArray CsvLine(const PolicyRecord& r)
 class CountingConnection : public RouterConnection
 {
 public:
-    CountingConnection(int64_t& sends, int64_t& typedAhead) : sends(sends), typedAhead(typedAhead) {}
+    CountingConnection(int64_t& sends, int64_t& typedAhead)
+        : sends(sends),
+          typedAhead(typedAhead)
+    {
+    }
     bool Create() override { return inner.Create(); }
     bool ConnectTo(const QString& host, quint16 port, int timeoutMs) override
     {
@@ -158,7 +162,7 @@ struct JobRun
     JobOutcome result = JobOk;
     double seconds = 0;
     int64_t sends = 0;
-    int64_t typedAhead = 0;  // sends that carried a whole command line
+    int64_t typedAhead = 0; // sends that carried a whole command line
 };
 
 // How a benchmark sets the request: each mode explicitly, or left as a front
@@ -179,9 +183,9 @@ JobRun RunJob(RouterConfig& config, JobKind kind, quint16 port, const JobSetting
         return table;
     }();
     JobRun run;
-    JobRunner runner(config, language,
-                     [&run] { return std::make_unique<CountingConnection>(run.sends, run.typedAhead); },
-                     RouterTiming());
+    JobRunner runner(
+        config, language, [&run] { return std::make_unique<CountingConnection>(run.sends, run.typedAhead); },
+        RouterTiming());
     JobRequest request;
     request.kind = kind;
     request.address = QStringLiteral("127.0.0.1");

@@ -188,8 +188,8 @@ void BM_LoadRouter500(benchmark::State& state)
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9 - kFixedPausesMs / 1000.0;
         const double replay = (replayBefore + ReplayLoadExchange(sim.port, commands)) / 2;
         const double rtt = (rttBefore + MeasureRawRoundTrip(sim.port, 2000)) / 2;
-        if (result != JobOk || config.policies.size() != static_cast<size_t>(kPolicies) || rtt <= 0
-            || replayBefore <= 0 || replay <= replayBefore / 2) {
+        if (result != JobOk || config.policies.size() != static_cast<size_t>(kPolicies) || rtt <= 0 || replayBefore <= 0
+            || replay <= replayBefore / 2) {
             state.SkipWithError("load did not complete");
             return;
         }

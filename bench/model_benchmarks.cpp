@@ -159,9 +159,9 @@ std::vector<NetworkMerge::Network> ProviderList(int count)
         const uint32_t address = (0x3A000000u + (random() & 0x0FFFFFFF)) & hostMask;
         const int32_t group = (address >> 26 & 1) == 0 || random() % 20 == 0 ? 1 : 2;
         const std::string text = std::to_string(address >> 24) + '.' + std::to_string(address >> 16 & 255) + '.'
-                                 + std::to_string(address >> 8 & 255) + '.' + std::to_string(address & 255);
+            + std::to_string(address >> 8 & 255) + '.' + std::to_string(address & 255);
         const std::string mask = std::to_string(hostMask >> 24) + '.' + std::to_string(hostMask >> 16 & 255) + '.'
-                                 + std::to_string(hostMask >> 8 & 255) + '.' + std::to_string(hostMask & 255);
+            + std::to_string(hostMask >> 8 & 255) + '.' + std::to_string(hostMask & 255);
         lines.push_back({group, TextConvert::DottedToAddr(text), TextConvert::DottedToAddr(mask)});
     }
     return lines;

@@ -33,7 +33,10 @@ const QByteArray kWrite = "network policy -v 7 0 192.168.1.0 255.255.255.0 1 655
 class CountingChannel : public PacketChannel
 {
 public:
-    explicit CountingChannel(CTelnetSocket& socket) : socket(socket) {}
+    explicit CountingChannel(CTelnetSocket& socket)
+        : socket(socket)
+    {
+    }
 
     qint64 Send(const char* data, int count) override
     {
@@ -58,14 +61,18 @@ private:
 class Router
 {
 public:
-    Router() : sim({"--port", "0", "--no-login", "--empty", "--rtt-us", QString::number(kRttUs)}), channel(socket) {}
+    Router()
+        : sim({"--port", "0", "--no-login", "--empty", "--rtt-us", QString::number(kRttUs)}),
+          channel(socket)
+    {
+    }
 
     bool Open()
     {
         char buffer[TelnetPacket::kMaxLength];
         int length = 0;
         return sim.port != 0 && socket.Create() && socket.ConnectTo("127.0.0.1", sim.port)
-               && socket.WaitForPacket(buffer, length, 5000);
+            && socket.WaitForPacket(buffer, length, 5000);
     }
 
     // The median of single-byte round trips: a letter and its echo, a
@@ -81,7 +88,8 @@ public:
             socket.Send(&byte, 1);
             if (!socket.WaitForPacket(buffer, length, 2000))
                 return 0;
-            samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            samples.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         }
         std::nth_element(samples.begin(), samples.begin() + count / 2, samples.end());
         return samples[count / 2];
@@ -122,10 +130,26 @@ void WritePolicy(benchmark::State& state, TelnetSession::Typing typing)
     state.counters["in_round_trips"] = spentUs / writes / rttUs;
 }
 
-void BM_PolicyWrite_PerCharacter(benchmark::State& state) { WritePolicy(state, TelnetSession::Typing::PerCharacter); }
-void BM_PolicyWrite_TypeAhead(benchmark::State& state) { WritePolicy(state, TelnetSession::Typing::TypeAhead); }
+void BM_PolicyWrite_PerCharacter(benchmark::State& state)
+{
+    WritePolicy(state, TelnetSession::Typing::PerCharacter);
+}
+void BM_PolicyWrite_TypeAhead(benchmark::State& state)
+{
+    WritePolicy(state, TelnetSession::Typing::TypeAhead);
+}
 
-}  // namespace
+} // namespace
 
-BENCHMARK(BM_PolicyWrite_PerCharacter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PolicyWrite_TypeAhead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PolicyWrite_PerCharacter)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PolicyWrite_TypeAhead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

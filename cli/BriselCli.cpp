@@ -79,17 +79,12 @@ QString LoadFailure(JobOutcome outcome, const QString& router, quint16 port)
 {
     switch (outcome) {
     case JobNoSocket:
-    case JobConnectFailed:
-        return QStringLiteral("cannot reach %1 on port %2").arg(router).arg(port);
+    case JobConnectFailed: return QStringLiteral("cannot reach %1 on port %2").arg(router).arg(port);
     case JobLoginFailed:
-    case JobLoginRefused:
-        return QStringLiteral("the router refused the login, or did not answer it in time");
-    case JobLoadIncomplete:
-        return QStringLiteral("the connection was lost while the table was read; nothing was sent");
-    case JobLoadReadFailed:
-        return QStringLiteral("a read failed while the table was read; nothing was sent");
-    default:
-        return QStringLiteral("the table could not be read; nothing was sent");
+    case JobLoginRefused: return QStringLiteral("the router refused the login, or did not answer it in time");
+    case JobLoadIncomplete: return QStringLiteral("the connection was lost while the table was read; nothing was sent");
+    case JobLoadReadFailed: return QStringLiteral("a read failed while the table was read; nothing was sent");
+    default: return QStringLiteral("the table could not be read; nothing was sent");
     }
 }
 
@@ -126,8 +121,8 @@ QString ReadBackStopped(const ApplyReport& report)
 QString ReadBackDiffers(const JobResult& applied)
 {
     const size_t confirmed = applied.summary.written + applied.summary.deleted;
-    const size_t notKept =
-        RowsWhy(applied.report, ApplyReport::Why::Differs) + RowsWhy(applied.report, ApplyReport::Why::StillUsed);
+    const size_t notKept = RowsWhy(applied.report, ApplyReport::Why::Differs)
+        + RowsWhy(applied.report, ApplyReport::Why::StillUsed);
     if (confirmed > 0 && notKept == confirmed)
         return QStringLiteral("the router kept none of the changes: the commit failed, whatever it answered; "
                               "every change stays pending");
@@ -140,15 +135,11 @@ QString ReadBackDiffers(const JobResult& applied)
 QString SkipReason(CidrPrefix::Status status)
 {
     switch (status) {
-    case CidrPrefix::Status::NoLength:
-        return QStringLiteral("no length");
-    case CidrPrefix::Status::LengthAbove32:
-        return QStringLiteral("length above 32");
-    case CidrPrefix::Status::HostBitsSet:
-        return QStringLiteral("host bits set");
+    case CidrPrefix::Status::NoLength: return QStringLiteral("no length");
+    case CidrPrefix::Status::LengthAbove32: return QStringLiteral("length above 32");
+    case CidrPrefix::Status::HostBitsSet: return QStringLiteral("host bits set");
     case CidrPrefix::Status::Malformed:
-    case CidrPrefix::Status::Ok:
-        break;
+    case CidrPrefix::Status::Ok: break;
     }
     return QStringLiteral("not a.b.c.d/length");
 }
@@ -210,7 +201,9 @@ void ReportMerge(const QString& path, const std::vector<NetworkMerge::Network>& 
 } // namespace
 
 BriselCli::BriselCli(const CliOptions& options, const RouterTiming& timing)
-    : options(options), output(options.json), timing(timing)
+    : options(options),
+      output(options.json),
+      timing(timing)
 {
     language.LoadLanguage(LanguageTable::English);
 }
@@ -220,20 +213,14 @@ BriselCli::~BriselCli() = default;
 int BriselCli::Run()
 {
     switch (options.command) {
-    case CliOptions::Command::Show:
-        return RunShow();
-    case CliOptions::Command::Export:
-        return RunExport();
+    case CliOptions::Command::Show: return RunShow();
+    case CliOptions::Command::Export: return RunExport();
     case CliOptions::Command::Diff:
-    case CliOptions::Command::Apply:
-        return RunFile();
-    case CliOptions::Command::QuickSet:
-        return RunQuickSet();
-    case CliOptions::Command::Defaults:
-        return RunDefaults();
+    case CliOptions::Command::Apply: return RunFile();
+    case CliOptions::Command::QuickSet: return RunQuickSet();
+    case CliOptions::Command::Defaults: return RunDefaults();
     case CliOptions::Command::Help:
-    case CliOptions::Command::Version:
-        break;
+    case CliOptions::Command::Version: break;
     }
     return ExitUsage;
 }
@@ -243,15 +230,17 @@ int BriselCli::RunShow()
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (const int code = ReadRouter(config))
         return code;
-    if (const QString problem = QString::fromStdString(TableReadCheck::Incomplete(config.routerCopy)); !problem.isEmpty())
+    if (const QString problem = QString::fromStdString(TableReadCheck::Incomplete(config.routerCopy));
+        !problem.isEmpty())
         return output.Finish(ExitRefused, {}, UnreadTableError(problem, QStringLiteral("nothing was sent")));
     const QStringList unreadable = UnreadableLines(config);
     output.Lines(CliReport::IdentityText(config, options.router) + QStringList{QString()}
                  + CliReport::TableText(config));
-    return output.Finish(ExitDone, {{"router", options.router},
-                                    {"identity", CliReport::Identity(config)},
-                                    {"policies", CliReport::Policies(config)},
-                                    {"unreadable", QJsonArray::fromStringList(unreadable)}});
+    return output.Finish(ExitDone,
+                         {{"router", options.router},
+                          {"identity", CliReport::Identity(config)},
+                          {"policies", CliReport::Policies(config)},
+                          {"unreadable", QJsonArray::fromStringList(unreadable)}});
 }
 
 int BriselCli::RunExport()
@@ -267,7 +256,8 @@ int BriselCli::RunExport()
     // A backup holds the whole table or nothing: a policy that could not be
     // read would come back as another one, or not at all.
     const QString noFile = QStringLiteral("no file was written");
-    if (const QString problem = QString::fromStdString(TableReadCheck::Incomplete(config.routerCopy)); !problem.isEmpty())
+    if (const QString problem = QString::fromStdString(TableReadCheck::Incomplete(config.routerCopy));
+        !problem.isEmpty())
         return output.Finish(ExitRefused, {}, UnreadTableError(problem, noFile));
     if (const QStringList unreadable = UnreadableLines(config); !unreadable.isEmpty()) {
         return output.Finish(ExitRefused, {{"unreadable", QJsonArray::fromStringList(unreadable)}},
@@ -291,10 +281,11 @@ int BriselCli::RunExport()
         return output.Finish(ExitUsage, {}, QStringLiteral("cannot write %1: %2").arg(options.file, error));
     if (!toStandardOutput)
         output.Lines({QStringLiteral("policies written to %1: %2").arg(options.file).arg(config.policies.size())});
-    return output.Finish(ExitDone, {{"file", options.file},
-                                    {"indexed", options.indexed},
-                                    {"policies", qint64(config.policies.size())},
-                                    {"gaps", gaps}});
+    return output.Finish(ExitDone,
+                         {{"file", options.file},
+                          {"indexed", options.indexed},
+                          {"policies", qint64(config.policies.size())},
+                          {"gaps", gaps}});
 }
 
 int BriselCli::RunFile()
@@ -305,12 +296,14 @@ int BriselCli::RunFile()
         if (!input.hint.isEmpty())
             details << input.hint;
         const QString error = input.flaggedLines
-            ? QStringLiteral("%1: lines that fail the line check: %2; nothing was sent").arg(options.file).arg(input.flaggedLines)
+            ? QStringLiteral("%1: lines that fail the line check: %2; nothing was sent")
+                  .arg(options.file)
+                  .arg(input.flaggedLines)
             : input.problems.value(0) + QStringLiteral("; nothing was sent");
         return output.Finish(ExitUsage, {{"problems", QJsonArray::fromStringList(input.problems)}}, error, details);
     }
     const PlanUse use = options.command == CliOptions::Command::Diff ? PlanUse::Diff
-                        : options.dryRun                             ? PlanUse::DryRun
+        : options.dryRun                                             ? PlanUse::DryRun
                                                                      : PlanUse::Apply;
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (const int code = ReadRouter(config))
@@ -367,8 +360,8 @@ int BriselCli::RunDefaults()
     std::vector<NetworkMerge::Network> networks;
     for (const auto& [path, group] : {std::pair{options.cncFile, 1}, std::pair{options.telecomFile, 2}}) {
         std::string content;
-        const LineReader::Status read =
-            LineReader::Read(std::filesystem::path(path.toStdU16String()), content, PrefixList::kMaxFileBytes);
+        const LineReader::Status read = LineReader::Read(std::filesystem::path(path.toStdU16String()), content,
+                                                         PrefixList::kMaxFileBytes);
         if (read == LineReader::Status::TooLarge)
             return output.Finish(ExitUsage, {}, PolicyFileInput::TooLargeText(path, PrefixList::kMaxFileBytes));
         if (read != LineReader::Status::Read)
@@ -410,13 +403,10 @@ int BriselCli::ObtainPassword()
     if (!password.warning.isEmpty())
         CliOutput::Warning(password.warning);
     switch (password.status) {
-    case PasswordSource::Found:
-        break;
-    case PasswordSource::Interrupted:
-        return Cancelled();
+    case PasswordSource::Found: break;
+    case PasswordSource::Interrupted: return Cancelled();
     case PasswordSource::NoSource:
-    case PasswordSource::Unreadable:
-        return output.Finish(ExitUsage, {}, password.error);
+    case PasswordSource::Unreadable: return output.Finish(ExitUsage, {}, password.error);
     }
     login.address = options.router;
     login.port = Port();
@@ -466,8 +456,10 @@ int BriselCli::LoadRouter(RouterConfig& config)
     if (Stopped())
         return Cancelled();
     // show lists them and export refuses them; a plan says what it does with them.
-    const bool listsThem = options.command == CliOptions::Command::Show || options.command == CliOptions::Command::Export;
-    if (const QStringList unreadable = UnreadableLines(config); outcome == JobOk && !listsThem && !unreadable.isEmpty()) {
+    const bool listsThem = options.command == CliOptions::Command::Show
+        || options.command == CliOptions::Command::Export;
+    if (const QStringList unreadable = UnreadableLines(config);
+        outcome == JobOk && !listsThem && !unreadable.isEmpty()) {
         CliOutput::Warning(QStringLiteral("the router shows policies in a form Brisel cannot read; they stay as they "
                                           "are unless the plan deletes or writes them: %1")
                                .arg(unreadable.join(QStringLiteral("; "))));
@@ -498,9 +490,9 @@ int BriselCli::UsePlan(RouterConfig& config, PlanUse use)
         // something else for them.
         output.Lines(QStringList{QStringLiteral("Not sent: fields the router cannot take:")}
                      + CliReport::NotSendableLines(config, plan));
-        return output.Finish(ExitApplyIncomplete, CliReport::NothingToSend(config, plan),
-                             QStringLiteral("policies that cannot be sent: %1; nothing was sent")
-                                 .arg(plan.notSendable.size()));
+        return output.Finish(
+            ExitApplyIncomplete, CliReport::NothingToSend(config, plan),
+            QStringLiteral("policies that cannot be sent: %1; nothing was sent").arg(plan.notSendable.size()));
     }
     return ApplyPlanned(config);
 }
@@ -524,13 +516,11 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
     }
     const ApplyPlan left = ApplyPlan::Build(config);
     const ApplySummary& summary = applied.summary;
-    QJsonObject report{{"deleted", qint64(summary.deleted)},
-                       {"written", qint64(summary.written)},
-                       {"unchanged", qint64(summary.unchanged)},
-                       {"notSendable", CliReport::NotSendable(config, left)},
-                       {"unconfirmed", CliReport::Steps(left, false)},
-                       {"undone", CliReport::Undone(applied.report)},
-                       {"unasked", CliReport::Unasked(applied.report)}};
+    QJsonObject report{
+        {"deleted", qint64(summary.deleted)},           {"written", qint64(summary.written)},
+        {"unchanged", qint64(summary.unchanged)},       {"notSendable", CliReport::NotSendable(config, left)},
+        {"unconfirmed", CliReport::Steps(left, false)}, {"undone", CliReport::Undone(applied.report)},
+        {"unasked", CliReport::Unasked(applied.report)}};
     if (result == JobOk) {
         report.insert("result", "applied");
         output.Lines({QStringLiteral("Applied: %1 deleted, %2 written, %3 unchanged, committed.")
@@ -540,11 +530,12 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
         return output.Finish(ExitDone, report);
     }
     const bool cancelled = result == JobCancelled || Stopped();
-    report.insert("result", cancelled                        ? "cancelled"
-                                : result == JobStaleTable        ? "stale"
-                                : result == JobSnapshotFailed    ? "snapshot"
-                                : result == JobReadBackDiffers   ? "differs"
-                                                                 : "incomplete");
+    report.insert("result",
+                  cancelled                          ? "cancelled"
+                      : result == JobStaleTable      ? "stale"
+                      : result == JobSnapshotFailed  ? "snapshot"
+                      : result == JobReadBackDiffers ? "differs"
+                                                     : "incomplete");
     if (result == JobStaleTable && !applied.failureDetail.isEmpty())
         return output.Finish(ExitFor(result), report,
                              UnreadTableError(applied.failureDetail, QStringLiteral("nothing was sent")));
@@ -563,9 +554,9 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
     report.insert("committed", applied.committed);
     const int code = cancelled ? int(ExitApplyIncomplete) : ExitFor(result);
     QString error = cancelled && applied.committed ? ReadBackStopped(applied.report)
-        : cancelled                                ? QStringLiteral("the apply was cancelled before the router confirmed it")
-        : result == JobReadBackDiffers             ? ReadBackDiffers(applied)
-                                                   : QStringLiteral("the apply did not complete");
+        : cancelled                    ? QStringLiteral("the apply was cancelled before the router confirmed it")
+        : result == JobReadBackDiffers ? ReadBackDiffers(applied)
+                                       : QStringLiteral("the apply did not complete");
     if (code == ExitUnreachable || code == ExitLogin)
         error = LoadFailure(result, options.router, Port());
     return output.Finish(code, report, error);
@@ -610,29 +601,22 @@ void BriselCli::OnInterrupt()
 int BriselCli::ExitFor(JobOutcome outcome)
 {
     switch (outcome) {
-    case JobOk:
-        return ExitDone;
+    case JobOk: return ExitDone;
     case JobNoSocket:
-    case JobConnectFailed:
-        return ExitUnreachable;
+    case JobConnectFailed: return ExitUnreachable;
     case JobLoginFailed:
-    case JobLoginRefused:
-        return ExitLogin;
+    case JobLoginRefused: return ExitLogin;
     case JobLoadIncomplete:
-    case JobLoadReadFailed:
-        return ExitReadFailed;
+    case JobLoadReadFailed: return ExitReadFailed;
     case JobApplyIncomplete:
     case JobCancelled:
-    case JobReadBackDiffers:
-        return ExitApplyIncomplete;
+    case JobReadBackDiffers: return ExitApplyIncomplete;
     case JobStaleTable:
     case JobSnapshotFailed:
     case JobRouterLocked:
-    case JobLockFailed:
-        return ExitRefused;
+    case JobLockFailed: return ExitRefused;
     case JobFileOpenFailed:
-    case JobIndexOverflow:
-        return ExitUsage;
+    case JobIndexOverflow: return ExitUsage;
     }
     return ExitApplyIncomplete;
 }

@@ -17,7 +17,7 @@ public:
     struct Control
     {
         bool stopped = false;
-        bool connected = false;  // a connection of this run is up
+        bool connected = false; // a connection of this run is up
     };
 
     CliConnection(std::unique_ptr<RouterConnection> inner, Control& control);

@@ -24,14 +24,9 @@ int CliMain(int argc, char** argv, const RouterTiming& timing)
         return ExitUsage;
     }
     switch (options->command) {
-    case CliOptions::Command::Help:
-        std::fputs(CliOptions::Usage().toUtf8().constData(), stdout);
-        return ExitDone;
-    case CliOptions::Command::Version:
-        std::printf("brisel-cli %s\n", BRISEL_VERSION);
-        return ExitDone;
-    default:
-        break;
+    case CliOptions::Command::Help: std::fputs(CliOptions::Usage().toUtf8().constData(), stdout); return ExitDone;
+    case CliOptions::Command::Version: std::printf("brisel-cli %s\n", BRISEL_VERSION); return ExitDone;
+    default: break;
     }
     BriselCli cli(*options, timing);
     return cli.Run();

@@ -14,8 +14,8 @@ struct CommandForm
 {
     const char* name;
     Command command;
-    qsizetype positionals;      // FILE or DEFAULTS
-    QStringList ownOptions;     // beside the global ones
+    qsizetype positionals;  // FILE or DEFAULTS
+    QStringList ownOptions; // beside the global ones
 };
 
 const std::array<CommandForm, 6>& Commands()
@@ -25,19 +25,18 @@ const std::array<CommandForm, 6>& Commands()
         {"export", Command::Export, 1, {"--indexed"}},
         {"diff", Command::Diff, 1, {"--indexed"}},
         {"apply", Command::Apply, 1, {"--indexed", "--dry-run"}},
-        {"quickset", Command::QuickSet, 1,
-         {"--dry-run", "--remove-unlisted", "--merge", "--cnc-wan", "--telecom-wan"}},
+        {"quickset", Command::QuickSet, 1, {"--dry-run", "--remove-unlisted", "--merge", "--cnc-wan", "--telecom-wan"}},
         {"defaults", Command::Defaults, 0, {"--merge", "--cnc", "--telecom"}},
     }};
     return commands;
 }
 
-const QStringList kFlags{"--per-character", "--type-ahead", "--no-verify", "--json", "--quiet", "--indexed",
-                         "--dry-run", "--remove-unlisted", "--merge"};
-const QStringList kValued{"--router", "--port", "--user", "--password-file",
-                          "--cnc-wan", "--telecom-wan", "--cnc", "--telecom"};
-const QStringList kGlobal{"--router", "--port", "--user", "--password-file", "--per-character", "--type-ahead",
-                           "--no-verify", "--json", "--quiet"};
+const QStringList kFlags{"--per-character", "--type-ahead", "--no-verify",       "--json", "--quiet",
+                         "--indexed",       "--dry-run",    "--remove-unlisted", "--merge"};
+const QStringList kValued{"--router",  "--port",        "--user", "--password-file",
+                          "--cnc-wan", "--telecom-wan", "--cnc",  "--telecom"};
+const QStringList kGlobal{"--router",     "--port",      "--user", "--password-file", "--per-character",
+                          "--type-ahead", "--no-verify", "--json", "--quiet"};
 
 // The arguments sorted into options (name to value; flags map to an empty
 // value) and positionals, before any meaning is given to them.
@@ -107,18 +106,26 @@ bool ToNumber(const QString& text, int lowest, int highest, int& out)
 
 bool ReadNumbers(const QMap<QString, QString>& options, CliOptions& parsed, QString& error)
 {
-    struct Range { const char* name; int lowest; int highest; int* out; };
+    struct Range
+    {
+        const char* name;
+        int lowest;
+        int highest;
+        int* out;
+    };
     int port = 0;
-    const Range ranges[] = {{"--port", 1, 65535, &port},
-                            {"--cnc-wan", 1, 4, &parsed.cncWan},
-                            {"--telecom-wan", 1, 4, &parsed.telecomWan}};
+    const Range ranges[] = {
+        {"--port", 1, 65535, &port}, {"--cnc-wan", 1, 4, &parsed.cncWan}, {"--telecom-wan", 1, 4, &parsed.telecomWan}};
     for (const Range& range : ranges) {
         const auto it = options.find(range.name);
         if (it == options.end())
             continue;
         if (!ToNumber(*it, range.lowest, range.highest, *range.out)) {
             error = QStringLiteral("%1 must be a number from %2 to %3: %4")
-                        .arg(range.name).arg(range.lowest).arg(range.highest).arg(*it);
+                        .arg(range.name)
+                        .arg(range.lowest)
+                        .arg(range.highest)
+                        .arg(*it);
             return false;
         }
     }
@@ -161,7 +168,7 @@ bool CheckRequired(const CliOptions& parsed, const QMap<QString, QString>& optio
 bool CliOptions::NeedsRouter() const
 {
     return command == Command::Show || command == Command::Export || command == Command::Diff
-           || command == Command::Apply || command == Command::QuickSet;
+        || command == Command::Apply || command == Command::QuickSet;
 }
 
 std::optional<CliOptions> CliOptions::Parse(const QStringList& arguments, QString& error)
@@ -268,12 +275,12 @@ QString CliOptions::Usage()
     return QStringLiteral("usage: brisel-cli --router HOST [--port N] [--user NAME] [--password-file FILE]\n"
                           "                  [--per-character] [--no-verify] [--json] [--quiet] COMMAND ...\n"
                           "\n")
-           + Section(QStringLiteral("Commands"), CommandHelp(), 37) + '\n'
-           + Section(QStringLiteral("Options"), OptionHelp(), 23) + '\n'
-           + QStringLiteral("The password comes from --password-file, else the environment variable\n"
-                            "BRISEL_PASSWORD, else it is asked on the terminal. It is never an argument.\n"
-                            "\n")
-           + Section(QStringLiteral("Exit codes"), ExitCodeHelp(), 5);
+        + Section(QStringLiteral("Commands"), CommandHelp(), 37) + '\n'
+        + Section(QStringLiteral("Options"), OptionHelp(), 23) + '\n'
+        + QStringLiteral("The password comes from --password-file, else the environment variable\n"
+                         "BRISEL_PASSWORD, else it is asked on the terminal. It is never an argument.\n"
+                         "\n")
+        + Section(QStringLiteral("Exit codes"), ExitCodeHelp(), 5);
 }
 
 QList<CliOptions::HelpEntry> CliOptions::CommandHelp()
@@ -281,8 +288,7 @@ QList<CliOptions::HelpEntry> CliOptions::CommandHelp()
     return {
         {"show", "prints the router's identity and policy table"},
         {"export [--indexed] FILE", "saves the router's table to FILE (\"-\": standard output)"},
-        {"diff [--indexed] FILE",
-         "prints the commands apply would send for FILE, one per line, without the commit"},
+        {"diff [--indexed] FILE", "prints the commands apply would send for FILE, one per line, without the commit"},
         {"apply [--indexed] [--dry-run] FILE", "makes the router's table equal to FILE"},
         {"quickset [--dry-run] [--remove-unlisted] [--merge] DEFAULTS --cnc-wan N --telecom-wan N",
          "runs Quick Set with the provider file DEFAULTS on the router's table, then applies"},
@@ -326,17 +332,20 @@ QList<CliOptions::HelpEntry> CliOptions::ExitCodeHelp()
     return {
         {"0", "done, or no differences"},
         {"1", "differences (diff and --dry-run only)"},
-        {"2", "usage error, or a file that cannot be read or fails the line check: nothing is sent and no "
-              "connection is made (also: an export FILE that cannot be written)"},
+        {"2",
+         "usage error, or a file that cannot be read or fails the line check: nothing is sent and no "
+         "connection is made (also: an export FILE that cannot be written)"},
         {"3", "the router cannot be reached"},
         {"4", "the login was refused or timed out"},
-        {"5", "the apply did not complete, the run was cancelled, or read-back found a change the router does "
-              "not show; the report lists each policy that did not take, and running the same apply again "
-              "sends at most those"},
+        {"5",
+         "the apply did not complete, the run was cancelled, or read-back found a change the router does "
+         "not show; the report lists each policy that did not take, and running the same apply again "
+         "sends at most those"},
         {"6", "the connection was lost, or a read failed, while reading the table; nothing was sent"},
-        {"7", "refused to start, with nothing sent: another run holds the router, the router's table changed "
-              "since it was read, the snapshot before the apply cannot be saved, or Quick Set would number a "
-              "policy above 2147483647"},
+        {"7",
+         "refused to start, with nothing sent: another run holds the router, the router's table changed "
+         "since it was read, the snapshot before the apply cannot be saved, or Quick Set would number a "
+         "policy above 2147483647"},
     };
 }
 

@@ -16,19 +16,19 @@ struct CliOptions
 
     Command command = Command::Help;
     QString router;
-    std::optional<quint16> port;  // unset: BRISEL_TELNET_PORT, else 23
+    std::optional<quint16> port; // unset: BRISEL_TELNET_PORT, else 23
     QString user = QStringLiteral("korvex");
     QString passwordFile;
-    bool perCharacter = false;  // type one character at a time from the start
-    bool noVerify = false;  // no read-back after an apply's commit
+    bool perCharacter = false; // type one character at a time from the start
+    bool noVerify = false;     // no read-back after an apply's commit
     bool json = false;
-    bool quiet = false;  // no progress lines in logs
+    bool quiet = false; // no progress lines in logs
 
     bool indexed = false;
     bool dryRun = false;
     bool removeUnlisted = false;
-    bool merge = false;  // quickset, defaults: merge adjacent networks per provider
-    QString file;  // export, diff, apply: FILE; quickset: DEFAULTS
+    bool merge = false; // quickset, defaults: merge adjacent networks per provider
+    QString file;       // export, diff, apply: FILE; quickset: DEFAULTS
     int cncWan = 0;
     int telecomWan = 0;
     QString cncFile;
@@ -47,8 +47,8 @@ struct CliOptions
     // --help, the manual page, the shell completion and the README's tables.
     struct HelpEntry
     {
-        QString term;  // "apply [--indexed] [--dry-run] FILE", "--port N", "2"
-        QString text;  // one paragraph, unwrapped
+        QString term; // "apply [--indexed] [--dry-run] FILE", "--port N", "2"
+        QString text; // one paragraph, unwrapped
     };
     static QList<HelpEntry> CommandHelp();
     static QList<HelpEntry> OptionHelp();

@@ -17,7 +17,7 @@ void CliOutput::Lines(const QStringList& lines) const
 bool CliOutput::Raw(const QByteArray& bytes)
 {
     return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
-           && std::fflush(stdout) == 0;
+        && std::fflush(stdout) == 0;
 }
 
 void CliOutput::Warning(const QString& text)

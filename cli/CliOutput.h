@@ -11,7 +11,10 @@
 class CliOutput
 {
 public:
-    explicit CliOutput(bool json) : json(json) {}
+    explicit CliOutput(bool json)
+        : json(json)
+    {
+    }
 
     bool Json() const { return json; }
     // Report lines on standard output; none in JSON form.
@@ -24,8 +27,7 @@ public:
     // Ends the run with `exitCode`: the error and `details` go to standard
     // error, and in JSON form `object` goes to standard output with
     // "exitCode" and "error" added. Returns `exitCode`.
-    int Finish(int exitCode, QJsonObject object = {}, const QString& error = {},
-               const QStringList& details = {}) const;
+    int Finish(int exitCode, QJsonObject object = {}, const QString& error = {}, const QStringList& details = {}) const;
 
 private:
     bool json;

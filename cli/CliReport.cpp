@@ -30,7 +30,7 @@ QString ActionName(ApplyPlan::Kind kind)
 bool Listed(const ApplyPlan::Step& step, bool withCommit)
 {
     return step.kind == ApplyPlan::Delete || step.kind == ApplyPlan::Write
-           || (withCommit && step.kind == ApplyPlan::Commit);
+        || (withCommit && step.kind == ApplyPlan::Commit);
 }
 
 } // namespace
@@ -55,10 +55,8 @@ QJsonObject CliReport::Identity(const RouterConfig& config)
 {
     const RouterInfo& info = config.routerInfo;
     return QJsonObject{
-        {"model", Text(info.model)},
-        {"firmware", Text(info.firmwareVersion)},
-        {"macAddress", Text(info.macAddress)},
-        {"lanAddress", Text(info.ipAddress)},
+        {"model", Text(info.model)},           {"firmware", Text(info.firmwareVersion)},
+        {"macAddress", Text(info.macAddress)}, {"lanAddress", Text(info.ipAddress)},
         {"lanMask", Text(info.subnetAddress)},
     };
 }
@@ -224,9 +222,11 @@ QStringList CliReport::UnaskedLines(const ApplyReport& report)
 {
     QStringList lines;
     if (!report.appeared.empty())
-        lines << QStringLiteral("Added on the router without being asked for: %1").arg(IndexTexts(report.appeared).join(", "));
+        lines << QStringLiteral("Added on the router without being asked for: %1")
+                     .arg(IndexTexts(report.appeared).join(", "));
     if (!report.vanished.empty())
-        lines << QStringLiteral("Gone from the router without being asked for: %1").arg(IndexTexts(report.vanished).join(", "));
+        lines << QStringLiteral("Gone from the router without being asked for: %1")
+                     .arg(IndexTexts(report.vanished).join(", "));
     return lines;
 }
 

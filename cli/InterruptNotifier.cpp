@@ -15,8 +15,12 @@ volatile std::sig_atomic_t signalled = 0;
 
 #ifdef Q_OS_UNIX
 int pipeEnds[2] = {-1, -1};
-struct sigaction previousInt {};
-struct sigaction previousTerm {};
+struct sigaction previousInt
+{
+};
+struct sigaction previousTerm
+{
+};
 
 void OnSignal(int)
 {
@@ -28,7 +32,9 @@ void OnSignal(int)
 // No SA_RESTART: a blocking read of the password returns at once.
 void Install(int number, struct sigaction& previous)
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
@@ -83,8 +89,7 @@ void InterruptNotifier::OnPipeReadable()
 {
 #ifdef Q_OS_UNIX
     char bytes[16];
-    while (read(pipeEnds[0], bytes, sizeof bytes) > 0) {
-    }
+    while (read(pipeEnds[0], bytes, sizeof bytes) > 0) { }
 #endif
     emit interrupted();
 }

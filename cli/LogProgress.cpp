@@ -7,7 +7,8 @@
 #include <utility>
 
 LogProgress::LogProgress(Clock givenClock, Writer givenWriter)
-    : clock(std::move(givenClock)), writer(std::move(givenWriter))
+    : clock(std::move(givenClock)),
+      writer(std::move(givenWriter))
 {
     if (!clock) {
         clock = [] {
@@ -26,9 +27,7 @@ LogProgress::LogProgress(Clock givenClock, Writer givenWriter)
     lastWrittenMs = startMs;
 }
 
-void LogProgress::SetVisible(bool)
-{
-}
+void LogProgress::SetVisible(bool) { }
 
 void LogProgress::SetRange32(int32_t low, int32_t high)
 {

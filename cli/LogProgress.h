@@ -15,8 +15,8 @@ class LogProgress : public JobProgress
 {
 public:
     static constexpr int64_t kIntervalMs = 10000;
-    using Clock = std::function<int64_t()>;               // milliseconds, steady
-    using Writer = std::function<void(const std::string&)>;  // one line, without its end
+    using Clock = std::function<int64_t()>;                 // milliseconds, steady
+    using Writer = std::function<void(const std::string&)>; // one line, without its end
 
     // The default clock is a steady clock; the default writer standard error.
     explicit LogProgress(Clock clock = {}, Writer writer = {});
@@ -46,8 +46,8 @@ private:
     int32_t lower = 0;
     int32_t upper = 0;
     int32_t position = 0;
-    int64_t commandsDone = -1;  // -1: no command count yet
+    int64_t commandsDone = -1; // -1: no command count yet
     int64_t commandsTotal = 0;
-    int64_t countStartMs = 0;   // when the command count began
+    int64_t countStartMs = 0; // when the command count began
     int64_t countStartDone = 0;
 };

@@ -47,7 +47,7 @@ bool WaitForData(int fd)
             return false;
         const int ready = poll(watched, watched[1].fd >= 0 ? 2 : 1, -1);
         if (ready < 0 && errno != EINTR)
-            return true;  // the read that follows reports the error
+            return true; // the read that follows reports the error
         if (InterruptNotifier::Interrupted() || (ready > 0 && watched[1].revents != 0))
             return false;
         if (ready > 0 && watched[0].revents != 0)
@@ -80,7 +80,9 @@ PasswordSource::Result PasswordSource::FromFile(const QString& path)
         result.error = QStringLiteral("cannot read the password file %1: %2").arg(path, qt_error_string(errno));
         return result;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     const bool othersMayRead = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IRGRP | S_IROTH));
     // One line is read, never more than the limit: /dev/zero ends as fast as
     // a short file.
@@ -125,7 +127,8 @@ PasswordSource::Result PasswordSource::FromFile(const QString& path)
     line.fill('\0');
     if (othersMayRead)
         result.warning = QStringLiteral("warning: the password file %1 can be read by other users; "
-                                        "chmod 600 it").arg(path);
+                                        "chmod 600 it")
+                             .arg(path);
     return result;
 }
 
@@ -152,7 +155,8 @@ PasswordSource::Result PasswordSource::FromFile(const QString& path)
     result.password = QString::fromLocal8Bit(line);
     if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
         result.warning = QStringLiteral("warning: the password file %1 can be read by other users; "
-                                        "chmod 600 it").arg(path);
+                                        "chmod 600 it")
+                             .arg(path);
     return result;
 }
 

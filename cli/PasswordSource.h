@@ -11,17 +11,17 @@ class PasswordSource
 public:
     enum Status {
         Found,
-        NoSource,      // no file, no variable and no terminal to ask on
-        Unreadable,    // the password file cannot be read
-        Interrupted,   // Ctrl+C while asking
+        NoSource,    // no file, no variable and no terminal to ask on
+        Unreadable,  // the password file cannot be read
+        Interrupted, // Ctrl+C while asking
     };
 
     struct Result
     {
         Status status = NoSource;
         QString password;
-        QString warning;  // for standard error, e.g. a file others can read
-        QString error;    // why there is no password
+        QString warning; // for standard error, e.g. a file others can read
+        QString error;   // why there is no password
     };
 
     // `passwordFile` empty: no file. `prompt` is shown on the terminal.

@@ -51,8 +51,8 @@ void AddProblems(PolicyFileInput::Result& result, const QString& name, const std
 {
     result.flaggedLines = flagged.size();
     for (size_t i = 0; i < flagged.size() && i < kShownProblems; ++i)
-        result.problems << QStringLiteral("%1:%2: %3").arg(name).arg(flagged[i].line).arg(
-            PolicyFileInput::Describe(flagged[i]));
+        result.problems
+            << QStringLiteral("%1:%2: %3").arg(name).arg(flagged[i].line).arg(PolicyFileInput::Describe(flagged[i]));
     if (flagged.size() > kShownProblems)
         result.problems << QStringLiteral("%1: more lines flagged: %2").arg(name).arg(flagged.size() - kShownProblems);
 }
@@ -62,14 +62,10 @@ QString FieldProblem(int problem, size_t field)
     switch (problem) {
     case PolicyFileCheck::Protocol:
         return QStringLiteral("field %1: the protocol must be a number from 0 to 9").arg(field);
-    case PolicyFileCheck::Port:
-        return QStringLiteral("field %1: a port must be a number from 0 to 65535").arg(field);
-    case PolicyFileCheck::PortOrder:
-        return QStringLiteral("the first port is above the last port");
-    case PolicyFileCheck::Wan:
-        return QStringLiteral("field %1: the WAN must be a number from 1 to 4").arg(field);
-    case PolicyFileCheck::Address:
-        return QStringLiteral("field %1: not a dotted-decimal address").arg(field);
+    case PolicyFileCheck::Port: return QStringLiteral("field %1: a port must be a number from 0 to 65535").arg(field);
+    case PolicyFileCheck::PortOrder: return QStringLiteral("the first port is above the last port");
+    case PolicyFileCheck::Wan: return QStringLiteral("field %1: the WAN must be a number from 1 to 4").arg(field);
+    case PolicyFileCheck::Address: return QStringLiteral("field %1: not a dotted-decimal address").arg(field);
     }
     return QString();
 }
@@ -156,18 +152,12 @@ QString PolicyFileInput::Describe(const IndexedPolicyFile::Flag& flag)
         return QStringLiteral("field 1: the index must be a whole number from 1 to 2147483647");
     case IndexedPolicyFile::RepeatedIndex:
         return QStringLiteral("the index repeats the one of line %1").arg(flag.detail);
-    case IndexedPolicyFile::FieldCount:
-        return QStringLiteral("fields found: %1, not 9").arg(flag.detail);
-    case IndexedPolicyFile::Protocol:
-        return FieldProblem(PolicyFileCheck::Protocol, flag.detail);
-    case IndexedPolicyFile::Port:
-        return FieldProblem(PolicyFileCheck::Port, flag.detail);
-    case IndexedPolicyFile::PortOrder:
-        return FieldProblem(PolicyFileCheck::PortOrder, flag.detail);
-    case IndexedPolicyFile::Wan:
-        return FieldProblem(PolicyFileCheck::Wan, flag.detail);
-    case IndexedPolicyFile::Address:
-        return FieldProblem(PolicyFileCheck::Address, flag.detail);
+    case IndexedPolicyFile::FieldCount: return QStringLiteral("fields found: %1, not 9").arg(flag.detail);
+    case IndexedPolicyFile::Protocol: return FieldProblem(PolicyFileCheck::Protocol, flag.detail);
+    case IndexedPolicyFile::Port: return FieldProblem(PolicyFileCheck::Port, flag.detail);
+    case IndexedPolicyFile::PortOrder: return FieldProblem(PolicyFileCheck::PortOrder, flag.detail);
+    case IndexedPolicyFile::Wan: return FieldProblem(PolicyFileCheck::Wan, flag.detail);
+    case IndexedPolicyFile::Address: return FieldProblem(PolicyFileCheck::Address, flag.detail);
     }
     return QString();
 }

@@ -21,12 +21,12 @@ public:
     struct Result
     {
         bool ok = false;
-        std::vector<PolicyRecord> policies;  // each with its index
+        std::vector<PolicyRecord> policies; // each with its index
         // Why the file cannot be used: the read error, or one text per
         // flagged line ("policies.csv:3: ...").
         QStringList problems;
         size_t flaggedLines = 0;
-        QString hint;  // e.g. the other form of the file was meant
+        QString hint; // e.g. the other form of the file was meant
     };
 
     // `path` "-" reads standard input. An input larger than `maxBytes` is

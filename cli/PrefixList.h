@@ -16,13 +16,13 @@ class PrefixList
 public:
     struct Skipped
     {
-        size_t line = 0;  // from 1
+        size_t line = 0; // from 1
         CidrPrefix::Status status = CidrPrefix::Status::Malformed;
     };
 
     struct Result
     {
-        std::vector<CidrPrefix> networks;  // in file order
+        std::vector<CidrPrefix> networks; // in file order
         std::vector<Skipped> skipped;
         // Lines of the networks of length 0: they send every destination.
         std::vector<size_t> everyDestination;

@@ -23,9 +23,7 @@ bool TerminalProgress::Wanted()
 #endif
 }
 
-void TerminalProgress::SetVisible(bool)
-{
-}
+void TerminalProgress::SetVisible(bool) { }
 
 void TerminalProgress::SetRange32(int32_t low, int32_t high)
 {

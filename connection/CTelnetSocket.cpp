@@ -150,7 +150,7 @@ void CTelnetSocket::RunNestedLoop(int timeoutMs, bool endsOnData)
     // event came (data, the timer, a repaint); no pass spins.
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
     if (!dispatcher)
-        return;  // no event loop to sleep in: nothing can arrive
+        return; // no event loop to sleep in: nothing can arrive
     ActiveLoop self{Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)), false};
     activeLoops.push_back(&self);
     ArmWaitTimer(self.deadline);

@@ -91,7 +91,7 @@ private:
 
     QTcpSocket* socket = nullptr;
     std::deque<std::unique_ptr<TelnetPacket>> packetQueue;
-    std::unique_ptr<TelnetPacket> sparePacket;  // the next read goes here
+    std::unique_ptr<TelnetPacket> sparePacket; // the next read goes here
     std::vector<ActiveLoop*> activeLoops;
     // One timer serves every active wait; it is due at `waitTimerDue`, no
     // later than the earliest deadline among them.

@@ -6,10 +6,10 @@
 struct RouterTiming
 {
     // Pauses.
-    int afterConnectMs = 1500;      // between the connection and the login
-    int afterUserNameMs = 500;      // between the user name and the password prompt
-    int succeedShownMs = 800;       // "Succeed." stays on screen after an apply
-    int afterFailedCommandMs = 2000;  // after an apply command the router did not confirm
+    int afterConnectMs = 1500;       // between the connection and the login
+    int afterUserNameMs = 500;       // between the user name and the password prompt
+    int succeedShownMs = 800;        // "Succeed." stays on screen after an apply
+    int afterFailedCommandMs = 2000; // after an apply command the router did not confirm
 
     // Time-outs of one wait each.
     int connectMs = 20000;      // the TCP connection

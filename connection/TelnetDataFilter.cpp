@@ -5,9 +5,9 @@ namespace {
 constexpr unsigned char kIac = 255;
 constexpr unsigned char kSubnegotiationBegin = 250;
 constexpr unsigned char kSubnegotiationEnd = 240;
-constexpr unsigned char kFirstOptionVerb = 251;  // WILL, WONT, DO, DONT take an option byte
+constexpr unsigned char kFirstOptionVerb = 251; // WILL, WONT, DO, DONT take an option byte
 
-}  // namespace
+} // namespace
 
 void TelnetDataFilter::Append(QByteArrayView packet, QByteArray& data)
 {
@@ -35,16 +35,12 @@ void TelnetDataFilter::Append(QByteArrayView packet, QByteArray& data)
                 state = byte >= kFirstOptionVerb ? State::Option : State::Data;
             }
             break;
-        case State::Option:
-            state = State::Data;
-            break;
+        case State::Option: state = State::Data; break;
         case State::Subnegotiation:
             if (byte == kIac)
                 state = State::SubnegotiationIac;
             break;
-        case State::SubnegotiationIac:
-            state = byte == kSubnegotiationEnd ? State::Data : State::Subnegotiation;
-            break;
+        case State::SubnegotiationIac: state = byte == kSubnegotiationEnd ? State::Data : State::Subnegotiation; break;
         }
     }
 }

@@ -45,15 +45,20 @@ QByteArray Substitute(QByteArray packet, std::initializer_list<std::pair<int, ch
     return packet;
 }
 
-}  // namespace
+} // namespace
 
 TelnetSession::TelnetSession(RouterConnection& connection, const RouterTiming& timing)
-    : socket(connection), connection(&connection), timing(timing), clock(SteadyMs)
+    : socket(connection),
+      connection(&connection),
+      timing(timing),
+      clock(SteadyMs)
 {
 }
 
 TelnetSession::TelnetSession(PacketChannel& channel, const RouterTiming& timing)
-    : socket(channel), timing(timing), clock(SteadyMs)
+    : socket(channel),
+      timing(timing),
+      clock(SteadyMs)
 {
 }
 
@@ -77,14 +82,10 @@ QByteArray TelnetSession::NegotiationAnswer(int round, const QByteArray& packet)
     // Every option the router offers or asks for is refused with WONT,
     // except in the second round, which answers with a fixed pattern.
     switch (round) {
-    case 1:
-        return Substitute(packet, {{1, kWont}, {4, kWont}, {7, kWont}, {10, kWont}});
-    case 2:
-        return Substitute(packet, {{1, kDo}, {4, kWill}, {7, kWont}, {10, kDont}, {13, kWont}});
-    case 3:
-        return Substitute(packet.left(3), {{1, kWont}});
-    default:
-        return {};
+    case 1: return Substitute(packet, {{1, kWont}, {4, kWont}, {7, kWont}, {10, kWont}});
+    case 2: return Substitute(packet, {{1, kDo}, {4, kWill}, {7, kWont}, {10, kDont}, {13, kWont}});
+    case 3: return Substitute(packet.left(3), {{1, kWont}});
+    default: return {};
     }
 }
 
@@ -295,7 +296,7 @@ void TelnetSession::Receive(int rawLength)
     // and the start of this packet are searched together.
     const qsizetype straddle = kErrorText.size() - 1;
     errorSeen = errorSeen || currentData.contains(kErrorText)
-                || (tail.right(straddle) + currentData.left(straddle)).contains(kErrorText);
+        || (tail.right(straddle) + currentData.left(straddle)).contains(kErrorText);
     if (currentData.size() >= kTailBytes)
         tail = currentData.right(kTailBytes);
     else
@@ -333,8 +334,7 @@ bool TelnetSession::Drain(int timeoutMs)
 {
     if (!Wait(timeoutMs))
         return false;
-    while (socket.HasQueuedPacket() && Wait(0)) {
-    }
+    while (socket.HasQueuedPacket() && Wait(0)) { }
     return true;
 }
 
@@ -411,8 +411,7 @@ bool TelnetSession::TypePerCharacter(const QByteArray& command)
 
 // Sends the command's characters one at a time; each must be echoed, as
 // itself, within the time one echo may take. `sent` counts what went out.
-TelnetSession::EchoOutcome TelnetSession::TypeCharacters(const QByteArray& command, TypedEcho& echo,
-                                                         qsizetype& sent)
+TelnetSession::EchoOutcome TelnetSession::TypeCharacters(const QByteArray& command, TypedEcho& echo, qsizetype& sent)
 {
     for (sent = 0; sent < command.size();) {
         if (!SendByte(command[sent++]))
@@ -463,8 +462,7 @@ bool TelnetSession::TypeAhead(const QByteArray& command)
 bool TelnetSession::TypeAheadBehindLineEnd(const QByteArray& command)
 {
     // Output left over from the last exchange is no answer to this write.
-    while (socket.HasQueuedPacket() && Wait(0)) {
-    }
+    while (socket.HasQueuedPacket() && Wait(0)) { }
     TypedEcho echo;
     QByteArray beforePrompt;
     bool promptShown = false;
@@ -512,8 +510,7 @@ bool TelnetSession::EraseAfterFailedTypeAhead(TypedEcho& echo, qsizetype sent, b
             return false;
         ++sent;
         const qint64 due = Now() + timing.echoMs;
-        while (echo.CountLine().typed == 0 && WaitForEcho(echo, static_cast<int>(due - Now()))) {
-        }
+        while (echo.CountLine().typed == 0 && WaitForEcho(echo, static_cast<int>(due - Now()))) { }
     }
     return EraseShownLine(echo, sent);
 }
@@ -539,7 +536,7 @@ bool TelnetSession::EraseShownLine(TypedEcho& echo, qsizetype sent)
     const TypedEcho::Line before = echo.CountLine();
     if (!before.plain || before.erased > 0 || before.typed > sent)
         return false;
-    qsizetype confirmed = 0;  // backspaces answered by exactly one erasure
+    qsizetype confirmed = 0; // backspaces answered by exactly one erasure
     while (confirmed < sent) {
         const qsizetype mark = echo.Shown().size();
         if (!SendByte(kBackspace))
@@ -551,8 +548,8 @@ bool TelnetSession::EraseShownLine(TypedEcho& echo, qsizetype sent)
                 // Silence is nothing at all: bytes a telnet command or an
                 // escape sequence swallowed may have held the erasure.
                 const bool silent = packetsSinceSend == 0 && echo.Shown().size() == mark;
-                const bool empty
-                    = silent && confirmed > 0 && line.plain && line.typed <= confirmed && !socket.ConnectionLost();
+                const bool empty = silent && confirmed > 0 && line.plain && line.typed <= confirmed
+                    && !socket.ConnectionLost();
                 // The silence was asked for: it is no sign of a router that stopped answering.
                 if (empty)
                     waitTimedOut = false;

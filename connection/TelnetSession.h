@@ -56,7 +56,7 @@ public:
         // connection (later commands report LineNotErased).
         EchoMismatch,
     };
-    static constexpr int kMaxReply = 1 << 20;  // a longer reply fails the command
+    static constexpr int kMaxReply = 1 << 20; // a longer reply fails the command
     // Output without a prompt beyond this ends every wait for the prompt: a
     // peer that never stops sending must not hold a job forever.
     static constexpr qint64 kMaxWithoutPrompt = 16LL * kMaxReply;
@@ -140,21 +140,21 @@ private:
     bool AwaitPromptAfterChange(const QByteArray& command, bool* refused);
 
     PacketChannel& socket;
-    RouterConnection* connection = nullptr;  // closed when a line cannot be shown erased
+    RouterConnection* connection = nullptr; // closed when a line cannot be shown erased
     const RouterTiming timing;
     Typing typing = Typing::PerCharacter;
     bool echoCheckFailed = false;
-    bool lineUnsafe = false;  // set once the connection is closed with typed characters on the line
+    bool lineUnsafe = false; // set once the connection is closed with typed characters on the line
     CommandResult lastResult = CommandResult::Ok;
     Clock clock;
     qint64 deadline = -1;        // the running command's overall deadline on `clock`, -1 for none
-    bool deadlinePassed = false;  // the running or last command ran out of its overall time
-    bool waitTimedOut = false;    // the last wait brought nothing, and nothing came since
-    bool atPrompt = false;        // the last exchange ended at the prompt, nothing sent since
+    bool deadlinePassed = false; // the running or last command ran out of its overall time
+    bool waitTimedOut = false;   // the last wait brought nothing, and nothing came since
+    bool atPrompt = false;       // the last exchange ended at the prompt, nothing sent since
     TelnetDataFilter filter;
-    QByteArray current;      // the packet received last, as it came (telnet commands included)
-    QByteArray currentData;  // its data: telnet commands removed
-    QByteArray incoming;     // the next packet is read into this, then swapped with `current`
+    QByteArray current;     // the packet received last, as it came (telnet commands included)
+    QByteArray currentData; // its data: telnet commands removed
+    QByteArray incoming;    // the next packet is read into this, then swapped with `current`
     // Data received since the last send: the end of it, or with `collecting`
     // the whole of it up to kMaxReply (the first packet left out when it holds
     // only the echo of the carriage return).
@@ -162,7 +162,7 @@ private:
     QByteArray collected;
     bool collecting = false;
     bool collectedOverflow = false;
-    bool errorSeen = false;  // the router's "Error:" text came since the last send
+    bool errorSeen = false; // the router's "Error:" text came since the last send
     int packetsSinceSend = 0;
-    qint64 withoutPrompt = 0;  // bytes received since the data last ended with the prompt
+    qint64 withoutPrompt = 0; // bytes received since the data last ended with the prompt
 };

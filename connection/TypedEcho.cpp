@@ -21,7 +21,7 @@ bool IsCursorFinal(char c)
     return (c >= 'A' && c <= 'H') || c == 'J' || c == 'K' || c == 'f';
 }
 
-}  // namespace
+} // namespace
 
 void TypedEcho::Add(QByteArrayView data)
 {

@@ -21,9 +21,9 @@ public:
     // The shown text read as a line being typed and erased.
     struct Line
     {
-        int typed = 0;   // printable bytes, other than the blank of an erasure
-        int erased = 0;  // erasures "\b \b"
-        bool plain = true;  // false: a lone backspace, another control byte, a foreign or unended sequence
+        int typed = 0;     // printable bytes, other than the blank of an erasure
+        int erased = 0;    // erasures "\b \b"
+        bool plain = true; // false: a lone backspace, another control byte, a foreign or unended sequence
     };
 
     // Adds received data (telnet commands already removed).
@@ -47,8 +47,8 @@ private:
     enum class Skip { None, Escape, ControlSequence };
 
     Skip skip = Skip::None;
-    bool afterLineEnd = false;  // a NUL here is padding
-    bool oddParameter = false;  // the control sequence so far is no cursor move
+    bool afterLineEnd = false; // a NUL here is padding
+    bool oddParameter = false; // the control sequence so far is no cursor move
     bool foreign = false;
     QByteArray shown;
 };

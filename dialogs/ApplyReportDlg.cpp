@@ -23,7 +23,8 @@ enum Column { IndexColumn, SentColumn, RouterColumn, WhyColumn, ColumnCount };
 
 ApplyReportDlg::ApplyReportDlg(const ApplyReport& shown, AcceptAction action, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      report(shown), acceptAction(std::move(action))
+      report(shown),
+      acceptAction(std::move(action))
 {
     setWindowTitle(UiText::Get("Rpt_Title"));
     setFont(DialogUnits::DialogFont());
@@ -31,8 +32,8 @@ ApplyReportDlg::ApplyReportDlg(const ApplyReport& shown, AcceptAction action, QW
 
     table = new QTableWidget(0, ColumnCount, this);
     table->setObjectName(QStringLiteral("reportTable"));
-    table->setHorizontalHeaderLabels({UiText::Get("Rpt_Index"), UiText::Get("Rpt_Sent"), UiText::Get("Rpt_Router"),
-                                      UiText::Get("Rpt_Why")});
+    table->setHorizontalHeaderLabels(
+        {UiText::Get("Rpt_Index"), UiText::Get("Rpt_Sent"), UiText::Get("Rpt_Router"), UiText::Get("Rpt_Why")});
     table->setAccessibleName(UiText::Get("Rpt_Title"));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -76,20 +77,13 @@ ApplyReportDlg::ApplyReportDlg(const ApplyReport& shown, AcceptAction action, QW
 QString ApplyReportDlg::WhyText(ApplyReport::Why why)
 {
     switch (why) {
-    case ApplyReport::Why::ErrorReply:
-        return UiText::Get("Rpt_ErrorReply");
-    case ApplyReport::Why::Cut:
-        return UiText::Get("Rpt_Cut");
-    case ApplyReport::Why::NotVerified:
-        return UiText::Get("Rpt_NotVerified");
-    case ApplyReport::Why::Differs:
-        return UiText::Get("Rpt_Differs");
-    case ApplyReport::Why::StillUsed:
-        return UiText::Get("Rpt_StillUsed");
-    case ApplyReport::Why::NotSendable:
-        return UiText::Get("Rpt_NotSendable");
-    case ApplyReport::Why::NotSent:
-        return UiText::Get("Ux_RptNotSent");
+    case ApplyReport::Why::ErrorReply: return UiText::Get("Rpt_ErrorReply");
+    case ApplyReport::Why::Cut: return UiText::Get("Rpt_Cut");
+    case ApplyReport::Why::NotVerified: return UiText::Get("Rpt_NotVerified");
+    case ApplyReport::Why::Differs: return UiText::Get("Rpt_Differs");
+    case ApplyReport::Why::StillUsed: return UiText::Get("Rpt_StillUsed");
+    case ApplyReport::Why::NotSendable: return UiText::Get("Rpt_NotSendable");
+    case ApplyReport::Why::NotSent: return UiText::Get("Ux_RptNotSent");
     }
     return QString();
 }

@@ -35,8 +35,9 @@ QString GroupedNumber(int64_t number)
 } // namespace
 
 CLoadCfgDlg::CLoadCfgDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
 {
     setModal(true);
     BuildLayout();
@@ -114,16 +115,11 @@ JobRequest CLoadCfgDlg::RequestFor(JobKind kind, const RouterLogin& login)
 int CLoadCfgDlg::EndCodeFor(JobOutcome outcome, bool load)
 {
     switch (outcome) {
-    case JobConnectFailed:
-        return EndConnectFailed;
-    case JobLoginFailed:
-        return EndLoginFailed;
-    case JobLoginRefused:
-        return EndLoginRefused;
-    case JobNoSocket:
-        return load ? EndCancel : EndOk;
-    default:
-        return EndOk;
+    case JobConnectFailed: return EndConnectFailed;
+    case JobLoginFailed: return EndLoginFailed;
+    case JobLoginRefused: return EndLoginRefused;
+    case JobNoSocket: return load ? EndCancel : EndOk;
+    default: return EndOk;
     }
 }
 
@@ -187,37 +183,30 @@ CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobOutcome outcome, const QString& ad
                                            const QString& detail)
 {
     const LanguageTable& language = LanguageTable::Global();
-    const auto warning = [&language](const char* key) { return Report{language.GetUiText(key), MessageDialog::Warning}; };
+    const auto warning = [&language](const char* key) {
+        return Report{language.GetUiText(key), MessageDialog::Warning};
+    };
     switch (outcome) {
     case JobConnectFailed:
         return {UiText::Fill(language.GetUiText("Job_NoConnect"), {address, QString::number(port)}),
                 MessageDialog::Warning};
-    case JobLoginFailed:
-        return warning("Login_Fail");
-    case JobLoginRefused:
-        return warning("Job_LoginRefused");
-    case JobApplyIncomplete:
-        return warning("Apply_Incomplete");
-    case JobLoadIncomplete:
-        return warning("Load_Incomplete");
-    case JobLoadReadFailed:
-        return warning("Load_ReadFail");
+    case JobLoginFailed: return warning("Login_Fail");
+    case JobLoginRefused: return warning("Job_LoginRefused");
+    case JobApplyIncomplete: return warning("Apply_Incomplete");
+    case JobLoadIncomplete: return warning("Load_Incomplete");
+    case JobLoadReadFailed: return warning("Load_ReadFail");
     case JobStaleTable:
         // With a detail the table could not be read whole; without, it changed.
         return warning(detail.isEmpty() ? "Job_StaleTable" : "J2_TableNotWhole");
     case JobSnapshotFailed:
         return {UiText::Fill(language.GetUiText("Job_SnapshotFail"), {detail}), MessageDialog::Warning};
-    case JobReadBackDiffers:
-        return warning("Apply_ReadBackDiffers");
-    case JobRouterLocked:
-        return warning("Job_RouterBusy");
-    case JobLockFailed:
-        return {UiText::Fill(language.GetUiText("Job_LockFail"), {detail}), MessageDialog::Warning};
+    case JobReadBackDiffers: return warning("Apply_ReadBackDiffers");
+    case JobRouterLocked: return warning("Job_RouterBusy");
+    case JobLockFailed: return {UiText::Fill(language.GetUiText("Job_LockFail"), {detail}), MessageDialog::Warning};
     case JobCancelled:
         // What the user asked for: a result, not a failure.
         return {language.GetUiText("Job_Cancelled"), MessageDialog::Information};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -253,10 +242,10 @@ void CLoadCfgDlg::TellUnreadablePolicies()
         lines << QString::fromStdString(line);
     if (lines.isEmpty())
         return;
-    MessageDialog::Show(this,
-                        UiText::Fill(LanguageTable::Global().GetUiText("J2_UnreadablePolicies"),
-                                     {lines.join(QStringLiteral("; "))}),
-                        MessageDialog::Information);
+    MessageDialog::Show(
+        this,
+        UiText::Fill(LanguageTable::Global().GetUiText("J2_UnreadablePolicies"), {lines.join(QStringLiteral("; "))}),
+        MessageDialog::Information);
 }
 
 void CLoadCfgDlg::SetVisible(bool visible)
@@ -315,4 +304,3 @@ QString CLoadCfgDlg::CountText(int64_t done, int64_t total, int64_t doneAtStart,
     }
     return text;
 }
-

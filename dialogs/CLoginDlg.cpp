@@ -11,8 +11,8 @@
 #include <QPushButton>
 
 CLoginDlg::CLoginDlg(const RouterLogin& shown, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , entered(shown)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      entered(shown)
 {
     setWindowTitle(UiText::Get("Title_Login"));
     setFont(DialogUnits::DialogFont());

@@ -11,9 +11,9 @@ class QLineEdit;
 class QPushButton;
 
 // Asks for the router's address, the user name, the password, whether to
-// type one character at a time and whether to read back after Apply. The caller gives the values to show and reads what the user
-// entered; remembering them between runs is the caller's business. exec() returns 1 for OK and 2 for
-// Cancel (also Escape and the close box).
+// type one character at a time and whether to read back after Apply. The caller gives the values to show and reads what
+// the user entered; remembering them between runs is the caller's business. exec() returns 1 for OK and 2 for Cancel
+// (also Escape and the close box).
 class CLoginDlg : public QDialog
 {
     Q_OBJECT

@@ -27,15 +27,17 @@ struct PortRule
 PortRule PortRuleOf(int protocol)
 {
     switch (protocol) {
-    case 0: case 1: case 7:   // TCP, UDP, TCP/UDP: the user's own ports
+    case 0:
+    case 1:
+    case 7: // TCP, UDP, TCP/UDP: the user's own ports
         return {true, nullptr, nullptr};
-    case 2: return {false, "21", "21"};      // FTP
-    case 3: return {false, "69", "69"};      // TFTP
-    case 4: return {false, "80", "80"};      // HTTP
-    case 5: return {false, "25", "25"};      // SMTP
-    case 6: return {false, "110", "110"};    // POP3
-    case 8: return {false, "0", "65535"};    // ALL
-    default: return {false, "", ""};         // ICMP or no selection: no ports
+    case 2: return {false, "21", "21"};   // FTP
+    case 3: return {false, "69", "69"};   // TFTP
+    case 4: return {false, "80", "80"};   // HTTP
+    case 5: return {false, "25", "25"};   // SMTP
+    case 6: return {false, "110", "110"}; // POP3
+    case 8: return {false, "0", "65535"}; // ALL
+    default: return {false, "", ""};      // ICMP or no selection: no ports
     }
 }
 
@@ -166,7 +168,8 @@ void CPolicySetDlg::CreateControls()
     units.Place(wanLabel, 12, 97, 78, 8);
     wanList = new QComboBox(this);
     wanList->setObjectName(QStringLiteral("wanList"));
-    wanList->addItems({QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")});
+    wanList->addItems(
+        {QStringLiteral("WAN 1"), QStringLiteral("WAN 2"), QStringLiteral("WAN 3"), QStringLiteral("WAN 4")});
     units.Place(wanList, 91, 95, 58, 12);
 
     clearButton = new QPushButton(this);
@@ -294,7 +297,7 @@ void CPolicySetDlg::accept()
         record = newRecord.get();
     }
     record->protocol = protocolList->currentIndex();
-    record->fieldFaults = 0;  // every field now holds what the user entered
+    record->fieldFaults = 0; // every field now holds what the user entered
     record->lineAsWritten.reset();
     record->wan = static_cast<uint16_t>(wanList->currentIndex() + 1);
     StoreAddresses();

@@ -95,8 +95,8 @@ void CSaveLoadDlg::SetTexts()
     fileEdit->setAccessibleName(MnemonicText::PlainName(fileLabel->text()));
     const QString browseName = UiText::Get("Acc_Browse");
     browseButton->setAccessibleName(browseName);
-    browseButton->setToolTip(browseName + QStringLiteral(" (") + browseButton->shortcut().toString(QKeySequence::NativeText)
-                             + QLatin1Char(')'));
+    browseButton->setToolTip(browseName + QStringLiteral(" (")
+                             + browseButton->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
     indexEdit->setAccessibleName(MnemonicText::PlainName(insertRadio->text()));
 }
 

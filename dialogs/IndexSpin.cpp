@@ -25,10 +25,10 @@ QToolButton* MakeArrow(Qt::ArrowType arrow, const char* name, QWidget* parent)
 } // namespace
 
 IndexSpin::IndexSpin(QLineEdit* buddy, QWidget* parent)
-    : QWidget(parent)
-    , buddy(buddy)
-    , upButton(MakeArrow(Qt::UpArrow, "upButton", this))
-    , downButton(MakeArrow(Qt::DownArrow, "downButton", this))
+    : QWidget(parent),
+      buddy(buddy),
+      upButton(MakeArrow(Qt::UpArrow, "upButton", this)),
+      downButton(MakeArrow(Qt::DownArrow, "downButton", this))
 {
     setFocusPolicy(Qt::NoFocus);
     buddy->installEventFilter(this);

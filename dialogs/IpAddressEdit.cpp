@@ -87,7 +87,8 @@ void IpAddressEdit::SetAddress(uint32_t hostOrder)
 
 bool IpAddressEdit::IsBlank() const
 {
-    return std::all_of(std::begin(parts), std::end(parts), [](const QLineEdit* part) { return part->text().isEmpty(); });
+    return std::all_of(std::begin(parts), std::end(parts),
+                       [](const QLineEdit* part) { return part->text().isEmpty(); });
 }
 
 void IpAddressEdit::Clear()

@@ -18,11 +18,11 @@ public:
     explicit IpAddressEdit(QWidget* parent = nullptr);
     ~IpAddressEdit() override;
 
-    uint32_t Address() const;          // host order; 0 when blank
+    uint32_t Address() const; // host order; 0 when blank
     void SetAddress(uint32_t hostOrder);
     bool IsBlank() const;
     void Clear();
-    QString Text() const;              // dotted text, "0.0.0.0" when blank
+    QString Text() const; // dotted text, "0.0.0.0" when blank
     // Fills the parts from "a.b.c.d"; missing or non-numeric parts stay blank,
     // numbers above 255 read 255.
     void SetText(const QString& dotted);

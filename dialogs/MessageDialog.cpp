@@ -26,12 +26,9 @@ MessageDialog::Icon& LastShownIcon()
 QMessageBox::Icon ToBoxIcon(MessageDialog::Icon icon)
 {
     switch (icon) {
-    case MessageDialog::Warning:
-        return QMessageBox::Warning;
-    case MessageDialog::Information:
-        return QMessageBox::Information;
-    case MessageDialog::NoIcon:
-        break;
+    case MessageDialog::Warning: return QMessageBox::Warning;
+    case MessageDialog::Information: return QMessageBox::Information;
+    case MessageDialog::NoIcon: break;
     }
     return QMessageBox::NoIcon;
 }

@@ -43,10 +43,8 @@ QString NamedComboAccessible::text(QAccessible::Text t) const
     switch (t) {
     case QAccessible::Name:
         return combo()->accessibleName().isEmpty() ? combo()->currentText() : combo()->accessibleName();
-    case QAccessible::Value:
-        return combo()->currentText();
-    default:
-        return QAccessibleWidget::text(t);
+    case QAccessible::Value: return combo()->currentText();
+    default: return QAccessibleWidget::text(t);
     }
 }
 

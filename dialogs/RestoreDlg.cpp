@@ -17,10 +17,10 @@ enum Column { TimeColumn, PoliciesColumn, MacColumn, AddressColumn, ColumnCount 
 } // namespace
 
 RestoreDlg::RestoreDlg(const SnapshotStore& snapshots, const QString& mac, const QString& address, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , store(snapshots)
-    , routerMac(mac)
-    , routerAddress(address)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      store(snapshots),
+      routerMac(mac),
+      routerAddress(address)
 {
     setWindowTitle(UiText::Get("Title_Restore"));
     setFont(DialogUnits::DialogFont());

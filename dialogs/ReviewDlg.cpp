@@ -15,8 +15,8 @@
 #include <QSaveFile>
 
 ReviewDlg::ReviewDlg(const QString& review, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , reviewText(review)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      reviewText(review)
 {
     setWindowTitle(UiText::Get("Title_Review"));
     setFont(DialogUnits::DialogFont());

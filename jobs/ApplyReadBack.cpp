@@ -11,8 +11,8 @@
 #include <set>
 
 ApplySettlement::Findings ApplyReadBack::Verify(TelnetSession& session, RouterConfig& config,
-                                               const ApplyOutcome& outcome, const std::function<bool()>& stop,
-                                               const Counter& counted, ApplyReport& unasked)
+                                                const ApplyOutcome& outcome, const std::function<bool()>& stop,
+                                                const Counter& counted, ApplyReport& unasked)
 {
     const ApplySettlement::ReadBack read = Read(session, config, outcome, stop, counted);
     if (read.listRead)
@@ -40,9 +40,8 @@ void ApplyReadBack::FindUnasked(const RouterCopy& copy, const ApplyOutcome& outc
     }
 }
 
-ApplySettlement::ReadBack ApplyReadBack::Read(TelnetSession& session, RouterConfig& config,
-                                              const ApplyOutcome& outcome, const std::function<bool()>& stop,
-                                              const Counter& counted)
+ApplySettlement::ReadBack ApplyReadBack::Read(TelnetSession& session, RouterConfig& config, const ApplyOutcome& outcome,
+                                              const std::function<bool()>& stop, const Counter& counted)
 {
     ApplySettlement::ReadBack read;
     QByteArray reply;

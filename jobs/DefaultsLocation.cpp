@@ -13,7 +13,7 @@ std::filesystem::path ToPath(const QString& path)
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path DefaultsLocation::DefaultsFile()
 {

@@ -18,17 +18,15 @@
 // the port, the retries, what is sent and what stays pending) happens behind
 // this contract.
 
-enum class JobKind
-{
-    Load,      // reads the router's configuration into the table
-    Apply,     // sends the apply plan, under the router's lock
-    LoadFile,  // inserts a policy file into the table
-    SaveFile,  // writes the table to a policy file
+enum class JobKind {
+    Load,     // reads the router's configuration into the table
+    Apply,    // sends the apply plan, under the router's lock
+    LoadFile, // inserts a policy file into the table
+    SaveFile, // writes the table to a policy file
 };
 
 // How a job ended. The numbers are kept stable: tests and logs name them.
-enum JobOutcome
-{
+enum JobOutcome {
     JobOk = 0,
     JobNoSocket = 3,
     JobConnectFailed = 5,
@@ -52,8 +50,8 @@ struct ApplySummary
 {
     size_t written = 0;
     size_t deleted = 0;
-    size_t unchanged = 0;    // held by the router as they are; nothing sent
-    size_t notSendable = 0;  // fields the router cannot take; reported, never sent
+    size_t unchanged = 0;   // held by the router as they are; nothing sent
+    size_t notSendable = 0; // fields the router cannot take; reported, never sent
 };
 
 struct JobRequest
@@ -73,7 +71,7 @@ struct JobRequest
     // first command, told of a router whose echo failed. Unset: one list for
     // the whole process, kept in memory.
     std::shared_ptr<PerCharacterRouters> perCharacterRouters;
-    bool readBack = true;    // read back what a committed apply changed
+    bool readBack = true; // read back what a committed apply changed
     // Where the router's lock file lives; empty: the program's data folder.
     QString lockFolder;
     // Where an apply saves the router's table first; unset: the user's data folder.
@@ -81,7 +79,7 @@ struct JobRequest
 
     // File jobs (LoadFile, SaveFile).
     QString filePath;
-    int32_t insertAt = 0;  // LoadFile: the index the file's first policy takes
+    int32_t insertAt = 0; // LoadFile: the index the file's first policy takes
     // LoadFile: the file's bytes as the caller already read and checked them;
     // unset: the job reads filePath. What was checked is what is loaded.
     std::optional<QByteArray> fileContent;

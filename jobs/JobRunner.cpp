@@ -58,13 +58,17 @@ MemoryPerCharacterRouters& ProcessPerCharacterRouters()
 } // namespace
 
 JobRunner::JobRunner(RouterConfig& config, const LanguageTable& language)
-    : JobRunner(config, language, [] { return std::make_unique<CTelnetSocket>(); }, RouterTiming())
+    : JobRunner(
+        config, language, [] { return std::make_unique<CTelnetSocket>(); }, RouterTiming())
 {
 }
 
 JobRunner::JobRunner(RouterConfig& config, const LanguageTable& language, ConnectionFactory connect,
                      const RouterTiming& timing)
-    : config(config), language(language), connect(std::move(connect)), timing(timing)
+    : config(config),
+      language(language),
+      connect(std::move(connect)),
+      timing(timing)
 {
 }
 
@@ -75,15 +79,9 @@ JobResult JobRunner::Run(const JobRequest& job, JobProgress* progress)
     meter = ProgressMeter(progress);
     switch (job.kind) {
     case JobKind::Load:
-    case JobKind::Apply:
-        result.outcome = RunRouterJob();
-        break;
-    case JobKind::LoadFile:
-        result.outcome = LoadFile();
-        break;
-    case JobKind::SaveFile:
-        result.outcome = SaveFile();
-        break;
+    case JobKind::Apply: result.outcome = RunRouterJob(); break;
+    case JobKind::LoadFile: result.outcome = LoadFile(); break;
+    case JobKind::SaveFile: result.outcome = SaveFile(); break;
     }
     meter = ProgressMeter();
     cancelRequested = false;
@@ -115,13 +113,9 @@ JobOutcome JobRunner::RunRouterJob()
         : request->lockFolder;
     RouterLock lock(folder, connectAddress, request->port);
     switch (lock.TryLock()) {
-    case RouterLock::Locked:
-        return RunLocked();
-    case RouterLock::HeldElsewhere:
-        result.failureDetail = lock.FilePath();
-        return JobRouterLocked;
-    case RouterLock::CannotCreate:
-        break;
+    case RouterLock::Locked: return RunLocked();
+    case RouterLock::HeldElsewhere: result.failureDetail = lock.FilePath(); return JobRouterLocked;
+    case RouterLock::CannotCreate: break;
     }
     result.failureDetail = lock.FilePath();
     return JobLockFailed;
@@ -165,8 +159,8 @@ JobRunner::OpenSession JobRunner::Open(bool showLogin)
     opened.connection->PauseWithMessages(timing.afterConnectMs);
 
     opened.session = std::make_unique<TelnetSession>(*opened.connection, timing);
-    const int login =
-        opened.session->Login(request->password.toLocal8Bit(), request->user.toLocal8Bit(), timing.loginMs);
+    const int login = opened.session->Login(request->password.toLocal8Bit(), request->user.toLocal8Bit(),
+                                            timing.loginMs);
     if (login == TelnetSession::LoginRefused)
         opened.outcome = JobLoginRefused;
     else if (login != TelnetSession::LoginOk)
@@ -198,8 +192,7 @@ JobOutcome JobRunner::RunSession(bool& lineAbandoned)
         TypingStore().Remember(routerMac, request->address);
     // A line left unerased because the router closed is a lost connection:
     // nothing is run again.
-    lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased
-        && !connection.ConnectionLost();
+    lineAbandoned = session.LastResult() == TelnetSession::CommandResult::LineNotErased && !connection.ConnectionLost();
     connection.Close();
     return outcome;
 }
@@ -222,8 +215,9 @@ JobOutcome JobRunner::ReadBackOnNewConnection(JobOutcome settled)
         const auto stop = [this, &connection, &session] {
             return SessionCannotGoOn(connection, session) || cancelRequested;
         };
-        findings = ApplyReadBack::Verify(*opened.session, config, applied, stop,
-                                         [this](int64_t read, int64_t reads) { CountCommand(read, reads); }, unasked);
+        findings = ApplyReadBack::Verify(
+            *opened.session, config, applied, stop, [this](int64_t read, int64_t reads) { CountCommand(read, reads); },
+            unasked);
         if (opened.session->EchoCheckFailed()) {
             echoCheckFailed = true;
             TypingStore().Remember(routerMac, request->address);
@@ -260,9 +254,8 @@ PerCharacterRouters& JobRunner::TypingStore() const
 // per character.
 void JobRunner::ChooseTyping(TelnetSession& session) const
 {
-    const bool perCharacter
-        = request->perCharacter || echoCheckFailed || session.EchoCheckFailed()
-          || TypingStore().Contains(routerMac, request->address);
+    const bool perCharacter = request->perCharacter || echoCheckFailed || session.EchoCheckFailed()
+        || TypingStore().Contains(routerMac, request->address);
     session.SetTyping(perCharacter ? TelnetSession::Typing::PerCharacter : TelnetSession::Typing::TypeAhead);
 }
 
@@ -520,7 +513,8 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
         meter.SetStatus("Commit ...");
         outcome.committed = send(*step);
     }
-    const bool verify = request->readBack && outcome.committed && (!outcome.written.empty() || !outcome.deleted.empty());
+    const bool verify = request->readBack && outcome.committed
+        && (!outcome.written.empty() || !outcome.deleted.empty());
     if (!stopped && !connection.ConnectionLost() && !cancelRequested && !verify)
         meter.MoveTo(meter.Range());
     const JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
@@ -554,9 +548,9 @@ bool JobRunner::WriteSnapshot()
         return false;
     }
     const SnapshotStore store = request->snapshots.value_or(SnapshotStore());
-    const SnapshotStore::WriteResult written =
-        store.Write(QString::fromStdString(config.routerInfo.macAddress), request->address, copy.HeldPolicies(),
-                    QDateTime::currentDateTimeUtc());
+    const SnapshotStore::WriteResult written = store.Write(QString::fromStdString(config.routerInfo.macAddress),
+                                                           request->address, copy.HeldPolicies(),
+                                                           QDateTime::currentDateTimeUtc());
     if (written.Ok())
         return true;
     result.failureDetail = written.reason;
@@ -605,12 +599,9 @@ JobOutcome JobRunner::LoadFile()
     if (request->keepIndices)
         return LoadIndexedFile(content);
     switch (PolicyCsv::LoadPolicyText(config, content, request->insertAt)) {
-    case PolicyCsv::Loaded:
-        return JobOk;
-    case PolicyCsv::LoadCannotOpen:
-        return JobFileOpenFailed;
-    case PolicyCsv::LoadRefused:
-        return JobIndexOverflow;
+    case PolicyCsv::Loaded: return JobOk;
+    case PolicyCsv::LoadCannotOpen: return JobFileOpenFailed;
+    case PolicyCsv::LoadRefused: return JobIndexOverflow;
     }
     return JobOk;
 }

@@ -54,14 +54,13 @@ void ProgressMeter::Show()
 
 int32_t ProgressMeter::BarPosition(int64_t position) const
 {
-    const int64_t limit = form == RangeForm::Bits32
-        ? std::numeric_limits<int32_t>::max()
-        : std::numeric_limits<uint16_t>::max();
+    const int64_t limit = form == RangeForm::Bits32 ? std::numeric_limits<int32_t>::max()
+                                                    : std::numeric_limits<uint16_t>::max();
     if (barRange <= limit) {
         // The range fits: the bar gets the count itself (clamped to what
         // its position can hold; the bar clamps to its range anyway).
-        return static_cast<int32_t>(std::clamp<int64_t>(position, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(position, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     }
     if (position <= 0)
         return 0;

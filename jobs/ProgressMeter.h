@@ -14,7 +14,10 @@ class ProgressMeter
 public:
     enum class RangeForm { Bits32, Bits16 };
 
-    explicit ProgressMeter(JobProgress* display = nullptr) : display(display) {}
+    explicit ProgressMeter(JobProgress* display = nullptr)
+        : display(display)
+    {
+    }
 
     // Sets the range 0..upper and gives the bar its range in the given form;
     // an upper end beyond that form's limit is scaled, never cut.

@@ -48,7 +48,7 @@ QString OneForm(QHostAddress address)
     bool isIpv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIpv4);
     if (isIpv4)
-        address = QHostAddress(ipv4);  // "::ffff:127.0.0.1" is 127.0.0.1
+        address = QHostAddress(ipv4); // "::ffff:127.0.0.1" is 127.0.0.1
     address.setScopeId(QString());
     return address.toString();
 }

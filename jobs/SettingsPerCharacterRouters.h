@@ -11,7 +11,7 @@
 class SettingsPerCharacterRouters : public PerCharacterRouters
 {
 public:
-    static const QString kGroup;  // "Per Character Routers"
+    static const QString kGroup; // "Per Character Routers"
 
     // Forgets every router: all are typed ahead again until one fails the check.
     static void ForgetAll();

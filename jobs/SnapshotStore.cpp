@@ -16,7 +16,7 @@ namespace {
 const QString kUnknown = QStringLiteral("unknown");
 const QString kSuffix = QStringLiteral(".csv");
 const QString kTimeFormat = QStringLiteral("yyyyMMdd-HHmmss.zzz");
-constexpr qsizetype kTimeLength = 19;  // "yyyyMMdd-HHmmss.zzz"
+constexpr qsizetype kTimeLength = 19; // "yyyyMMdd-HHmmss.zzz"
 constexpr qsizetype kMacLength = 12;
 // Keeps a name within the 255 characters file systems allow, whatever host
 // name the router was reached by.
@@ -55,9 +55,9 @@ QStringList HexRuns(const QString& text)
 
 bool IsFileNameMac(const QString& text)
 {
-    return text == kUnknown
-        || (text.size() == kMacLength
-            && std::all_of(text.begin(), text.end(), [](QChar c) { return IsHexDigit(c) && !c.isLower(); }));
+    return text == kUnknown || (text.size() == kMacLength && std::all_of(text.begin(), text.end(), [](QChar c) {
+                                    return IsHexDigit(c) && !c.isLower();
+                                }));
 }
 
 // The UTC time of a name's time part; invalid when it is none. Date and time
@@ -174,8 +174,7 @@ SnapshotStore::SnapshotStore(const QString& root)
 }
 
 SnapshotStore::WriteResult SnapshotStore::Write(const QString& mac, const QString& address,
-                                                const std::vector<PolicyRecord>& policies,
-                                                const QDateTime& now) const
+                                                const std::vector<PolicyRecord>& policies, const QDateTime& now) const
 {
     std::vector<PolicyRecord> sorted = policies;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -187,15 +186,15 @@ SnapshotStore::WriteResult SnapshotStore::Write(const QString& mac, const QStrin
     const IndexedPolicyFile::Result check = IndexedPolicyFile::Read(View(text));
     if (!check.flagged.empty()) {
         const int32_t index = sorted[check.flagged.front().line - 1].index;
-        return Failed(Failure::NotRecordable,
-                      QStringLiteral("Policy %1 cannot be kept in a snapshot: it would not read back as it is.")
-                          .arg(index));
+        return Failed(
+            Failure::NotRecordable,
+            QStringLiteral("Policy %1 cannot be kept in a snapshot: it would not read back as it is.").arg(index));
     }
     if (root.isEmpty())
         return Failed(Failure::NoFolder, QStringLiteral("No data folder is known for the snapshots."));
     if (!QDir().mkpath(root))
-        return Failed(Failure::NoFolder, QStringLiteral("Can't create the snapshot folder %1.")
-                                             .arg(QDir::toNativeSeparators(root)));
+        return Failed(Failure::NoFolder,
+                      QStringLiteral("Can't create the snapshot folder %1.").arg(QDir::toNativeSeparators(root)));
 
     const QString macPart = MacForFileName(mac);
     const QString addressPart = AddressForFileName(address);
@@ -221,15 +220,14 @@ SnapshotStore::WriteResult SnapshotStore::Write(const QString& mac, const QStrin
             written.path = path;
             return written;
         }
-        case Placed::NameTaken:
-            continue;
+        case Placed::NameTaken: continue;
         case Placed::Error:
-            return Failed(Failure::NotWritten, QStringLiteral("Can't write the snapshot %1: %2")
-                                                   .arg(QDir::toNativeSeparators(path), error));
+            return Failed(Failure::NotWritten,
+                          QStringLiteral("Can't write the snapshot %1: %2").arg(QDir::toNativeSeparators(path), error));
         }
     }
-    return Failed(Failure::NotWritten, QStringLiteral("Can't find a free snapshot name in %1.")
-                                           .arg(QDir::toNativeSeparators(root)));
+    return Failed(Failure::NotWritten,
+                  QStringLiteral("Can't find a free snapshot name in %1.").arg(QDir::toNativeSeparators(root)));
 }
 
 QList<SnapshotStore::Entry> SnapshotStore::List(const QString& mac, const QString& address) const
@@ -270,8 +268,8 @@ QString SnapshotStore::AddressForFileName(const QString& address)
 {
     QString part = address.trimmed().left(kAddressLength);
     for (QChar& c : part) {
-        const bool safe = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-            || c == u'.' || c == u'-';
+        const bool safe = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.'
+            || c == u'-';
         if (!safe)
             c = u'_';
     }
@@ -292,9 +290,8 @@ QList<SnapshotStore::Entry> SnapshotStore::Entries(const QString& mac, const QSt
             continue;
         entries << *entry;
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.time != b.time ? a.time > b.time : a.path < b.path;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.time != b.time ? a.time > b.time : a.path < b.path; });
     return entries;
 }
 

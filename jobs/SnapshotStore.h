@@ -32,9 +32,9 @@ public:
 
     enum class Failure {
         None,
-        NoFolder,        // the folder is unknown or cannot be created
-        NotWritten,      // the file cannot be created, written or named
-        NotRecordable,   // a policy would not read back as it is (detail: its index)
+        NoFolder,      // the folder is unknown or cannot be created
+        NotWritten,    // the file cannot be created, written or named
+        NotRecordable, // a policy would not read back as it is (detail: its index)
     };
 
     struct WriteResult
@@ -55,10 +55,10 @@ public:
     struct Entry
     {
         QString path;
-        QString mac;        // as in the file name
-        QString address;    // as in the file name
-        QDateTime time;     // UTC, from the file name
-        int policies = -1;  // lines of the file; -1 when it cannot be read
+        QString mac;       // as in the file name
+        QString address;   // as in the file name
+        QDateTime time;    // UTC, from the file name
+        int policies = -1; // lines of the file; -1 when it cannot be read
     };
 
     // Writes `policies` (any order; written in index order) as the router's

@@ -136,8 +136,8 @@ QString DecodeWithCodePage(const QByteArray& bytes, UINT codePage)
         return {};
     const int length = MultiByteToWideChar(codePage, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
     QString result(length, Qt::Uninitialized);
-    MultiByteToWideChar(codePage, 0, bytes.constData(), int(bytes.size()),
-                        reinterpret_cast<wchar_t*>(result.data()), length);
+    MultiByteToWideChar(codePage, 0, bytes.constData(), int(bytes.size()), reinterpret_cast<wchar_t*>(result.data()),
+                        length);
     return result;
 }
 #endif

@@ -20,12 +20,9 @@ std::unique_ptr<QTranslator>& InstalledTranslator()
 QString QtTranslation::ResourceFor(int language)
 {
     switch (language) {
-    case LanguageTable::SimplifiedChinese:
-        return QStringLiteral(":/qt-translations/qtbase_zh_CN.qm");
-    case LanguageTable::TraditionalChinese:
-        return QStringLiteral(":/qt-translations/qtbase_zh_TW.qm");
-    default:
-        return QString();
+    case LanguageTable::SimplifiedChinese: return QStringLiteral(":/qt-translations/qtbase_zh_CN.qm");
+    case LanguageTable::TraditionalChinese: return QStringLiteral(":/qt-translations/qtbase_zh_TW.qm");
+    default: return QString();
     }
 }
 

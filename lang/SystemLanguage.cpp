@@ -32,8 +32,8 @@ QByteArray SystemLanguage::DefaultLanguageId()
 {
 #ifdef Q_OS_WIN
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Nls\\Language", 0,
-                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Nls\\Language", 0, KEY_QUERY_VALUE, &key)
+        != ERROR_SUCCESS)
         return {};
     // At most 100 bytes are read; the spare zero byte keeps a value that fills
     // all of them terminated.

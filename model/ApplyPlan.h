@@ -21,10 +21,10 @@ public:
     struct Step
     {
         Kind kind = Commit;
-        int32_t index = 0;    // the policy deleted or written; 0 for the commit
-        size_t position = 0;  // Write: the policy's position in the table
-        PolicyRecord policy;  // Write: the policy as the router gets it
-        std::string command;  // the CLI line, without its carriage return
+        int32_t index = 0;   // the policy deleted or written; 0 for the commit
+        size_t position = 0; // Write: the policy's position in the table
+        PolicyRecord policy; // Write: the policy as the router gets it
+        std::string command; // the CLI line, without its carriage return
     };
 
     // Only what the router needs, judged against its copy (RouterCopy):

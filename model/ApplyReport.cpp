@@ -5,20 +5,13 @@
 const char* ApplyReport::WhyText(Why why)
 {
     switch (why) {
-    case Why::ErrorReply:
-        return "error reply";
-    case Why::Cut:
-        return "cut";
-    case Why::NotVerified:
-        return "not verified";
-    case Why::Differs:
-        return "differs";
-    case Why::StillUsed:
-        return "still used";
-    case Why::NotSendable:
-        return "cannot be sent";
-    case Why::NotSent:
-        return "not sent";
+    case Why::ErrorReply: return "error reply";
+    case Why::Cut: return "cut";
+    case Why::NotVerified: return "not verified";
+    case Why::Differs: return "differs";
+    case Why::StillUsed: return "still used";
+    case Why::NotSendable: return "cannot be sent";
+    case Why::NotSent: return "not sent";
     }
     return "";
 }

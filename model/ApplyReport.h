@@ -13,13 +13,13 @@
 struct ApplyReport
 {
     enum class Why {
-        ErrorReply,   // the router answered the command with an error
-        Cut,          // sent, without a confirmed answer and commit
-        NotVerified,  // confirmed, but reading it back failed
-        Differs,      // confirmed, but the router shows another policy or none
-        StillUsed,    // a confirmed deletion whose index the router still lists
-        NotSendable,  // fields the router cannot take; never sent
-        NotSent,      // the apply stopped before sending it
+        ErrorReply,  // the router answered the command with an error
+        Cut,         // sent, without a confirmed answer and commit
+        NotVerified, // confirmed, but reading it back failed
+        Differs,     // confirmed, but the router shows another policy or none
+        StillUsed,   // a confirmed deletion whose index the router still lists
+        NotSendable, // fields the router cannot take; never sent
+        NotSent,     // the apply stopped before sending it
     };
 
     struct Row

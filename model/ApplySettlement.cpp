@@ -170,12 +170,9 @@ ApplyReport ApplySettlement::BuildReport(const RouterConfig& config, const Apply
             row.routerShows = *copy.HeldPolicy(row.index);
             row.routerKnown = true;
             break;
-        case RouterCopy::State::NotHeld:
-            row.routerKnown = true;
-            break;
+        case RouterCopy::State::NotHeld: row.routerKnown = true; break;
         case RouterCopy::State::Unknown:
-        case RouterCopy::State::Unreadable:
-            break;
+        case RouterCopy::State::Unreadable: break;
         }
     };
 

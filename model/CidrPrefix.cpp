@@ -57,7 +57,7 @@ uint32_t ToNetworkOrder(uint32_t host)
     return network;
 }
 
-}  // namespace
+} // namespace
 
 CidrPrefix CidrPrefix::Parse(std::string_view text)
 {
@@ -97,6 +97,5 @@ CidrPrefix CidrPrefix::Parse(std::string_view text)
 
 std::string CidrPrefix::DefaultsLine(int group) const
 {
-    return std::to_string(group) + ',' + TextConvert::AddrToDotted(address) + ','
-           + TextConvert::AddrToDotted(mask);
+    return std::to_string(group) + ',' + TextConvert::AddrToDotted(address) + ',' + TextConvert::AddrToDotted(mask);
 }

@@ -20,7 +20,7 @@ public:
     std::string DefaultsLine(int group) const;
 
     Status status = Status::Malformed;
-    uint32_t address = 0;  // network byte order, like every address in the model
-    uint32_t mask = 0;     // network byte order
+    uint32_t address = 0; // network byte order, like every address in the model
+    uint32_t mask = 0;    // network byte order
     int length = 0;
 };

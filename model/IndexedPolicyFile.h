@@ -18,10 +18,10 @@ class IndexedPolicyFile
 {
 public:
     enum Problem {
-        Index,          // the first field is no whole number from 1 to 2,147,483,647
-        RepeatedIndex,  // detail: the line that gave the index first
-        FieldCount,     // detail: the number of fields found, the index included
-        Protocol,       // the rest: detail is the field, 1-9, the index counted as field 1
+        Index,         // the first field is no whole number from 1 to 2,147,483,647
+        RepeatedIndex, // detail: the line that gave the index first
+        FieldCount,    // detail: the number of fields found, the index included
+        Protocol,      // the rest: detail is the field, 1-9, the index counted as field 1
         Port,
         PortOrder,
         Wan,
@@ -31,7 +31,7 @@ public:
     // The first problem of one line.
     struct Flag
     {
-        size_t line = 0;  // from 1
+        size_t line = 0; // from 1
         Problem problem = Index;
         size_t detail = 0;
     };

@@ -88,7 +88,7 @@ struct LineKeyHash
     size_t operator()(const LineKey& k) const
     {
         const uint64_t h = (uint64_t{k.address} << 32 | k.mask) * 0x9E3779B97F4A7C15ull
-                           ^ uint64_t(uint32_t(k.group)) * 0xC2B2AE3D27D4EB4Full;
+            ^ uint64_t(uint32_t(k.group)) * 0xC2B2AE3D27D4EB4Full;
         return size_t(h ^ (h >> 29));
     }
 };
@@ -125,16 +125,16 @@ int NetworkMerge::PrefixLength(uint32_t mask)
 std::string NetworkMerge::DefaultsLine(const Network& network)
 {
     return std::to_string(network.group) + ',' + TextConvert::AddrToDotted(network.address) + ','
-           + TextConvert::AddrToDotted(network.mask);
+        + TextConvert::AddrToDotted(network.mask);
 }
 
 NetworkMerge::Result NetworkMerge::Merge(const std::vector<Network>& lines)
 {
     Result result;
-    std::unordered_map<int32_t, size_t> providerOf;   // group -> position in result.counts
+    std::unordered_map<int32_t, size_t> providerOf; // group -> position in result.counts
     Claims claims;
     std::unordered_map<LineKey, ClaimOutcome, LineKeyHash> claimed;
-    std::vector<std::vector<Network>> asWritten;   // by provider
+    std::vector<std::vector<Network>> asWritten; // by provider
     for (size_t line = 0; line < lines.size(); ++line) {
         const Network& network = lines[line];
         const auto [provider, isNew] = providerOf.try_emplace(network.group, result.counts.size());

@@ -38,9 +38,9 @@ public:
     // A line some of whose addresses an earlier line gave to another provider.
     struct Overlap
     {
-        size_t line = 0;       // position of the line in the input, from 0
-        int32_t keptBy = 0;    // the provider that keeps those addresses
-        bool whole = false;    // true: no address of the line stays with its own provider
+        size_t line = 0;    // position of the line in the input, from 0
+        int32_t keptBy = 0; // the provider that keeps those addresses
+        bool whole = false; // true: no address of the line stays with its own provider
     };
 
     struct Result
@@ -49,9 +49,9 @@ public:
         // Lines that are no address block (a mask that is no prefix, or
         // address bits under the mask) follow their provider's blocks as written.
         std::vector<Network> networks;
-        std::vector<ProviderCount> counts;   // in the order of `networks`
-        std::vector<Overlap> overlaps;       // by line
-        size_t keptAsWritten = 0;            // lines that are no address block
+        std::vector<ProviderCount> counts; // in the order of `networks`
+        std::vector<Overlap> overlaps;     // by line
+        size_t keptAsWritten = 0;          // lines that are no address block
     };
 
     static Result Merge(const std::vector<Network>& lines);

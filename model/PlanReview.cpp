@@ -64,7 +64,7 @@ void AppendFieldChanges(std::string& text, const ApplyPlan::Step& step, const Ro
     std::string oldWord;
     if (!held)
         oldWord = textOf(copy.StateOf(step.index) == RouterCopy::State::NotHeld ? "Review_ValueNew"
-                                                                                 : "Review_ValueUnknown");
+                                                                                : "Review_ValueUnknown");
     for (const Field& field : Fields()) {
         const std::string value = field.text(step.policy);
         const std::string old = held ? field.text(*held) : oldWord;
@@ -101,17 +101,19 @@ PlanReview::Estimate PlanReview::EstimateTime(const ApplyPlan& plan, const Route
                 trips.Add(RouterCommands::ShowPolicy(step.index));
         trips.Add(RouterCommands::UsedList());
     }
-    return {trips.commands, Milliseconds(trips.perCharacter, fixedPauseMs), Milliseconds(trips.typeAhead, fixedPauseMs)};
+    return {trips.commands, Milliseconds(trips.perCharacter, fixedPauseMs),
+            Milliseconds(trips.typeAhead, fixedPauseMs)};
 }
 
-std::string PlanReview::Text(const ApplyPlan& plan, const RouterCopy& copy, const TextOf& textOf,
-                             int64_t fixedPauseMs, bool readBack)
+std::string PlanReview::Text(const ApplyPlan& plan, const RouterCopy& copy, const TextOf& textOf, int64_t fixedPauseMs,
+                             bool readBack)
 {
     const size_t deletes = plan.Count(ApplyPlan::Delete);
     const size_t writes = plan.Count(ApplyPlan::Write);
     std::string text = textOf("Review_Heading") + '\n';
-    text += Fill(textOf("Review_Counts"), {std::to_string(deletes), std::to_string(writes),
-                                           std::to_string(plan.unchanged), std::to_string(plan.steps.size())})
+    text += Fill(textOf("Review_Counts"),
+                 {std::to_string(deletes), std::to_string(writes), std::to_string(plan.unchanged),
+                  std::to_string(plan.steps.size())})
         + '\n';
     if (!plan.notSendable.empty())
         text += Fill(textOf("Input_WillNotSend"), {std::to_string(plan.notSendable.size())}) + '\n';
@@ -141,8 +143,9 @@ std::string PlanReview::Text(const ApplyPlan& plan, const RouterCopy& copy, cons
     const Estimate estimate = EstimateTime(plan, copy, fixedPauseMs, readBack);
     const char* timeKey = readBack ? "Review_Time" : "Review_NoReadBackTime";
     text += '\n'
-        + Fill(textOf(timeKey), {std::to_string(estimate.commands), DurationText(estimate.perCharacterMs),
-                                 DurationText(estimate.typeAheadMs), RoundTripText()})
+        + Fill(textOf(timeKey),
+               {std::to_string(estimate.commands), DurationText(estimate.perCharacterMs),
+                DurationText(estimate.typeAheadMs), RoundTripText()})
         + '\n';
     return text;
 }

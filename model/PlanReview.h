@@ -31,7 +31,7 @@ public:
 
     struct Estimate
     {
-        int64_t commands = 0;  // every command of the apply, checks and read-back included
+        int64_t commands = 0; // every command of the apply, checks and read-back included
         int64_t perCharacterMs = 0;
         int64_t typeAheadMs = 0;
     };
@@ -45,8 +45,8 @@ public:
                                  bool readBack = true);
 
     // The whole review, lines ended by '\n'.
-    static std::string Text(const ApplyPlan& plan, const RouterCopy& copy, const TextOf& textOf,
-                            int64_t fixedPauseMs, bool readBack = true);
+    static std::string Text(const ApplyPlan& plan, const RouterCopy& copy, const TextOf& textOf, int64_t fixedPauseMs,
+                            bool readBack = true);
 
     // "m:ss" below an hour, "h:mm:ss" from there, rounded up to whole seconds.
     static std::string DurationText(int64_t milliseconds);

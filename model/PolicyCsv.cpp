@@ -135,8 +135,7 @@ PolicyCsv::LoadResult PolicyCsv::LoadPolicyText(RouterConfig& config, std::strin
     // following policy moved up by the number of lines.
     constexpr int64_t maxIndex = std::numeric_limits<int32_t>::max();
     if (lineCount > 0) {
-        const int64_t highestFollowing =
-            following.empty() ? 0 : *std::max_element(following.begin(), following.end());
+        const int64_t highestFollowing = following.empty() ? 0 : *std::max_element(following.begin(), following.end());
         if (first + lineCount - 1 > maxIndex || highestFollowing + lineCount > maxIndex)
             return LoadRefused;
     }

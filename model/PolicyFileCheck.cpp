@@ -96,13 +96,12 @@ PolicyFileCheck::Result PolicyFileCheck::Check(std::string_view content)
             result.flagged.push_back(*flag);
     }
     result.snapshot = !lines.empty() && result.flagged.size() == lines.size()
-                      && std::all_of(result.flagged.begin(), result.flagged.end(), [](const Flag& flag) {
-                             return flag.problem == FieldCount && flag.detail == kSnapshotFields;
-                         });
+        && std::all_of(result.flagged.begin(), result.flagged.end(),
+                       [](const Flag& flag) { return flag.problem == FieldCount && flag.detail == kSnapshotFields; });
     result.providerFile = !lines.empty() && result.flagged.size() == lines.size()
-                          && std::all_of(result.flagged.begin(), result.flagged.end(), [](const Flag& flag) {
-                                 return flag.problem == FieldCount && (flag.detail == 2 || flag.detail == 3);
-                             });
+        && std::all_of(result.flagged.begin(), result.flagged.end(), [](const Flag& flag) {
+               return flag.problem == FieldCount && (flag.detail == 2 || flag.detail == 3);
+           });
     return result;
 }
 

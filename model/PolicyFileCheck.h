@@ -19,7 +19,7 @@ public:
     // The first problem of one line.
     struct Flag
     {
-        size_t line = 0;   // from 1
+        size_t line = 0; // from 1
         Problem problem = FieldCount;
         // FieldCount: the number of fields found; Address: the field, 1-8.
         size_t detail = 0;

@@ -95,9 +95,9 @@ bool PolicyFilter::Matches(const PolicyRecord& record) const
     const auto has = [this](std::string_view field) { return field.find(query) != std::string_view::npos; };
     FieldText text;
     return has(text.Decimal("", record.index)) || has(text.Decimal("wan ", record.wan))
-           || has(text.LowerCase(PolicyRecord::ProtocolName(record.protocol))) || has(text.Dotted(record.srcAddr))
-           || has(text.Dotted(record.srcMask)) || has(text.Dotted(record.dstAddr)) || has(text.Dotted(record.dstMask))
-           || has(text.LowerCase(record.StartPortText())) || has(text.LowerCase(record.EndPortText()));
+        || has(text.LowerCase(PolicyRecord::ProtocolName(record.protocol))) || has(text.Dotted(record.srcAddr))
+        || has(text.Dotted(record.srcMask)) || has(text.Dotted(record.dstAddr)) || has(text.Dotted(record.dstMask))
+        || has(text.LowerCase(record.StartPortText())) || has(text.LowerCase(record.EndPortText()));
 }
 
 std::vector<size_t> PolicyFilter::MatchingPositions(const std::vector<std::unique_ptr<PolicyRecord>>& policies) const

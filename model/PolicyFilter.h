@@ -28,6 +28,6 @@ public:
     std::vector<size_t> MatchingPositions(const std::vector<std::unique_ptr<PolicyRecord>>& policies) const;
 
 private:
-    std::string query;                // lower case
-    std::optional<uint32_t> address;  // network byte order, when the text is a whole address
+    std::string query;               // lower case
+    std::optional<uint32_t> address; // network byte order, when the text is a whole address
 };

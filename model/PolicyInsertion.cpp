@@ -87,8 +87,8 @@ private:
 } // namespace
 
 std::vector<int32_t> PolicyInsertion::DeletedAfterInsert(const std::vector<int32_t>& deleted,
-                                                         const std::vector<int32_t>& following,
-                                                         int32_t first, int32_t lineCount)
+                                                         const std::vector<int32_t>& following, int32_t first,
+                                                         int32_t lineCount)
 {
     if (lineCount <= 0)
         return deleted;
@@ -104,8 +104,8 @@ std::vector<int32_t> PolicyInsertion::DeletedAfterInsert(const std::vector<int32
 }
 
 std::vector<int32_t> PolicyInsertion::FromFinalStates(const std::vector<int32_t>& deleted,
-                                                      const std::vector<int32_t>& following,
-                                                      int64_t first, int64_t lineCount)
+                                                      const std::vector<int32_t>& following, int64_t first,
+                                                      int64_t lineCount)
 {
     // Below `first` nothing is touched; the new policies' own indices
     // [first, first + L) all end up out of the list.
@@ -148,8 +148,7 @@ std::vector<int32_t> PolicyInsertion::FromFinalStates(const std::vector<int32_t>
 }
 
 std::vector<int32_t> PolicyInsertion::ByReplay(const std::vector<int32_t>& deleted,
-                                               const std::vector<int32_t>& following,
-                                               int64_t first, int64_t lineCount)
+                                               const std::vector<int32_t>& following, int64_t first, int64_t lineCount)
 {
     ReplayList list(deleted);
     for (int64_t step = 0; step < lineCount; ++step) {

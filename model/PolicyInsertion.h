@@ -19,17 +19,16 @@ public:
     // in front of the policies whose indices are `following`, in table order.
     // The caller makes sure that no index passes the 32-bit range.
     static std::vector<int32_t> DeletedAfterInsert(const std::vector<int32_t>& deleted,
-                                                   const std::vector<int32_t>& following,
-                                                   int32_t first, int32_t lineCount);
+                                                   const std::vector<int32_t>& following, int32_t first,
+                                                   int32_t lineCount);
 
 private:
     // For a well-formed table: following indices strictly ascending, no
     // index twice in the deleted list. Costs O(touched indices x log k).
     static std::vector<int32_t> FromFinalStates(const std::vector<int32_t>& deleted,
-                                                const std::vector<int32_t>& following,
-                                                int64_t first, int64_t lineCount);
+                                                const std::vector<int32_t>& following, int64_t first,
+                                                int64_t lineCount);
     // Any table: replays every step against a hashed list. O(L x k).
-    static std::vector<int32_t> ByReplay(const std::vector<int32_t>& deleted,
-                                         const std::vector<int32_t>& following,
+    static std::vector<int32_t> ByReplay(const std::vector<int32_t>& deleted, const std::vector<int32_t>& following,
                                          int64_t first, int64_t lineCount);
 };

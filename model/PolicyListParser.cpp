@@ -13,8 +13,8 @@ namespace {
 
 // The router's protocol words in code order. Every word found in the value
 // sets its code, so the last one wins: "TCP/UDP" also holds "TCP" and "UDP".
-constexpr std::array<std::string_view, 10> protocolWords = {
-    "TCP", "UDP", "FTP", "TFTP", "HTTP", "SMTP", "POP3", "TCP/UDP", "ALL", "ICMP"};
+constexpr std::array<std::string_view, 10> protocolWords = {"TCP",  "UDP",  "FTP",     "TFTP", "HTTP",
+                                                            "SMTP", "POP3", "TCP/UDP", "ALL",  "ICMP"};
 
 void SetProtocol(PolicyRecord& record, std::string_view value)
 {

@@ -20,8 +20,8 @@ int PolicyRecord::SamePolicyTarget(const PolicyRecord& other) const
 
 const char* PolicyRecord::ProtocolName(int32_t code)
 {
-    static constexpr std::array<const char*, 10> names = {
-        "TCP", "UDP", "FTP", "TFTP", "HTTP", "SMTP", "POP3", "TCP/UDP", "ALL", "ICMP"};
+    static constexpr std::array<const char*, 10> names = {"TCP",  "UDP",  "FTP",     "TFTP", "HTTP",
+                                                          "SMTP", "POP3", "TCP/UDP", "ALL",  "ICMP"};
     return code >= 0 && code < static_cast<int32_t>(names.size()) ? names[code] : "Unknown";
 }
 
@@ -37,8 +37,16 @@ struct PortTexts
 
 // Null entries mean "the record's own port".
 constexpr std::array<PortTexts, 10> fixedPorts = {{
-    {nullptr, nullptr}, {nullptr, nullptr}, {"21", "21"}, {"69", "69"}, {"80", "80"},
-    {"25", "25"}, {"110", "110"}, {nullptr, nullptr}, {"0", "65535"}, {"ICMP", "ICMP"},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {"21", "21"},
+    {"69", "69"},
+    {"80", "80"},
+    {"25", "25"},
+    {"110", "110"},
+    {nullptr, nullptr},
+    {"0", "65535"},
+    {"ICMP", "ICMP"},
 }};
 
 std::string PortText(int32_t protocol, uint16_t port, bool start)

@@ -8,15 +8,15 @@
 // order; ports and WAN are 16-bit, so any number stored there wraps modulo 65536.
 struct PolicyRecord
 {
-    int32_t index = -1;      // the router's 1-based policy index
-    int32_t protocol = -1;   // protocol code 0-9 (see ProtocolName)
+    int32_t index = -1;    // the router's 1-based policy index
+    int32_t protocol = -1; // protocol code 0-9 (see ProtocolName)
     uint32_t srcAddr = 0;
     uint32_t dstAddr = 0;
     uint32_t srcMask = 0;
     uint32_t dstMask = 0;
     uint16_t portStart = 0;
     uint16_t portEnd = 0;
-    uint16_t wan = 65535;    // WAN 1-4; the provider group in a quick-set default entry
+    uint16_t wan = 65535; // WAN 1-4; the provider group in a quick-set default entry
     // Which fields of the file line this policy was loaded from were not
     // taken as written (bits of PolicyFileCheck::FaultyFields). A policy with
     // any such field holds values the file did not say and is never sent.

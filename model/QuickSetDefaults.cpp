@@ -52,7 +52,7 @@ std::unique_ptr<PolicyRecord> ParseDefaultLine(std::string_view line)
 {
     const size_t first = line.find(',');
     if (first == std::string_view::npos)
-        return nullptr;  // its address field would be empty
+        return nullptr; // its address field would be empty
     const std::string_view group = line.substr(0, first);
     const size_t second = line.find(',', first + 1);
     if (second == std::string_view::npos) {
@@ -79,7 +79,11 @@ struct TargetKey
     uint16_t portEnd;
 
     explicit TargetKey(const PolicyRecord& r)
-        : protocol(r.protocol), dstAddr(r.dstAddr), dstMask(r.dstMask), portStart(r.portStart), portEnd(r.portEnd)
+        : protocol(r.protocol),
+          dstAddr(r.dstAddr),
+          dstMask(r.dstMask),
+          portStart(r.portStart),
+          portEnd(r.portEnd)
     {
     }
     bool operator==(const TargetKey&) const = default;
@@ -123,8 +127,7 @@ int64_t AddSteps(int64_t steps, int64_t more)
 
 } // namespace
 
-int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::path& file,
-                                   LineReader::Status* status)
+int QuickSetDefaults::LoadDefaults(RouterConfig& config, const std::filesystem::path& file, LineReader::Status* status)
 {
     constexpr size_t kNamedSkips = 10;
     config.defaultEntries.clear();
@@ -290,8 +293,8 @@ constexpr int32_t kProtocolAll = 8;
 
 bool HasQuickSetShape(const PolicyRecord& record, uint32_t lanAddr, uint32_t lanMask)
 {
-    return record.protocol == kProtocolAll && record.portStart == 0 && record.portEnd == 0
-        && record.srcAddr == lanAddr && record.srcMask == lanMask;
+    return record.protocol == kProtocolAll && record.portStart == 0 && record.portEnd == 0 && record.srcAddr == lanAddr
+        && record.srcMask == lanMask;
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "model/RouterConfig.h"
 
-
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
@@ -25,9 +24,8 @@ void RouterConfig::RemoveDeletedRange(int32_t first, int32_t last)
     // Same result as RemoveDeleted per index: only the first occurrence of
     // each index in the range goes, the rest keep their order.
     std::unordered_set<int32_t> removed;
-    std::erase_if(deletedIndices, [&](int32_t index) {
-        return index >= first && index <= last && removed.insert(index).second;
-    });
+    std::erase_if(deletedIndices,
+                  [&](int32_t index) { return index >= first && index <= last && removed.insert(index).second; });
     TableChanged();
 }
 

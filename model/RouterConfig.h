@@ -20,8 +20,10 @@ public:
     // the quick-set defaults into it).
     RouterConfig() = default;
     // The same empty model, for callers that name it.
-    struct NoDefaults {};
-    explicit RouterConfig(NoDefaults) {}
+    struct NoDefaults
+    {
+    };
+    explicit RouterConfig(NoDefaults) { }
 
     RouterConfig(const RouterConfig&) = delete;
     RouterConfig& operator=(const RouterConfig&) = delete;

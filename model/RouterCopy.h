@@ -66,7 +66,7 @@ private:
     {
         State state = State::Unknown;
         PolicyRecord policy;
-        std::string unreadable;  // what could not be read (Unreadable)
+        std::string unreadable; // what could not be read (Unreadable)
     };
     std::map<int32_t, Entry> entries;
     bool listKnown = false;

@@ -144,55 +144,53 @@ QString CliDocs::BashCompletion()
         else
             otherValued << words[0];
     }
-    QString script = QStringLiteral(
-        "# bash completion for brisel-cli. Generated from the program's option\n"
-        "# table at build time; do not edit.\n"
-        "\n"
-        "_brisel_cli()\n"
-        "{\n"
-        "    local cur=${COMP_WORDS[COMP_CWORD]}\n"
-        "    local prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-        "    COMPREPLY=()\n"
-        "    case $prev in\n");
+    QString script = QStringLiteral("# bash completion for brisel-cli. Generated from the program's option\n"
+                                    "# table at build time; do not edit.\n"
+                                    "\n"
+                                    "_brisel_cli()\n"
+                                    "{\n"
+                                    "    local cur=${COMP_WORDS[COMP_CWORD]}\n"
+                                    "    local prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+                                    "    COMPREPLY=()\n"
+                                    "    case $prev in\n");
     if (!hostValued.isEmpty())
         script += QStringLiteral("        %1) COMPREPLY=($(compgen -A hostname -- \"$cur\")); return ;;\n")
                       .arg(hostValued.join('|'));
     if (!fileValued.isEmpty())
-        script += QStringLiteral("        %1) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n")
-                      .arg(fileValued.join('|'));
+        script +=
+            QStringLiteral("        %1) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n").arg(fileValued.join('|'));
     if (!otherValued.isEmpty())
         script += QStringLiteral("        %1) return ;;\n").arg(otherValued.join('|'));
-    script += QStringLiteral(
-                  "    esac\n"
-                  "    # The command is the first word that is neither an option nor an\n"
-                  "    # option's value.\n"
-                  "    local command= i word\n"
-                  "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-                  "        word=${COMP_WORDS[i]}\n"
-                  "        case $word in\n"
-                  "            %1) ((i++)) ;;\n"
-                  "            -*) ;;\n"
-                  "            *) command=$word; break ;;\n"
-                  "        esac\n"
-                  "    done\n"
-                  "    local options\n"
-                  "    case $command in\n"
-                  "        \"\") options=\"%2 --help --version\" ;;\n")
+    script += QStringLiteral("    esac\n"
+                             "    # The command is the first word that is neither an option nor an\n"
+                             "    # option's value.\n"
+                             "    local command= i word\n"
+                             "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+                             "        word=${COMP_WORDS[i]}\n"
+                             "        case $word in\n"
+                             "            %1) ((i++)) ;;\n"
+                             "            -*) ;;\n"
+                             "            *) command=$word; break ;;\n"
+                             "        esac\n"
+                             "    done\n"
+                             "    local options\n"
+                             "    case $command in\n"
+                             "        \"\") options=\"%2 --help --version\" ;;\n")
                   .arg(valued.join('|'), CliOptions::GlobalOptionNames().join(' '));
     for (const QString& command : commands)
-        script += QStringLiteral("        %1) options=\"%2\" ;;\n").arg(command, CliOptions::OptionsOf(command).join(' '));
-    script += QStringLiteral(
-                  "        *) return ;;\n"
-                  "    esac\n"
-                  "    if [[ -z $command && $cur != -* ]]; then\n"
-                  "        COMPREPLY=($(compgen -W \"%1\" -- \"$cur\"))\n"
-                  "    elif [[ $cur == -* ]]; then\n"
-                  "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
-                  "    else\n"
-                  "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-                  "    fi\n"
-                  "}\n"
-                  "complete -o filenames -F _brisel_cli brisel-cli\n")
+        script +=
+            QStringLiteral("        %1) options=\"%2\" ;;\n").arg(command, CliOptions::OptionsOf(command).join(' '));
+    script += QStringLiteral("        *) return ;;\n"
+                             "    esac\n"
+                             "    if [[ -z $command && $cur != -* ]]; then\n"
+                             "        COMPREPLY=($(compgen -W \"%1\" -- \"$cur\"))\n"
+                             "    elif [[ $cur == -* ]]; then\n"
+                             "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+                             "    else\n"
+                             "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+                             "    fi\n"
+                             "}\n"
+                             "complete -o filenames -F _brisel_cli brisel-cli\n")
                   .arg(commands.join(' '));
     return script;
 }

@@ -50,7 +50,8 @@ int main(int argc, char** argv)
         QString page;
         if (!ReadText(arguments[1], page))
             return Fail("cannot read " + arguments[1]);
-        return WriteText(arguments[2], CliDocs::FillManPage(page, arguments[3])) ? 0 : Fail("cannot write " + arguments[2]);
+        return WriteText(arguments[2], CliDocs::FillManPage(page, arguments[3])) ? 0
+                                                                                 : Fail("cannot write " + arguments[2]);
     }
     if (mode == QLatin1String("completion") && arguments.size() == 2)
         return WriteText(arguments[1], CliDocs::BashCompletion()) ? 0 : Fail("cannot write " + arguments[1]);

@@ -78,8 +78,9 @@ void TestCliDocs::builtFilesAreCurrent()
 {
     const QString manPage = ReadText(qEnvironmentVariable("BRISEL_CLI_MAN_PAGE"));
     QVERIFY(!manPage.isEmpty());
-    QCOMPARE(manPage, CliDocs::FillManPage(ReadText(qEnvironmentVariable("BRISEL_CLI_MAN_TEMPLATE")),
-                                           qEnvironmentVariable("BRISEL_VERSION")));
+    QCOMPARE(manPage,
+             CliDocs::FillManPage(ReadText(qEnvironmentVariable("BRISEL_CLI_MAN_TEMPLATE")),
+                                  qEnvironmentVariable("BRISEL_VERSION")));
     QVERIFY(!manPage.contains('@'));
     QCOMPARE(ReadText(qEnvironmentVariable("BRISEL_CLI_COMPLETION")), CliDocs::BashCompletion());
 }
@@ -90,24 +91,24 @@ void TestCliDocs::readmeTablesAreCurrent()
     QVERIFY(!readme.isEmpty());
     QStringList stale;
     CliDocs::UpdateReadme(readme, stale);
-    QVERIFY2(stale.isEmpty(), qPrintable("README.md tables out of date (run build/packaging/brisel_cli_docs readme "
-                                         "README.md): " + stale.join(", ")));
+    QVERIFY2(stale.isEmpty(),
+             qPrintable("README.md tables out of date (run build/packaging/brisel_cli_docs readme "
+                        "README.md): "
+                        + stale.join(", ")));
 }
 
 void TestCliDocs::completion_data()
 {
-    QTest::addColumn<QStringList>("words");  // the last one is being completed
+    QTest::addColumn<QStringList>("words"); // the last one is being completed
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("global option") << QStringList{"--rou"} << QStringList{"--router"};
     QTest::newRow("command") << QStringList{"--router", "r1", "ap"} << QStringList{"apply"};
-    QTest::newRow("command's own option") << QStringList{"--router", "r1", "apply", "--d"}
-                                          << QStringList{"--dry-run"};
+    QTest::newRow("command's own option") << QStringList{"--router", "r1", "apply", "--d"} << QStringList{"--dry-run"};
     QTest::newRow("not another command's option") << QStringList{"show", "--dry"} << QStringList{};
     QTest::newRow("quickset's WAN options") << QStringList{"quickset", "--cnc"} << QStringList{"--cnc-wan"};
     QTest::newRow("defaults' lists") << QStringList{"defaults", "--te"} << QStringList{"--telecom"};
-    QTest::newRow("an option's value is no command") << QStringList{"--user", "apply", "sh"}
-                                                     << QStringList{"show"};
+    QTest::newRow("an option's value is no command") << QStringList{"--user", "apply", "sh"} << QStringList{"show"};
     QTest::newRow("no completion for a number") << QStringList{"--port", ""} << QStringList{};
 }
 

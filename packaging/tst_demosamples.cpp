@@ -41,7 +41,7 @@ bool IsContiguousMask(uint32_t networkOrderMask)
     return (inverted & (inverted + 1)) == 0;
 }
 
-}  // namespace
+} // namespace
 
 class TestDemoSamples : public QObject
 {
@@ -68,7 +68,7 @@ void TestDemoSamples::defaultsAreCanonicalNetworksOfBothGroups()
         ++groupCount[entry.wan];
         // Written back, the entry gives the line: no address was misread.
         const std::string rebuilt = std::to_string(entry.wan) + ',' + TextConvert::AddrToDotted(entry.dstAddr) + ','
-                                    + TextConvert::AddrToDotted(entry.dstMask);
+            + TextConvert::AddrToDotted(entry.dstMask);
         QCOMPARE(rebuilt, lines[i]);
         QVERIFY2(IsContiguousMask(entry.dstMask), lines[i].c_str());
         QVERIFY2((entry.dstAddr & ~entry.dstMask) == 0, "a network address, without host bits");

@@ -122,8 +122,7 @@ std::unique_ptr<RouterSimProcess> TestAnsibleCollection::StartRouter(const QList
     return std::make_unique<RouterSimProcess>(extra);
 }
 
-PlayResult TestAnsibleCollection::Play(const QString& playbook, const QJsonObject& variables,
-                                       const QStringList& extra)
+PlayResult TestAnsibleCollection::Play(const QString& playbook, const QJsonObject& variables, const QStringList& extra)
 {
     QFile::remove(ResultsPath());
     QJsonObject all = variables;
@@ -144,9 +143,10 @@ PlayResult TestAnsibleCollection::Play(const QString& playbook, const QJsonObjec
 
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(playbookProgram, QStringList{"-i", "localhost,", "-c", "local", "-e", "@" + varsFile,
-                                               QDir(playbooks).filePath(playbook)}
-                                       + extra);
+    process.start(
+        playbookProgram,
+        QStringList{"-i", "localhost,", "-c", "local", "-e", "@" + varsFile, QDir(playbooks).filePath(playbook)}
+            + extra);
     process.closeWriteChannel();
     PlayResult result;
     if (process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit)
@@ -184,10 +184,10 @@ void TestAnsibleCollection::checkModeThenApplyThenNothingLeft()
     // Quick Set moves policy 2's network to WAN 1 and adds the TeleCom one.
     const QString defaults = WriteTemp("defaults.csv", "1,198.51.100.0,255.255.255.0\r\n2,192.0.2.0,255.255.255.0\r\n");
 
-    const PlayResult play = Play("apply.yml",
-                                 {{"sim_port", sim->port()}, {"router_password", QString(kPassword)},
-                                  {"table", table}, {"defaults", defaults}},
-                                 {});
+    const PlayResult play = Play(
+        "apply.yml",
+        {{"sim_port", sim->port()}, {"router_password", QString(kPassword)}, {"table", table}, {"defaults", defaults}},
+        {});
     QVERIFY2(play.exitCode == 0, play.out.right(3000) + play.err);
     const QMap<QString, QJsonObject> tasks = TaskResults();
 
@@ -243,11 +243,14 @@ void TestAnsibleCollection::failuresReportTheMessageNeverThePassword()
     const auto sim = StartRouter({Indexed(1, kA)}, {"--ignore-writes", "2"});
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     const QString table = WriteTemp("wanted.csv", Indexed(1, kA) + "\r\n" + Indexed(2, kC) + "\r\n");
-    const QString badTable = WriteTemp("bad.csv", Indexed(1, kA) + "\r\n2,8,192.168.1.0,255.255.255.0,0,0,9,1.2.3.0,255.255.255.0\r\n");
+    const QString badTable = WriteTemp(
+        "bad.csv", Indexed(1, kA) + "\r\n2,8,192.168.1.0,255.255.255.0,0,0,9,1.2.3.0,255.255.255.0\r\n");
 
     const PlayResult play = Play("failures.yml",
-                                 {{"sim_port", sim->port()}, {"router_password", QString(kPassword)},
-                                  {"wrong_password", QString(kWrongPassword)}, {"table", table},
+                                 {{"sim_port", sim->port()},
+                                  {"router_password", QString(kPassword)},
+                                  {"wrong_password", QString(kWrongPassword)},
+                                  {"table", table},
                                   {"bad_table", badTable}},
                                  {"-vvv"});
     QVERIFY2(play.exitCode == 0, play.out.right(3000) + play.err);
@@ -289,10 +292,8 @@ void TestAnsibleCollection::diffShowsThePolicies()
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     const QString table = WriteTemp("wanted.csv", Indexed(1, kC) + "\r\n");
 
-    const PlayResult play = Play("diff.yml",
-                                 {{"sim_port", sim->port()}, {"router_password", QString(kPassword)},
-                                  {"table", table}},
-                                 {"--diff"});
+    const PlayResult play = Play(
+        "diff.yml", {{"sim_port", sim->port()}, {"router_password", QString(kPassword)}, {"table", table}}, {"--diff"});
     QVERIFY2(play.exitCode == 0, play.out + play.err);
     const QList<QByteArray> expected{"-" + Indexed(1, kA), "-" + Indexed(3, kB), "+" + Indexed(1, kC)};
     for (const QByteArray& line : expected)

@@ -306,13 +306,20 @@ void TestCMainDlg::showPage_data()
     QTest::addColumn<QString>("indexText");
     QTest::addColumn<QString>("protocolText");
 
-    QTest::newRow("empty table: rows 1-10, one page") << IndexList{} << 0 << 1 << 9 << "10" << "";
-    QTest::newRow("highest index 9: one page") << IndexList{1, 9} << 0 << 1 << 8 << "9" << "TCP";
-    QTest::newRow("highest index 10: a second, empty page") << IndexList{10} << 1 << 2 << 0 << "11" << "";
-    QTest::newRow("policy 12 on the second page, second row") << IndexList{1, 2, 12} << 1 << 2 << 1 << "12" << "TCP";
-    QTest::newRow("policy 12 not on the first page") << IndexList{1, 2, 12} << 0 << 2 << 1 << "2" << "TCP";
-    QTest::newRow("row 12 of page 1 is empty") << IndexList{1, 12} << 0 << 2 << 1 << "2" << "";
-    QTest::newRow("highest index 9,999: every one of 1,000 pages listed") << IndexList{9999} << 0 << 1000 << 8 << "9" << "";
+    QTest::newRow("empty table: rows 1-10, one page") << IndexList{} << 0 << 1 << 9 << "10"
+                                                      << "";
+    QTest::newRow("highest index 9: one page") << IndexList{1, 9} << 0 << 1 << 8 << "9"
+                                               << "TCP";
+    QTest::newRow("highest index 10: a second, empty page") << IndexList{10} << 1 << 2 << 0 << "11"
+                                                            << "";
+    QTest::newRow("policy 12 on the second page, second row") << IndexList{1, 2, 12} << 1 << 2 << 1 << "12"
+                                                              << "TCP";
+    QTest::newRow("policy 12 not on the first page") << IndexList{1, 2, 12} << 0 << 2 << 1 << "2"
+                                                     << "TCP";
+    QTest::newRow("row 12 of page 1 is empty") << IndexList{1, 12} << 0 << 2 << 1 << "2"
+                                               << "";
+    QTest::newRow("highest index 9,999: every one of 1,000 pages listed") << IndexList{9999} << 0 << 1000 << 8 << "9"
+                                                                          << "";
 }
 
 void TestCMainDlg::showPage()
@@ -325,7 +332,7 @@ void TestCMainDlg::showPage()
     QFETCH(QString, protocolText);
 
     CMainDlg window(CMainDlg::WithoutStartUp);
-    QCOMPARE(PolicyList(window)->model()->rowCount(), 0);   // nothing before the first page
+    QCOMPARE(PolicyList(window)->model()->rowCount(), 0); // nothing before the first page
     Fill(window, indices);
     window.ShowPage(page);
 
@@ -356,7 +363,7 @@ void TestCMainDlg::formatRow_data()
 {
     QTest::addColumn<int>("protocol");
     QTest::addColumn<int>("wan");
-    QTest::addColumn<QStringList>("cells");   // columns 1, 2, 7 and 8
+    QTest::addColumn<QStringList>("cells"); // columns 1, 2, 7 and 8
 
     QTest::newRow("TCP shows its ports") << 0 << 2 << QStringList{"WAN 2", "TCP", "100", "200"};
     QTest::newRow("HTTP shows 80, not the stored ports") << 4 << 1 << QStringList{"WAN 1", "HTTP", "80", "80"};
@@ -372,25 +379,21 @@ void TestCMainDlg::formatRow()
     QFETCH(QStringList, cells);
 
     CMainDlg window(CMainDlg::WithoutStartUp);
-    window.Config().InsertPolicy(Policy(3)
-                                     .Protocol(protocol)
-                                     .Wan(uint16_t(wan))
-                                     .Ports(100, 200)
-                                     .Source("192.168.1.7", "0.0.0.0")
-                                     .Build());
+    window.Config().InsertPolicy(
+        Policy(3).Protocol(protocol).Wan(uint16_t(wan)).Ports(100, 200).Source("192.168.1.7", "0.0.0.0").Build());
     window.ShowPage(0);
 
     QCOMPARE((QStringList{Cell(window, 2, 1), Cell(window, 2, 2), Cell(window, 2, 7), Cell(window, 2, 8)}), cells);
     QCOMPARE(Cell(window, 2, 3), QStringLiteral("192.168.1.7"));
     QCOMPARE(Cell(window, 2, 6), QStringLiteral("255.0.0.0"));
-    QCOMPARE(window.Config().policies[0]->portStart, uint16_t(100));   // the display changes nothing
+    QCOMPARE(window.Config().policies[0]->portStart, uint16_t(100)); // the display changes nothing
 }
 
 void TestCMainDlg::paging_data()
 {
     QTest::addColumn<IndexList>("indices");
-    QTest::addColumn<QString>("buttons");   // N = Next, P = Prev, L = last Goto entry, F = first
-    QTest::addColumn<IndexList>("pages");   // currentPage after each button
+    QTest::addColumn<QString>("buttons"); // N = Next, P = Prev, L = last Goto entry, F = first
+    QTest::addColumn<IndexList>("pages"); // currentPage after each button
 
     QTest::newRow("empty table: Next does nothing") << IndexList{} << "N" << IndexList{0};
     QTest::newRow("highest 9: Next does nothing") << IndexList{9} << "N" << IndexList{0};
@@ -451,7 +454,7 @@ void TestCMainDlg::hugeTableKeepsEveryPageReachable()
     QCOMPARE(window.CurrentPage(), 214748364);
     QCOMPARE(Cell(window, 6, 0), QStringLiteral("2147483647"));
     QCOMPARE(Cell(window, 6, 2), QStringLiteral("TCP"));
-    QCOMPARE(Cell(window, 7, 0), QString());   // past the highest index
+    QCOMPARE(Cell(window, 7, 0), QString()); // past the highest index
     Button(window, "nextButton")->click();
     QCOMPARE(window.CurrentPage(), 214748364);
     Button(window, "prevButton")->click();
@@ -515,7 +518,7 @@ void TestCMainDlg::rowClick_data()
     QTest::addColumn<IndexList>("indices");
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("row");
-    QTest::addColumn<int>("answer");   // the editor's result
+    QTest::addColumn<int>("answer"); // the editor's result
     QTest::addColumn<IndexList>("expected");
     QTest::addColumn<int>("expectedPage");
     QTest::addColumn<IndexList>("deleted");
@@ -526,8 +529,7 @@ void TestCMainDlg::rowClick_data()
         << IndexList{5, 9} << 0 << 6 << 2 << IndexList{5, 9} << 0 << IndexList{};
     QTest::newRow("OK on a policy edits it in place")
         << IndexList{5, 9} << 0 << 4 << 1 << IndexList{5, 9} << 0 << IndexList{};
-    QTest::newRow("Clear removes the policy")
-        << IndexList{5, 9} << 0 << 4 << 3 << IndexList{9} << 0 << IndexList{5};
+    QTest::newRow("Clear removes the policy") << IndexList{5, 9} << 0 << 4 << 3 << IndexList{9} << 0 << IndexList{5};
     QTest::newRow("Clear of the last policy steps back a page")
         << Range(1, 11) << 1 << 0 << 3 << Range(1, 10) << 0 << IndexList{11};
     QTest::newRow("Clear on an empty row still steps back")
@@ -557,7 +559,7 @@ void TestCMainDlg::rowClick()
     ModalAnswer<CPolicySetDlg> editor([&](CPolicySetDlg* dialog) {
         editorIndex = dialog->Index();
         if (answer == CPolicySetDlg::ResultOK) {
-            dialog->findChild<QComboBox*>(QStringLiteral("wanList"))->setCurrentIndex(2);  // WAN 3
+            dialog->findChild<QComboBox*>(QStringLiteral("wanList"))->setCurrentIndex(2); // WAN 3
             dialog->accept();
         } else
             dialog->done(answer);
@@ -575,7 +577,7 @@ void TestCMainDlg::rowClick()
         QCOMPARE(Cell(window, row, 2), QStringLiteral("TCP"));
     }
     if (answer == CPolicySetDlg::ResultClear && page != expectedPage)
-        QCOMPARE(GotoList(window)->count(), page + 1);   // the Goto list still offers the page
+        QCOMPARE(GotoList(window)->count(), page + 1); // the Goto list still offers the page
 }
 
 // The last page of a table that reaches the highest index has rows beyond it.
@@ -598,9 +600,9 @@ void TestCMainDlg::quickSetUsesSelectedWans()
 {
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, {1});
-    window.Config().defaultEntries.push_back(Policy(-1).Protocol(8).Wan(1).Build());   // provider group 1 (CNC)
+    window.Config().defaultEntries.push_back(Policy(-1).Protocol(8).Wan(1).Build()); // provider group 1 (CNC)
     window.Config().defaultEntries.push_back(
-        Policy(-1).Protocol(8).Wan(2).Destination("20.0.0.0", "255.0.0.0").Build());   // the other group
+        Policy(-1).Protocol(8).Wan(2).Destination("20.0.0.0", "255.0.0.0").Build()); // the other group
     window.ShowPage(0);
     Control<QCheckBox>(window, "quickSetBox")->click();
     QVERIFY(Button(window, "quickSetButton")->isEnabled());
@@ -618,7 +620,7 @@ void TestCMainDlg::quickSetUsesSelectedWans()
 
 void TestCMainDlg::quickSetReadsTheChosenProviderFile_data()
 {
-    QTest::addColumn<QByteArray>("atPress");  // the file when Quick Set is pressed; empty: deleted
+    QTest::addColumn<QByteArray>("atPress"); // the file when Quick Set is pressed; empty: deleted
     QTest::addColumn<int>("policies");
     QTest::addColumn<QStringList>("warnings");
 
@@ -644,8 +646,9 @@ void TestCMainDlg::quickSetReadsTheChosenProviderFile()
     window.ShowPage(0);
     FileDialog::SetNextFileName(path);
     Button(window, "providerFileButton")->click();
-    QCOMPARE(Control<QLabel>(window, "providerFileLabel")->text(),
-             QStringLiteral("Provider file: %1; CNC networks: 2, TeleCom networks: 1").arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(
+        Control<QLabel>(window, "providerFileLabel")->text(),
+        QStringLiteral("Provider file: %1; CNC networks: 2, TeleCom networks: 1").arg(QDir::toNativeSeparators(path)));
 
     if (atPress.isEmpty())
         QVERIFY(QFile::remove(path));
@@ -666,7 +669,7 @@ void TestCMainDlg::quickSetReadsTheChosenProviderFile()
 void TestCMainDlg::quickSetMergesAdjacentNetworks_data()
 {
     QTest::addColumn<bool>("merge");
-    QTest::addColumn<QStringList>("destinations");  // of the policies Quick Set added, in table order
+    QTest::addColumn<QStringList>("destinations"); // of the policies Quick Set added, in table order
     QTest::addColumn<QString>("status");
 
     QTest::newRow("merged: neighbours become one block, the overlap stays with CNC")
@@ -743,8 +746,8 @@ void TestCMainDlg::clearAll()
 
 void TestCMainDlg::save_data()
 {
-    QTest::addColumn<QString>("fileName");   // "" = the user cancels
-    QTest::addColumn<int>("lines");          // -1: no file
+    QTest::addColumn<QString>("fileName"); // "" = the user cancels
+    QTest::addColumn<int>("lines");        // -1: no file
     QTest::addColumn<QString>("message");
 
     QTest::newRow("saved, the table left as it was") << "out.csv" << 2 << QString();
@@ -773,7 +776,8 @@ void TestCMainDlg::save()
     }
     // Saving is not an edit: nothing becomes pending.
     QVERIFY(!Pending(window.Config(), 3));
-    QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
+    QCOMPARE(messages,
+             message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
     QCOMPARE(Control<QLabel>(window, "statusLine")->text().startsWith(QStringLiteral("Saved to %1.").arg(path)),
              lines >= 0);
 }
@@ -786,7 +790,7 @@ void TestCMainDlg::load_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("index");
     QTest::addColumn<IndexList>("expected");
-    QTest::addColumn<IndexList>("deleted");   // {-1}: the insertion rules of the model decide
+    QTest::addColumn<IndexList>("deleted"); // {-1}: the insertion rules of the model decide
     QTest::addColumn<int>("expectedPage");
     QTest::addColumn<QString>("message");
 
@@ -819,9 +823,10 @@ void TestCMainDlg::load()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.csv"));
     if (fileExists) {
-        WriteFile(path, "6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n"
-                        "0,0.0.0.0,0.0.0.0,80,80,2,10.2.0.0,255.255.0.0\r\n"
-                        "9,0.0.0.0,0.0.0.0,0,0,3,10.3.0.0,255.255.0.0\r\n");
+        WriteFile(path,
+                  "6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n"
+                  "0,0.0.0.0,0.0.0.0,80,80,2,10.2.0.0,255.255.0.0\r\n"
+                  "9,0.0.0.0,0.0.0.0,0,0,3,10.3.0.0,255.255.0.0\r\n");
     }
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, indices);
@@ -833,7 +838,8 @@ void TestCMainDlg::load()
         QCOMPARE(DeletedIndices(window), deleted);
     QCOMPARE(window.CurrentPage(), expectedPage);
     QCOMPARE(Cell(window, 0, 0).section(QLatin1Char(' '), 0, 0), QString::number(expectedPage * 10 + 1));
-    QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
+    QCOMPARE(messages,
+             message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
     if (message.isEmpty() && mode == 0) {
         for (const auto& record : window.Config().policies)
             QVERIFY(Pending(window.Config(), record->index));
@@ -856,8 +862,8 @@ void TestCMainDlg::loadDialogCancelChangesNothing()
 void TestCMainDlg::loadChecksTheFileFirst_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("answer");           // to "Load anyway?"
-    QTest::addColumn<QStringList>("question");  // lines of the question; empty: none asked
+    QTest::addColumn<bool>("answer");          // to "Load anyway?"
+    QTest::addColumn<QStringList>("question"); // lines of the question; empty: none asked
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<QString>("message");
 
@@ -883,15 +889,18 @@ void TestCMainDlg::loadChecksTheFileFirst_data()
                       "6,0.0.0.0,0.0.0.0,0,0,5,10.1.0.0,255.255.0.0\r\n"
                       "6,0.0.0.0,0.0.0.0,0,0,1,10.1.0,255.255.0.0\r\n")
         << false
-        << QStringList{"Lines of this file that do not read as policies: 4", "Line 1: a port is not 0 to 65535",
-                       "Line 2: the start port is above the end port", "Line 3: the WAN is not 1 to 4",
-                       "Line 4: field 7 is not an address in dotted decimal", "", "Load anyway?"}
+        << QStringList{"Lines of this file that do not read as policies: 4",
+                       "Line 1: a port is not 0 to 65535",
+                       "Line 2: the start port is above the end port",
+                       "Line 3: the WAN is not 1 to 4",
+                       "Line 4: field 7 is not an address in dotted decimal",
+                       "",
+                       "Load anyway?"}
         << false << QString();
     QTest::newRow("the provider networks file: refused, Quick Set named")
         << QByteArray("1,1.0.1.0,255.255.255.0\r\n2,1.0.2.0/23\r\n") << true << QStringList{} << false
         << "Input_ProviderFile";
-    QTest::newRow("a blank last line is no fault")
-        << clean + "\r\n" << false << QStringList{} << true << QString();
+    QTest::newRow("a blank last line is no fault") << clean + "\r\n" << false << QStringList{} << true << QString();
     QTest::newRow("a blank line inside: its field count")
         << clean + "\r\n" + clean << false
         << QStringList{"Lines of this file that do not read as policies: 1", "Line 2: fields found: 1, not 8", "",
@@ -900,7 +909,9 @@ void TestCMainDlg::loadChecksTheFileFirst_data()
     QStringList twenty{"Lines of this file that do not read as policies: 23"};
     for (int i = 1; i <= 20; ++i)
         twenty << QStringLiteral("Line %1: the protocol is not 0 to 9").arg(i);
-    twenty << "... more lines: 3" << "" << "Load anyway?";
+    twenty << "... more lines: 3"
+           << ""
+           << "Load anyway?";
     QTest::newRow("the first 20 flagged lines, the rest counted") << manyBad << false << twenty << false << QString();
 }
 
@@ -930,7 +941,9 @@ void TestCMainDlg::loadChecksTheFileFirst()
             QCOMPARE(questions, QStringList{question.join(QLatin1Char('\n'))});
         else if (!answer || !message.isEmpty())
             QCOMPARE(questions, QStringList{});
-        QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
+        QCOMPARE(messages,
+                 message.isEmpty() ? QStringList{}
+                                   : QStringList{LanguageTable::Global().GetUiText(message.toLatin1())});
         if (!loaded) {
             QCOMPARE(UsedIndices(window), Range(1, 5));
             QCOMPARE(DeletedIndices(window), IndexList{});
@@ -943,10 +956,10 @@ void TestCMainDlg::loadChecksTheFileFirst()
 void TestCMainDlg::saveThenLoadAllSendsNothing_data()
 {
     QTest::addColumn<IndexList>("indices");
-    QTest::addColumn<bool>("keepIndices");  // the answer to the question about gaps
+    QTest::addColumn<bool>("keepIndices"); // the answer to the question about gaps
     QTest::addColumn<bool>("asked");
-    QTest::addColumn<int>("fields");        // per line of the file saved
-    QTest::addColumn<int>("pending");       // writes and deletions after Load all
+    QTest::addColumn<int>("fields");  // per line of the file saved
+    QTest::addColumn<int>("pending"); // writes and deletions after Load all
 
     const IndexList demo{1, 2, 3, 4, 7, 8, 9, 14};
     QTest::newRow("gaps, indices kept: nothing to send") << demo << true << true << 9 << 0;
@@ -996,7 +1009,7 @@ void TestCMainDlg::indexedFileLoadsWholeOrNot_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QStringList>("message");  // lines; empty: loaded
+    QTest::addColumn<QStringList>("message"); // lines; empty: loaded
     QTest::addColumn<IndexList>("used");
 
     const QByteArray line7 = "7,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n";
@@ -1009,11 +1022,13 @@ void TestCMainDlg::indexedFileLoadsWholeOrNot_data()
         << Range(1, 5);
     QTest::newRow("flagged lines: named, nothing loaded")
         << line7 + "0,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n" + line7
-               + "9,6,0.0.0.0,0.0.0.0,0,0,7,10.1.0.0,255.255.0.0\r\n"
+            + "9,6,0.0.0.0,0.0.0.0,0,0,7,10.1.0.0,255.255.0.0\r\n"
         << 0
         << QStringList{"Lines of this file that do not read as policies: 3",
                        "Line 2: the index is not a whole number from 1 to 2147483647",
-                       "Line 3: the index repeats the one of line 1", "Line 4: the WAN is not 1 to 4", "",
+                       "Line 3: the index repeats the one of line 1",
+                       "Line 4: the WAN is not 1 to 4",
+                       "",
                        "A file that keeps the indices loads only whole: it was not loaded, and the policy table is "
                        "unchanged."}
         << Range(1, 5);
@@ -1042,7 +1057,7 @@ void TestCMainDlg::indexedFileLoadsWholeOrNot()
 
 void TestCMainDlg::unsendablePoliciesStayInView_data()
 {
-    QTest::addColumn<bool>("applied");  // the sendable change has reached the router
+    QTest::addColumn<bool>("applied"); // the sendable change has reached the router
     QTest::addColumn<QStringList>("marks");
     QTest::addColumn<QString>("status");
 
@@ -1063,9 +1078,10 @@ void TestCMainDlg::unsendablePoliciesStayInView()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.csv"));
-    WriteFile(path, "0,0.0.0.0,0.0.0.0,0,0,1,10.0.0.0,255.0.0.0\r\n"
-                    "0,0.0.0.0,0.0.0.0,0,70000,1,10.0.0.0,255.0.0.0\r\n"
-                    "0,0.0.0.0,0.0.0.0,0,0,3,10.0.0.0,255.0.0.0\r\n");
+    WriteFile(path,
+              "0,0.0.0.0,0.0.0.0,0,0,1,10.0.0.0,255.0.0.0\r\n"
+              "0,0.0.0.0,0.0.0.0,0,70000,1,10.0.0.0,255.0.0.0\r\n"
+              "0,0.0.0.0,0.0.0.0,0,0,3,10.0.0.0,255.0.0.0\r\n");
     CMainDlg window(CMainDlg::WithoutStartUp);
     Fill(window, Range(1, 3));
     answerYes = true;
@@ -1115,7 +1131,7 @@ void TestCMainDlg::quickSetRemovesUnlistedAndWarns()
         return Policy(index).Protocol(8).Source("192.168.1.0", "255.255.255.0").Destination(destination, "255.0.0.0");
     };
     config.InsertPolicy(quickSetShaped(1, "10.0.0.0").Build());
-    config.InsertPolicy(quickSetShaped(2, "30.0.0.0").Build());   // no longer listed
+    config.InsertPolicy(quickSetShaped(2, "30.0.0.0").Build()); // no longer listed
     config.defaultEntries.push_back(quickSetShaped(-1, "10.0.0.0").Build());
     config.skippedDefaultLines = skipped;
     config.everyDestinationDefaults = everyDestination;
@@ -1123,7 +1139,7 @@ void TestCMainDlg::quickSetRemovesUnlistedAndWarns()
     Control<QCheckBox>(window, "quickSetBox")->setChecked(true);
     emit Control<QCheckBox>(window, "quickSetBox")->clicked(true);
     QVERIFY(Control<QCheckBox>(window, "removeUnlistedBox")->isEnabled());
-    QVERIFY(!Control<QCheckBox>(window, "removeUnlistedBox")->isChecked());   // off by default
+    QVERIFY(!Control<QCheckBox>(window, "removeUnlistedBox")->isChecked()); // off by default
     Control<QCheckBox>(window, "removeUnlistedBox")->setChecked(removeUnlisted);
     Button(window, "quickSetButton")->click();
 
@@ -1195,9 +1211,13 @@ void TestCMainDlg::enterSendsNothing()
         QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
         spies << new QSignalSpy(button, &QPushButton::clicked);
     }
-    const QList<QWidget*> targets{Control<QComboBox>(window, "cncWanList"), Control<QComboBox>(window, "otherWanList"),
-                                  GotoList(window)->lineEdit(), Control<QLineEdit>(window, "modelField"),
-                                  Button(window, "applyButton"), Button(window, "exitButton"), &window};
+    const QList<QWidget*> targets{Control<QComboBox>(window, "cncWanList"),
+                                  Control<QComboBox>(window, "otherWanList"),
+                                  GotoList(window)->lineEdit(),
+                                  Control<QLineEdit>(window, "modelField"),
+                                  Button(window, "applyButton"),
+                                  Button(window, "exitButton"),
+                                  &window};
     for (QWidget* target : targets) {
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
@@ -1213,7 +1233,7 @@ void TestCMainDlg::enterSendsNothing()
 void TestCMainDlg::listKeysActOnTheCurrentRow_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("editorIndex");   // 0: no editor
+    QTest::addColumn<int>("editorIndex"); // 0: no editor
     QTest::addColumn<IndexList>("expected");
 
     QTest::newRow("Enter edits the current row") << int(Qt::Key_Return) << 13 << IndexList{13, 15};
@@ -1304,7 +1324,8 @@ void TestCMainDlg::pendingChangesInView()
     QCOMPARE((QStringList{Cell(window, 0, 0), Cell(window, 1, 0), Cell(window, 2, 0), Cell(window, 3, 0)}),
              (QStringList{"1", "2 *", "3 *", "4"}));
     QCOMPARE(PolicyList(window)->model()->columnCount(), 9);
-    QCOMPARE(Control<QLabel>(window, "statusLine")->text(), QStringLiteral("2 policies to write, 1 to delete; not applied yet"));
+    QCOMPARE(Control<QLabel>(window, "statusLine")->text(),
+             QStringLiteral("2 policies to write, 1 to delete; not applied yet"));
     QVERIFY(window.isWindowModified());
 
     Button(window, "nextButton")->click();
@@ -1315,13 +1336,14 @@ void TestCMainDlg::pendingChangesInView()
     Fill(chinese, {1});
     chinese.Config().RemovePolicy(1);
     chinese.ShowPage(0);
-    QCOMPARE(Control<QLabel>(chinese, "statusLine")->text(), QString::fromUtf8("待写入 0 条 Policy，待删除 1 条；尚未应用"));
+    QCOMPARE(Control<QLabel>(chinese, "statusLine")->text(),
+             QString::fromUtf8("待写入 0 条 Policy，待删除 1 条；尚未应用"));
 }
 
 void TestCMainDlg::gotoTypedPage_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("page");   // from 0
+    QTest::addColumn<int>("page"); // from 0
 
     QTest::newRow("a bare number") << "150" << 149;
     QTest::newRow("the list's own form") << "Page 150" << 149;
@@ -1498,8 +1520,8 @@ void TestCMainDlg::aboutBox()
 
     QTRY_COMPARE(about.answered, 1);
     QCOMPARE(help.answered, from == QLatin1String("menu") ? 0 : 1);
-    QCOMPARE(aboutTexts, (QStringList{"About Ostrand Brisel Configurator",
-                                      "Ostrand Brisel Configurator   Version 1.0.0", "OK"}));
+    QCOMPARE(aboutTexts,
+             (QStringList{"About Ostrand Brisel Configurator", "Ostrand Brisel Configurator   Version 1.0.0", "OK"}));
 }
 
 void TestCMainDlg::pendingSummaryFollowsEveryChange_data()
@@ -1507,7 +1529,7 @@ void TestCMainDlg::pendingSummaryFollowsEveryChange_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("writes");
     QTest::addColumn<int>("deletes");
-    QTest::addColumn<QString>("secondRow");   // the index cell of policy 2
+    QTest::addColumn<QString>("secondRow"); // the index cell of policy 2
 
     QTest::newRow("edit in the editor") << "edit" << 2 << 0 << "2 *";
     QTest::newRow("Delete key") << "delete" << 1 << 1 << "2 *";
@@ -1566,7 +1588,7 @@ void TestCMainDlg::pendingSummaryFollowsEveryChange()
         Control<QPushButton>(window, "quickSetButton")->setEnabled(true);
         Button(window, "quickSetButton")->click();
     } else if (change == "apply") {
-        config.routerCopy.SetHeld(*config.PolicyAt(2));   // as a confirmed write leaves it
+        config.routerCopy.SetHeld(*config.PolicyAt(2)); // as a confirmed write leaves it
         window.ShowPage(0);
     } else if (change == "accept") {
         QVERIFY(ApplySettlement::AcceptRouterValue(config, 2));
@@ -1590,9 +1612,9 @@ void TestCMainDlg::rowsPerPage_data()
 {
     QTest::addColumn<int>("entry");
     QTest::addColumn<int>("rows");
-    QTest::addColumn<int>("page");       // where policy 137 is then
+    QTest::addColumn<int>("page"); // where policy 137 is then
     QTest::addColumn<int>("pages");
-    QTest::addColumn<QString>("nextFirst");   // the first row after Next
+    QTest::addColumn<QString>("nextFirst"); // the first row after Next
 
     QTest::newRow("10, the default") << 0 << 10 << 13 << 27 << "141";
     QTest::newRow("25") << 1 << 25 << 5 << 11 << "151";
@@ -1618,8 +1640,8 @@ void TestCMainDlg::rowsPerPage()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTableView* list = PolicyList(window);
-    list->setFocus();   // the keyboard owns the row, not the pointer
-    list->setCurrentIndex(list->model()->index(6, 0));   // policy 137
+    list->setFocus();                                  // the keyboard owns the row, not the pointer
+    list->setCurrentIndex(list->model()->index(6, 0)); // policy 137
     const QSize defaultSize = window.size();
 
     auto* sizes = Control<QComboBox>(window, "pageSizeList");
@@ -1636,7 +1658,7 @@ void TestCMainDlg::rowsPerPage()
     QCOMPARE(GotoList(window)->itemText(pages - 1), QStringLiteral("Page %1").arg(pages));
     QVERIFY(window.height() >= defaultSize.height());
     QVERIFY(window.width() >= defaultSize.width());
-    QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());   // every column still in view
+    QTRY_VERIFY(!list->horizontalScrollBar()->isVisible()); // every column still in view
     QVERIFY2(window.width() <= 1366 && window.height() <= 700,
              qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
     QVERIFY(window.rect().contains(Button(window, "exitButton")->geometry()));
@@ -1676,7 +1698,7 @@ void TestCMainDlg::filterKeepsMatches_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<IndexList>("firstPage");
     QTest::addColumn<int>("pages");
-    QTest::addColumn<QString>("count");   // empty: no count shown
+    QTest::addColumn<QString>("count"); // empty: no count shown
 
     QTest::newRow("WAN") << "wan 2" << IndexList{2, 5, 8, 11, 14, 17, 23, 26, 29} << 1 << "9 of 30 policies";
     QTest::newRow("an address inside a network") << "61.128.5.1" << IndexList{10, 20, 30} << 1 << "3 of 30 policies";
@@ -1726,7 +1748,7 @@ void TestCMainDlg::filterKeepsMatches()
 void TestCMainDlg::filteredRowsActOnTheirPolicy_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("editorIndex");   // 0: no editor
+    QTest::addColumn<int>("editorIndex"); // 0: no editor
     QTest::addColumn<IndexList>("removed");
 
     QTest::newRow("Enter edits the policy shown") << int(Qt::Key_Return) << 20 << IndexList{};
@@ -1765,7 +1787,7 @@ void TestCMainDlg::filteredRowsActOnTheirPolicy()
     QCOMPARE(UsedIndices(window).size(), 30 - removed.size());
 
     // Back to the whole table, on the page of the current row's policy.
-    list->setCurrentIndex(list->model()->index(8, 0));   // policy 26 (23 when 20 went)
+    list->setCurrentIndex(list->model()->index(8, 0)); // policy 26 (23 when 20 went)
     const QString current = Cell(window, 8, 0);
     filter->clear();
     QVERIFY(!Control<QLabel>(window, "filterCount")->isVisible());

@@ -45,10 +45,10 @@ void TestSettings::remembersLoginWithoutPassword_data()
     QTest::addColumn<bool>("readBack");
     QTest::addColumn<QByteArray>("storedPerCharacter");
     QTest::addColumn<QByteArray>("storedReadBack");
-    QTest::newRow("type-ahead, read-back") << false << true << QByteArray("Per%20Character=0")
-                                            << QByteArray("Read%20Back=1");
-    QTest::newRow("per-character typing, no read-back") << true << false << QByteArray("Per%20Character=1")
-                                                         << QByteArray("Read%20Back=0");
+    QTest::newRow("type-ahead, read-back")
+        << false << true << QByteArray("Per%20Character=0") << QByteArray("Read%20Back=1");
+    QTest::newRow("per-character typing, no read-back")
+        << true << false << QByteArray("Per%20Character=1") << QByteArray("Read%20Back=0");
 }
 
 // The values keep their names with blanks; on Linux the file spells them
@@ -67,8 +67,9 @@ void TestSettings::remembersLoginWithoutPassword()
     QCOMPARE(login.readBack, readBack);
 
     const QSettings store(QStringLiteral("Korvex"), QCoreApplication::applicationName());
-    QCOMPARE(store.allKeys(), QStringList({QStringLiteral("Login/Per Character"), QStringLiteral("Login/Read Back"),
-                                           QStringLiteral("Login/Router IP"), QStringLiteral("Login/User Name")}));
+    QCOMPARE(store.allKeys(),
+             QStringList({QStringLiteral("Login/Per Character"), QStringLiteral("Login/Read Back"),
+                          QStringLiteral("Login/Router IP"), QStringLiteral("Login/User Name")}));
     QFile file(store.fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -127,7 +128,7 @@ void TestSettings::onlyZeroTurnsReadBackOff()
 
 void TestSettings::rowsPerPageIsOneOfTheChoices_data()
 {
-    QTest::addColumn<QString>("stored");   // empty: nothing stored
+    QTest::addColumn<QString>("stored"); // empty: nothing stored
     QTest::addColumn<int>("rows");
     QTest::newRow("nothing stored") << "" << 10;
     QTest::newRow("25") << "25" << 25;
@@ -147,7 +148,7 @@ void TestSettings::rowsPerPageIsOneOfTheChoices()
     QCOMPARE(Settings::ReadRowsPerPage(), rows);
     Settings::WriteRowsPerPage(50);
     QCOMPARE(Settings::ReadRowsPerPage(), 50);
-    QCOMPARE(Settings::ReadLogin().routerAddress, QStringLiteral("192.168.1.1"));   // the login untouched
+    QCOMPARE(Settings::ReadLogin().routerAddress, QStringLiteral("192.168.1.1")); // the login untouched
 }
 
 // A router remembered as per-character is known to the next run (a new
@@ -176,4 +177,3 @@ int main(int argc, char** argv)
 }
 
 #include "tst_settings.moc"
-

@@ -74,13 +74,15 @@ bool ShowLoggedIn(CMainDlg& window)
         Answer(dialog, {QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")}, true);
     });
     window.show();
-    return QTest::qWaitFor([&window] { return Field(window, "ipField")->text() == QStringLiteral("127.0.0.1"); }, 30000);
+    return QTest::qWaitFor([&window] { return Field(window, "ipField")->text() == QStringLiteral("127.0.0.1"); },
+                           30000);
 }
 
 QByteArray SettingsFileBytes()
 {
-    QFile file(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvex"),
-                         QStringLiteral("Brisel")).fileName());
+    QFile file(
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvex"), QStringLiteral("Brisel"))
+            .fileName());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -128,9 +130,8 @@ void TestStartUp::initTestCase()
     CPolicyApp::NameApplication();
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tst_startup"));
     QCoreApplication::setApplicationName(QStringLiteral("Brisel"));
-    MessageDialog::SetTestHandler([this](const QString& caption, const QString& text) {
-        messages << caption + QLatin1String(": ") + text;
-    });
+    MessageDialog::SetTestHandler(
+        [this](const QString& caption, const QString& text) { messages << caption + QLatin1String(": ") + text; });
 
     QFile policies(workDir.filePath(QStringLiteral("router.csv")));
     QVERIFY(policies.open(QIODevice::WriteOnly));
@@ -276,14 +277,16 @@ void TestStartUp::clearAllThenApplyDeletesEveryFormerPolicy()
     Button(window, "applyButton")->click();
 
     const QStringList applied = sim->logLines().mid(loadCommands);
-    QCOMPARE(applied, (QStringList{"network policy -used", "network policy -d 1", "network policy -d 2", "network policy -d 12",
-                                   "network policy -commit", "network policy -used"}));
+    QCOMPARE(applied,
+             (QStringList{"network policy -used", "network policy -d 1", "network policy -d 2", "network policy -d 12",
+                          "network policy -commit", "network policy -used"}));
     QCOMPARE(sim->committedTable(), QByteArray());
     QCOMPARE(Cell(window, 0, 2), QString());
     QVERIFY(window.isVisible());
     QCOMPARE(messages, QStringList{});
     // The figures are the job's own summary; the line stays after Apply.
-    QCOMPARE(StatusLine(window), QStringLiteral("Applied: 0 written, 3 deleted, 0 left alone because nothing differed."));
+    QCOMPARE(StatusLine(window),
+             QStringLiteral("Applied: 0 written, 3 deleted, 0 left alone because nothing differed."));
 }
 
 // With the router gone the user is told, the window stays open and the
@@ -303,8 +306,9 @@ void TestStartUp::failedApplyKeepsTheChanges()
     Field(window, "modelField")->setFocus();
     QTest::keyClick(Field(window, "modelField"), Qt::Key_Return);
 
-    QCOMPARE(messages, QStringList{QStringLiteral("Brisel: Can't reach the router at 127.0.0.1 (TCP port %1).")
-                                       .arg(CTelnetSocket::TelnetPort())});
+    QCOMPARE(messages,
+             QStringList{QStringLiteral("Brisel: Can't reach the router at 127.0.0.1 (TCP port %1).")
+                             .arg(CTelnetSocket::TelnetPort())});
     std::vector<int32_t> pending = window.Config().deletedIndices;
     std::sort(pending.begin(), pending.end());
     QCOMPARE(pending, (std::vector<int32_t>{1, 2, 12}));
@@ -331,8 +335,9 @@ void TestStartUp::reloadAsksWhileChangesArePending()
         return answer;
     });
     Button(window, "reloadButton")->click();
-    QCOMPARE(questions, QStringList{"3 changes are not applied to the router. Reading the router's table again "
-                                    "throws them away. Reload anyway?"});
+    QCOMPARE(questions,
+             QStringList{"3 changes are not applied to the router. Reading the router's table again "
+                         "throws them away. Reload anyway?"});
     QCOMPARE(sim->logLines().size(), loadCommands);
     QCOMPARE(window.Config().deletedIndices.size(), size_t(3));
 

@@ -63,7 +63,7 @@ private:
 void TestWindowControls::initTestCase()
 {
     QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));   // no defaults.csv
+    QVERIFY(QDir::setCurrent(workDir.path())); // no defaults.csv
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
 }
 
@@ -96,7 +96,10 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames_data()
     QTest::addColumn<QString>("modelName");
     QTest::addColumn<QString>("filterName");
     QTest::addColumn<QString>("pageSizeName");
-    QTest::newRow("en") << int(LanguageTable::English) << "Policy table" << "Model" << "Filter" << "Page size";
+    QTest::newRow("en") << int(LanguageTable::English) << "Policy table"
+                        << "Model"
+                        << "Filter"
+                        << "Page size";
     QTest::newRow("zh_TW") << int(LanguageTable::TraditionalChinese) << QString::fromUtf8("Policy 表")
                            << QString::fromUtf8("型號") << QString::fromUtf8("篩選") << QString::fromUtf8("每頁筆數");
     QTest::newRow("zh_CN") << int(LanguageTable::SimplifiedChinese) << QString::fromUtf8("Policy 表")
@@ -131,20 +134,25 @@ void TestWindowControls::mainWindowControlsHaveAccessibleNames()
     QCOMPARE(unnamed, QStringList());
     QCOMPARE(controls, 26);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("filterField")))
-                 ->text(QAccessible::Name), filterName);
+                 ->text(QAccessible::Name),
+             filterName);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("pageSizeList")))
-                 ->text(QAccessible::Name), pageSizeName);
+                 ->text(QAccessible::Name),
+             pageSizeName);
     const auto clearButtons = window.findChild<QWidget*>(QStringLiteral("filterField"))->findChildren<QToolButton*>();
     QCOMPARE(clearButtons.size(), 1);
     for (QToolButton* clear : clearButtons)
         QCOMPARE(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name),
                  LanguageTable::Global().GetUiText("Win_ClearFilter"));
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("policyList")))
-                 ->text(QAccessible::Name), listName);
+                 ->text(QAccessible::Name),
+             listName);
     QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>(QStringLiteral("modelField")))
-                 ->text(QAccessible::Name), modelName);
+                 ->text(QAccessible::Name),
+             modelName);
     // The WAN drop-downs are named by their labels, not by the WAN they show.
-    for (const auto& [list, label] : {std::pair{"cncWanList", "quickSetBox"}, std::pair{"otherWanList", "othersLabel"}}) {
+    for (const auto& [list, label] :
+         {std::pair{"cncWanList", "quickSetBox"}, std::pair{"otherWanList", "othersLabel"}}) {
         auto* combo = window.findChild<QComboBox*>(QLatin1String(list));
         combo->setCurrentIndex(2);
         QWidget* labelWidget = window.findChild<QWidget*>(QLatin1String(label));

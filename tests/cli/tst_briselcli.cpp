@@ -32,8 +32,8 @@ namespace {
 // the apply plan follows that rule. The checks it guards fail under the rule
 // that writes every policy the table marks changed.
 constexpr bool kSendsOnlyDifferences = true;
-#define SKIP_UNLESS_ONLY_DIFFERENCES()                                                                          \
-    if (!kSendsOnlyDifferences)                                                                                 \
+#define SKIP_UNLESS_ONLY_DIFFERENCES()                                                                                 \
+    if (!kSendsOnlyDifferences)                                                                                        \
     QSKIP("needs only-real-differences apply")
 
 const QByteArray kA = "0,192.168.1.0,255.255.255.0,443,443,1,203.0.113.128,255.255.255.128";
@@ -277,12 +277,12 @@ void TestBriselCli::usageErrors_data()
     QTest::newRow("apply without a file") << router + QStringList{"apply"} << "apply needs exactly one file";
     QTest::newRow("quickset without a WAN")
         << router + QStringList{"quickset", "d.csv", "--cnc-wan", "1"} << "--telecom-wan is required";
-    QTest::newRow("quickset WAN 5")
-        << router + QStringList{"quickset", "d.csv", "--cnc-wan", "5", "--telecom-wan", "1"} << "--cnc-wan must be";
+    QTest::newRow("quickset WAN 5") << router + QStringList{"quickset", "d.csv", "--cnc-wan", "5", "--telecom-wan", "1"}
+                                    << "--cnc-wan must be";
     QTest::newRow("JSON and an export to standard output")
         << router + QStringList{"--json", "export", "-"} << "--json cannot be used";
-    QTest::newRow("a password as an argument") << router + QStringList{"--password", "x", "show"}
-                                               << "unknown option: --password";
+    QTest::newRow("a password as an argument")
+        << router + QStringList{"--password", "x", "show"} << "unknown option: --password";
 }
 
 // Usage errors end before any connection: 192.0.2.1 is never reached.
@@ -358,12 +358,12 @@ void TestBriselCli::exportTableWithGaps()
     const CliResult toFile = Run(*sim, QStringList{"--json", "export"} + form + QStringList{path});
     QCOMPARE(toFile.exitCode, 0);
     QCOMPARE(ReadFile(path), file);
-    QCOMPARE(toFile.err.contains("--indexed"), gaps && !indexed);  // the warning names the indexed form
+    QCOMPARE(toFile.err.contains("--indexed"), gaps && !indexed); // the warning names the indexed form
     const QJsonObject report = Json(toFile.out);
     QCOMPARE(report["policies"].toInt(-1), int(table.size()));
     QCOMPARE(report["gaps"].toBool(), gaps);
     const QString name = QFileInfo(path).fileName();
-    QCOMPARE(QDir(home.path()).entryList({name + '*'}), QStringList{name});  // no temporary file left
+    QCOMPARE(QDir(home.path()).entryList({name + '*'}), QStringList{name}); // no temporary file left
 
     const CliResult toOutput = Run(*sim, QStringList{"export"} + form + QStringList{"-"});
     QCOMPARE(toOutput.exitCode, 0);
@@ -383,13 +383,13 @@ void TestBriselCli::showAndExportRefuseATableNotReadWhole_data()
 
     // Telnet commands inside the replies are no part of the table.
     QTest::newRow("IAC inside the replies") << QStringList{"--iac-in-replies"} << 0 << 0 << "";
-    QTest::newRow("used list starting with -1") << QStringList{"--bad-used-list"} << 7 << 7
-                                                << "list of used indices cannot be read";
-    QTest::newRow("an index listed, never shown") << QStringList{"--unshowable-index", "4"} << 7 << 7
-                                                  << "does not show (1): 4";
+    QTest::newRow("used list starting with -1")
+        << QStringList{"--bad-used-list"} << 7 << 7 << "list of used indices cannot be read";
+    QTest::newRow("an index listed, never shown")
+        << QStringList{"--unshowable-index", "4"} << 7 << 7 << "does not show (1): 4";
     // Shown and named, but a backup cannot hold it.
-    QTest::newRow("a policy Brisel cannot read") << QStringList{"--unreadable-policy", "9"} << 0 << 7
-                                                 << "policy 9: Protocol: GRE";
+    QTest::newRow("a policy Brisel cannot read")
+        << QStringList{"--unreadable-policy", "9"} << 0 << 7 << "policy 9: Protocol: GRE";
 }
 
 // A table read whole is shown and saved as the router holds it; one that was
@@ -434,7 +434,7 @@ void TestBriselCli::applyMakesTheTableEqualToTheFile_data()
     QTest::addColumn<bool>("indexed");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QList<QByteArray>>("result");
-    QTest::addColumn<QStringList>("sent");  // only what differs, then the commit
+    QTest::addColumn<QStringList>("sent"); // only what differs, then the commit
 
     QTest::newRow("plain onto a table with gaps")
         << QList<QByteArray>{Indexed(1, kA), Indexed(2, kB), Indexed(5, kC)} << false << WithLineEnds({kA, kC, kD})
@@ -464,7 +464,8 @@ void TestBriselCli::applyMakesTheTableEqualToTheFile()
     const auto sim = StartRouter(table);
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
     const QString path = WriteTemp("wanted.csv", file);
-    const QStringList apply = QStringList{"apply"} + (indexed ? QStringList{"--indexed"} : QStringList{}) + QStringList{path};
+    const QStringList apply = QStringList{"apply"} + (indexed ? QStringList{"--indexed"} : QStringList{})
+        + QStringList{path};
 
     const CliResult first = Run(*sim, apply);
     QCOMPARE(first.exitCode, 0);
@@ -581,7 +582,7 @@ void TestBriselCli::typingModeAndRememberedRouters()
 
 void TestBriselCli::diffAndDryRunSendNothing_data()
 {
-    QTest::addColumn<QStringList>("command");  // "%FILE" stands for the file
+    QTest::addColumn<QStringList>("command"); // "%FILE" stands for the file
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("printed");
 
@@ -592,9 +593,10 @@ void TestBriselCli::diffAndDryRunSendNothing_data()
                           << QStringList{DeleteCommand(5), write1, write2};
     QTest::newRow("diff --json") << QStringList{"--json", "diff", "%FILE"} << WithLineEnds({kB, kD})
                                  << QStringList{DeleteCommand(5), write1, write2};
-    QTest::newRow("diff --indexed")
-        << QStringList{"diff", "--indexed", "%FILE"} << WithLineEnds({Indexed(5, kA), Indexed(7, kD)})
-        << QStringList{DeleteCommand(1), DeleteCommand(2), WriteCommand(Indexed(5, kA)), WriteCommand(Indexed(7, kD))};
+    QTest::newRow("diff --indexed") << QStringList{"diff", "--indexed", "%FILE"}
+                                    << WithLineEnds({Indexed(5, kA), Indexed(7, kD)})
+                                    << QStringList{DeleteCommand(1), DeleteCommand(2), WriteCommand(Indexed(5, kA)),
+                                                   WriteCommand(Indexed(7, kD))};
     QTest::newRow("apply --dry-run: the commit too")
         << QStringList{"apply", "--dry-run", "%FILE"} << WithLineEnds({kB, kD})
         << QStringList{DeleteCommand(5), write1, write2, kCommit};
@@ -656,8 +658,8 @@ void TestBriselCli::exitCodes_data()
     QTest::addColumn<QString>("message");
 
     const QStringList none;
-    QTest::newRow("wrong password") << QStringList{"show"} << none << QStringList{"BRISEL_PASSWORD=wrong"} << ""
-                                    << 4 << "refused the login";
+    QTest::newRow("wrong password") << QStringList{"show"} << none << QStringList{"BRISEL_PASSWORD=wrong"} << "" << 4
+                                    << "refused the login";
     QTest::newRow("closed port") << QStringList{"show"} << none << none << "closed port" << 3 << "cannot reach";
     QTest::newRow("unreadable file") << QStringList{"apply", "%DIR/missing.csv"} << none << none << "" << 2
                                      << "cannot read";
@@ -665,8 +667,8 @@ void TestBriselCli::exitCodes_data()
                                   << "lines that fail the line check: 1";
     QTest::newRow("indexed: repeated index") << QStringList{"diff", "--indexed", "%DIR/repeated.csv"} << none << none
                                              << "" << 2 << "repeats the one of line 1";
-    QTest::newRow("plain file given as indexed") << QStringList{"apply", "--indexed", "%DIR/good.csv"} << none << none
-                                                 << "" << 2 << "leave out --indexed";
+    QTest::newRow("plain file given as indexed")
+        << QStringList{"apply", "--indexed", "%DIR/good.csv"} << none << none << "" << 2 << "leave out --indexed";
     // Inputs without an end are refused at their size limit, unread.
     QTest::newRow("endless policy file") << QStringList{"apply", "/dev/zero"} << none << none << "" << 2
                                          << "/dev/zero is larger than 64 MiB";
@@ -674,23 +676,23 @@ void TestBriselCli::exitCodes_data()
         << QStringList{"quickset", "/dev/zero", "--cnc-wan", "1", "--telecom-wan", "2"} << none << none << "" << 2
         << "/dev/zero is larger than 64 MiB";
     QTest::newRow("password file: its first line, CR LF dropped")
-        << QStringList{"--password-file", "%DIR/password", "show"} << none << QStringList{"BRISEL_PASSWORD"} << ""
-        << 0 << "";
-    QTest::newRow("endless password file") << QStringList{"--password-file", "/dev/zero", "show"} << none << none
-                                           << "" << 2 << "has no line end in its first 4096 bytes";
-    QTest::newRow("provider file given as a policy file") << QStringList{"apply", "%DIR/defaults.csv"} << none
-                                                          << none << "" << 2 << "a provider networks file";
+        << QStringList{"--password-file", "%DIR/password", "show"} << none << QStringList{"BRISEL_PASSWORD"} << "" << 0
+        << "";
+    QTest::newRow("endless password file") << QStringList{"--password-file", "/dev/zero", "show"} << none << none << ""
+                                           << 2 << "has no line end in its first 4096 bytes";
+    QTest::newRow("provider file given as a policy file")
+        << QStringList{"apply", "%DIR/defaults.csv"} << none << none << "" << 2 << "a provider networks file";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << none << none << "" << 2 << "unknown command";
-    QTest::newRow("option of another command") << QStringList{"show", "--dry-run"} << none << none << "" << 2
-                                               << "not an option of show";
-    QTest::newRow("no password, no terminal") << QStringList{"show"} << none << QStringList{"BRISEL_PASSWORD"}
-                                              << "no terminal" << 2 << "no password";
-    QTest::newRow("unreadable password file") << QStringList{"--password-file", "%DIR/missing", "show"} << none
-                                              << none << "" << 2 << "cannot read the password file";
+    QTest::newRow("option of another command")
+        << QStringList{"show", "--dry-run"} << none << none << "" << 2 << "not an option of show";
+    QTest::newRow("no password, no terminal")
+        << QStringList{"show"} << none << QStringList{"BRISEL_PASSWORD"} << "no terminal" << 2 << "no password";
+    QTest::newRow("unreadable password file") << QStringList{"--password-file", "%DIR/missing", "show"} << none << none
+                                              << "" << 2 << "cannot read the password file";
     QTest::newRow("lock held") << QStringList{"apply", "%DIR/good.csv"} << none << none << "lock held" << 7
                                << "another run is applying";
-    QTest::newRow("connection lost while reading") << QStringList{"show"} << QStringList{"--close-after", "4"} << none
-                                                   << "" << 6 << "connection was lost";
+    QTest::newRow("connection lost while reading")
+        << QStringList{"show"} << QStringList{"--close-after", "4"} << none << "" << 6 << "connection was lost";
     // The load needs three commands on an empty router; the apply's connection
     // closes after four of its seven: nothing is committed.
     QTest::newRow("connection lost while applying")
@@ -699,12 +701,15 @@ void TestBriselCli::exitCodes_data()
     // show and export refuse these tables the same way.
     QTest::newRow("apply, used list unreadable")
         << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--bad-used-list"} << none << "" << 7
-        << "the router's table cannot be read whole: the router's list of used indices cannot be read; nothing was sent";
+        << "the router's table cannot be read whole: the router's list of used indices cannot be read; nothing was "
+           "sent";
     QTest::newRow("apply, an index listed, never shown")
         << QStringList{"apply", "%DIR/good.csv"} << QStringList{"--unshowable-index", "4"} << none << "" << 7
-        << "the router's table cannot be read whole: the router lists policies it does not show (1): 4; nothing was sent";
-    QTest::newRow("snapshot cannot be written") << QStringList{"apply", "%DIR/good.csv"} << none << none
-                                                << "snapshot blocked" << 7 << "cannot save the router's table before the apply";
+        << "the router's table cannot be read whole: the router lists policies it does not show (1): 4; nothing was "
+           "sent";
+    QTest::newRow("snapshot cannot be written")
+        << QStringList{"apply", "%DIR/good.csv"} << none << none << "snapshot blocked" << 7
+        << "cannot save the router's table before the apply";
 }
 
 void TestBriselCli::exitCodes()
@@ -718,7 +723,8 @@ void TestBriselCli::exitCodes()
 
     QTemporaryDir dir;
     QVERIFY(WriteFile(dir.filePath("good.csv"), WithLineEnds({kA, kB, kC, kD, kA, kB})));
-    QVERIFY(WriteFile(dir.filePath("flagged.csv"), WithLineEnds({kA, "0,192.168.1.0,255.255.255.0,1,2,5,0.0.0.0,0.0.0.0"})));
+    QVERIFY(WriteFile(dir.filePath("flagged.csv"),
+                      WithLineEnds({kA, "0,192.168.1.0,255.255.255.0,1,2,5,0.0.0.0,0.0.0.0"})));
     QVERIFY(WriteFile(dir.filePath("repeated.csv"), WithLineEnds({Indexed(3, kA), Indexed(3, kB)})));
     QVERIFY(WriteFile(dir.filePath("defaults.csv"), WithLineEnds({"1,1.0.1.0,255.255.255.0", "2,1.0.8.0/21"})));
     QVERIFY(WriteFile(dir.filePath("password"), "r5500\r\nsecond line\n"));
@@ -766,12 +772,12 @@ void TestBriselCli::exitCodes()
         QCOMPARE(Changes(sim->logLines()), QStringList{});
     if (code == 5) {
         QVERIFY(!Changes(sim->logLines()).contains(kCommit));
-        QCOMPARE(Lines(result.out).size(), 1 + 6);  // the heading and the six unconfirmed writes
+        QCOMPARE(Lines(result.out).size(), 1 + 6); // the heading and the six unconfirmed writes
     } else {
         QCOMPARE(Changes(sim->logLines()), QStringList{});
     }
     if (code == 2 && situation.isEmpty())
-        QCOMPARE(sim->logLines(), QStringList{});  // no connection was made
+        QCOMPARE(sim->logLines(), QStringList{}); // no connection was made
 }
 
 void TestBriselCli::applyReadsBackAndReports_data()
@@ -787,23 +793,24 @@ void TestBriselCli::applyReadsBackAndReports_data()
     // The router holds 1 and 2; the file adds 3 and 4, and the router drops
     // the write to 3. Read-back lists it and ends with exit code 5.
     const QStringList ignore3{"--ignore-writes", "3"};
-    QTest::newRow("a write the router drops") << QStringList() << ignore3 << false << 5
-                                              << QStringList{"network policy -used", "network policy -s 4"}
-                                              << "3  differs  sent: 3,8,192.168.1.0"
-                                              << "does not show every change as sent";
-    QTest::newRow("--no-verify reads nothing back") << QStringList{"--no-verify"} << ignore3 << false << 0
-                                                    << QStringList() << "Applied: 0 deleted, 2 written" << "";
-    QTest::newRow("snapshot folder cannot be written") << QStringList() << ignore3 << true << 7 << QStringList()
-                                                       << "" << "cannot save the router's table";
+    QTest::newRow("a write the router drops")
+        << QStringList() << ignore3 << false << 5 << QStringList{"network policy -used", "network policy -s 4"}
+        << "3  differs  sent: 3,8,192.168.1.0"
+        << "does not show every change as sent";
+    QTest::newRow("--no-verify reads nothing back")
+        << QStringList{"--no-verify"} << ignore3 << false << 0 << QStringList() << "Applied: 0 deleted, 2 written"
+        << "";
+    QTest::newRow("snapshot folder cannot be written") << QStringList() << ignore3 << true << 7 << QStringList() << ""
+                                                       << "cannot save the router's table";
     // A commit that fails without "Error:" keeps nothing once the apply's
     // connection ends: the read-back, logged in anew, sees neither write.
     const QString noneKept = QStringLiteral("the router kept none of the changes");
-    QTest::newRow("commit fails with a warning") << QStringList() << QStringList{"--commit-fails-silently"} << false
-                                                 << 5 << QStringList{"network policy -used"} << "4  differs  sent: 4,"
-                                                 << noneKept;
-    QTest::newRow("commit fails with no answer") << QStringList() << QStringList{"--commit-fails-silently="} << false
-                                                 << 5 << QStringList{"network policy -used"} << "3  differs  sent: 3,"
-                                                 << noneKept;
+    QTest::newRow("commit fails with a warning")
+        << QStringList() << QStringList{"--commit-fails-silently"} << false << 5 << QStringList{"network policy -used"}
+        << "4  differs  sent: 4," << noneKept;
+    QTest::newRow("commit fails with no answer")
+        << QStringList() << QStringList{"--commit-fails-silently="} << false << 5 << QStringList{"network policy -used"}
+        << "3  differs  sent: 3," << noneKept;
 }
 
 void TestBriselCli::applyReadsBackAndReports()
@@ -852,13 +859,13 @@ void TestBriselCli::interruptCommitsNothing_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<QStringList>("simulator");
-    QTest::addColumn<int>("sentBefore");   // writes seen before the signal; 0: the first read
-    QTest::addColumn<int>("unconfirmed");  // policies the report lists
+    QTest::addColumn<int>("sentBefore");  // writes seen before the signal; 0: the first read
+    QTest::addColumn<int>("unconfirmed"); // policies the report lists
 
     QTest::newRow("SIGINT during apply") << int(SIGINT) << QStringList{"--echo-delay-ms", "1"} << 3 << 200;
     QTest::newRow("SIGTERM during apply") << int(SIGTERM) << QStringList{"--echo-delay-ms", "1"} << 3 << 200;
-    QTest::newRow("SIGTERM while the table is read") << int(SIGTERM) << QStringList{"--reply-delay-ms", "500"} << 0
-                                                     << 0;
+    QTest::newRow("SIGTERM while the table is read")
+        << int(SIGTERM) << QStringList{"--reply-delay-ms", "500"} << 0 << 0;
 }
 
 void TestBriselCli::interruptCommitsNothing()
@@ -1003,7 +1010,8 @@ void TestBriselCli::defaultsFromPrefixLists()
     QProcess process;
     process.setProcessEnvironment(Environment());
     process.setWorkingDirectory(dir.path());
-    process.start(program, QStringList{"defaults"} + options + QStringList{"--cnc", "cnc.txt", "--telecom", "telecom.txt"});
+    process.start(program,
+                  QStringList{"defaults"} + options + QStringList{"--cnc", "cnc.txt", "--telecom", "telecom.txt"});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), defaults);
@@ -1027,7 +1035,8 @@ void TestBriselCli::passwordPipeAnswersSignals()
     QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
     QProcess process;
     process.setProcessEnvironment(Environment());
-    process.start(program, RouterArguments(ClosedPort()) + QStringList{"--password-file", dir.filePath("password"), "show"});
+    process.start(program,
+                  RouterArguments(ClosedPort()) + QStringList{"--password-file", dir.filePath("password"), "show"});
     QVERIFY(process.waitForStarted());
     // Opening the write end without blocking succeeds once the tool holds
     // the read end; it then waits in its read, as nothing is written.
@@ -1050,13 +1059,13 @@ void TestBriselCli::quicksetNamesSkippedLines()
     const QString path = WriteTemp("defaults.csv", defaults);
     const auto sim = StartRouter({Indexed(1, kA)});
     QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
-    const CliResult result =
-        Run(*sim, {"quickset", "--dry-run", path, "--cnc-wan", "1", "--telecom-wan", "2"});
+    const CliResult result = Run(*sim, {"quickset", "--dry-run", path, "--cnc-wan", "1", "--telecom-wan", "2"});
     QCOMPARE(result.exitCode, 1);
-    const QByteArray expected = path.toUtf8() + ": lines skipped: 12; line 2 (not a valid network), line 3 "
-        "(not a valid network), line 4 (not a valid network), line 5 (not a valid network), line 6 (not a valid "
-        "network), line 7 (not a valid network), line 8 (not a valid network), line 9 (not a valid network), line 10 "
-        "(not a valid network), line 11 (not a valid network), ...";
+    const QByteArray expected = path.toUtf8()
+        + ": lines skipped: 12; line 2 (not a valid network), line 3 "
+          "(not a valid network), line 4 (not a valid network), line 5 (not a valid network), line 6 (not a valid "
+          "network), line 7 (not a valid network), line 8 (not a valid network), line 9 (not a valid network), line 10 "
+          "(not a valid network), line 11 (not a valid network), ...";
     QVERIFY2(result.err.contains(expected), result.err.constData());
 }
 

@@ -24,7 +24,8 @@ QStringList Flags(const IndexedPolicyFile::Result& result)
 {
     QStringList flags;
     for (const IndexedPolicyFile::Flag& flag : result.flagged)
-        flags << QStringLiteral("%1: %2 %3").arg(flag.line).arg(QLatin1String(kProblems[flag.problem])).arg(flag.detail);
+        flags
+            << QStringLiteral("%1: %2 %3").arg(flag.line).arg(QLatin1String(kProblems[flag.problem])).arg(flag.detail);
     return flags;
 }
 
@@ -78,8 +79,9 @@ void TestIndexedPolicyFile::read_data()
     QTest::newRow("gaps kept, CR LF and LF, no final line end")
         << "12," + kFields + "\r\n3," + kOther + "\n2147483647," + kFields
         << QStringList{"12," + kFields, "3," + kOther, "2147483647," + kFields} << QStringList{};
-    QTest::newRow("byte-order mark before the first index")
-        << "\xEF\xBB\xBF" "5," + kFields << QStringList{"5," + kFields} << QStringList{};
+    QTest::newRow("byte-order mark before the first index") << "\xEF\xBB\xBF"
+                                                               "5,"
+            + kFields << QStringList{"5," + kFields} << QStringList{};
     QTest::newRow("empty file") << QByteArray() << QStringList{} << QStringList{};
     QTest::newRow("index 0, above the 32-bit range, signed, blank, no number")
         << "0," + kFields + "\n2147483648," + kFields + "\n+4," + kFields + "\n 4," + kFields + "\nx," + kFields

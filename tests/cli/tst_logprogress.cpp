@@ -30,10 +30,9 @@ void TestLogProgress::linesEveryTenSeconds_data()
     QStringList everySecond;
     for (int second = 0; second <= 25; ++second)
         everySecond << QStringLiteral("%1 count %2 100000").arg(second * 1000).arg(second * 1000);
-    QTest::newRow("at most one line in 10 s")
-        << everySecond
-        << QStringList{"brisel-cli: 10,000 of 100,000 commands, about 1:30 left",
-                       "brisel-cli: 20,000 of 100,000 commands, about 1:20 left"};
+    QTest::newRow("at most one line in 10 s") << everySecond
+                                              << QStringList{"brisel-cli: 10,000 of 100,000 commands, about 1:30 left",
+                                                             "brisel-cli: 20,000 of 100,000 commands, about 1:20 left"};
     QTest::newRow("no count yet: the stage and its share")
         << QStringList{"0 status Reading policies", "0 range 0 200", "11000 position 50"}
         << QStringList{"brisel-cli: Reading policies 25%"};
@@ -70,13 +69,18 @@ void TestLogProgress::numbersAndDurations_data()
 {
     QTest::addColumn<qint64>("number");
     QTest::addColumn<QString>("grouped");
-    QTest::addColumn<QString>("duration");  // of `number` seconds
+    QTest::addColumn<QString>("duration"); // of `number` seconds
 
-    QTest::newRow("zero") << qint64(0) << "0" << "0:00";
-    QTest::newRow("three digits") << qint64(999) << "999" << "16:39";
-    QTest::newRow("four digits") << qint64(4120) << "4,120" << "1:08:40";
-    QTest::newRow("seven digits") << qint64(1234567) << "1,234,567" << "342:56:07";
-    QTest::newRow("negative shows as 0") << qint64(-5) << "0" << "0:00";
+    QTest::newRow("zero") << qint64(0) << "0"
+                          << "0:00";
+    QTest::newRow("three digits") << qint64(999) << "999"
+                                  << "16:39";
+    QTest::newRow("four digits") << qint64(4120) << "4,120"
+                                 << "1:08:40";
+    QTest::newRow("seven digits") << qint64(1234567) << "1,234,567"
+                                  << "342:56:07";
+    QTest::newRow("negative shows as 0") << qint64(-5) << "0"
+                                         << "0:00";
     QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "9,223,372,036,854,775,807"
                              << "2562047788015215:30:07";
 }

@@ -56,7 +56,8 @@ RouterTiming LocalTiming()
 struct LoggedIn
 {
     explicit LoggedIn(const QStringList& arguments = {}, const RouterTiming& timing = LocalTiming())
-        : sim(arguments), session(socket, timing)
+        : sim(arguments),
+          session(socket, timing)
     {
         ready = sim.isRunning() && LogIn(socket, session, sim);
     }
@@ -86,7 +87,7 @@ RouterTiming EndlessWaits()
     return timing;
 }
 
-}  // namespace
+} // namespace
 
 void TestRouterSession::endsWithLoginPrompt_data()
 {
@@ -123,10 +124,8 @@ void TestRouterSession::login_data()
         << QStringList{"--echo-delay-ms", "30", "--reply-delay-ms", "50", "--split", "3"} << QByteArray("korvex")
         << QByteArray("r5500") << 0;
     QTest::newRow("wrong password") << QStringList{} << QByteArray("korvex") << QByteArray("wrong") << 5;
-    QTest::newRow("refused login") << QStringList{"--refuse-login"} << QByteArray("korvex") << QByteArray("r5500")
-                                   << 5;
-    QTest::newRow("no login prompt") << QStringList{"--no-login"} << QByteArray("korvex")
-                                              << QByteArray("r5500") << 1;
+    QTest::newRow("refused login") << QStringList{"--refuse-login"} << QByteArray("korvex") << QByteArray("r5500") << 5;
+    QTest::newRow("no login prompt") << QStringList{"--no-login"} << QByteArray("korvex") << QByteArray("r5500") << 1;
 }
 
 void TestRouterSession::login()
@@ -156,10 +155,10 @@ void TestRouterSession::readCommands_data()
                                                  "192.168.1.1\r\nMAC Address: AA:BB:CC:00:11:22\r\n");
     QTest::newRow("lan settings") << QStringList{"--subnet", "255.255.0.0"} << QByteArray("network lan ip_nat -s")
                                   << QByteArray("Subnet Address: 255.255.0.0\r\n");
-    QTest::newRow("used indices of the sample") << QStringList{} << QByteArray("network policy -used")
-                                                 << QByteArray("Used Index:1,2,5\r\n");
-    QTest::newRow("used reply override") << QStringList{"--used-reply", "1,0,4"}
-                                         << QByteArray("network policy -used") << QByteArray("Used Index:1,0,4\r\n");
+    QTest::newRow("used indices of the sample")
+        << QStringList{} << QByteArray("network policy -used") << QByteArray("Used Index:1,2,5\r\n");
+    QTest::newRow("used reply override") << QStringList{"--used-reply", "1,0,4"} << QByteArray("network policy -used")
+                                         << QByteArray("Used Index:1,0,4\r\n");
     QTest::newRow("empty table") << QStringList{"--empty"} << QByteArray("network policy -used")
                                  << QByteArray("Used Index:\r\n");
     QTest::newRow("one policy") << QStringList{} << QByteArray("network policy -s 2")
@@ -167,15 +166,15 @@ void TestRouterSession::readCommands_data()
                                               "255.255.255.0\r\nDest Port Start: 53\r\nDest Port End: 53\r\n"
                                               "Network Interface: WAN2\r\nDest IP: 172.16.0.0\r\n"
                                               "Dest Subnet Mask: 255.240.0.0\r\n");
-    QTest::newRow("reply in five packets") << QStringList{"--split", "5"} << QByteArray("network policy -s 5")
-                                           << QByteArray("Protocol: TCP/UDP\r\n");
+    QTest::newRow("reply in five packets")
+        << QStringList{"--split", "5"} << QByteArray("network policy -s 5") << QByteArray("Protocol: TCP/UDP\r\n");
     QTest::newRow("telnet commands inside the reply")
         << QStringList{"--iac"} << QByteArray("network policy -used") << QByteArray("Used Index:1,2,5\r\n");
     QTest::newRow("unknown command") << QStringList{} << QByteArray("show run")
                                      << QByteArray("Error: unknown command\r\n");
-    QTest::newRow("rejected write")
-        << QStringList{} << QByteArray("network policy -v 7 10 1.2.3.4 0.0.0.0 0 0 1 0.0.0.0 0.0.0.0")
-        << QByteArray("Error: invalid parameter\r\n");
+    QTest::newRow("rejected write") << QStringList{}
+                                    << QByteArray("network policy -v 7 10 1.2.3.4 0.0.0.0 0 0 1 0.0.0.0 0.0.0.0")
+                                    << QByteArray("Error: invalid parameter\r\n");
 }
 
 void TestRouterSession::readCommands()
@@ -206,9 +205,10 @@ void TestRouterSession::writeCommandsAreLoggedInOrder()
         QVERIFY(r.session.RunCommandNoReply(command));
 
     QCOMPARE(r.sim.logLines(), QString::fromLatin1(commands.join('\n')).split('\n'));
-    QCOMPARE(r.sim.committedTable(), QByteArray("1,0,192.168.1.0,255.255.255.0,1,65535,1,10.0.0.0,255.0.0.0\n"
-                                              "5,7,192.168.1.10,255.255.255.255,80,8080,3,203.0.113.0,255.255.255.0\n"
-                                              "7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0\n"));
+    QCOMPARE(r.sim.committedTable(),
+             QByteArray("1,0,192.168.1.0,255.255.255.0,1,65535,1,10.0.0.0,255.0.0.0\n"
+                        "5,7,192.168.1.10,255.255.255.255,80,8080,3,203.0.113.0,255.255.255.0\n"
+                        "7,0,192.168.1.0,255.255.255.0,1,65535,2,10.0.0.0,255.0.0.0\n"));
 }
 
 namespace {
@@ -220,7 +220,7 @@ QByteArray Ask(TelnetSession& session, const QByteArray& command)
     return session.RunCommand(reply, command) ? reply : QByteArray();
 }
 
-}  // namespace
+} // namespace
 
 void TestRouterSession::tableFromPolicyFile()
 {
@@ -267,7 +267,8 @@ void TestRouterSession::faultsFailTheCommand_data()
 
     QTest::newRow("missing echo") << QStringList{"--no-echo-after", "3"};
     QTest::newRow("no prompt after the reply") << QStringList{"--no-prompt-after", "0"};
-    QTest::newRow("reply over 1 MiB") << QStringList{"--oversized-reply", QString::number(TelnetSession::kMaxReply + 1)};
+    QTest::newRow("reply over 1 MiB") << QStringList{"--oversized-reply",
+                                                     QString::number(TelnetSession::kMaxReply + 1)};
 }
 
 void TestRouterSession::faultsFailTheCommand()
@@ -318,8 +319,8 @@ void TestRouterSession::typeAhead_data()
     QTest::newRow("round trip of 1 ms per packet") << QStringList{"--rtt-us", "1000"} << true;
     QTest::newRow("echo in pieces, split reply") << QStringList{"--echo-delay-ms", "5", "--split", "3"} << true;
     QTest::newRow("type-ahead dropped") << QStringList{"--drop-type-ahead"} << false;
-    QTest::newRow("type-ahead dropped, 1 ms round trip") << QStringList{"--drop-type-ahead", "--rtt-us", "1000"}
-                                                         << false;
+    QTest::newRow("type-ahead dropped, 1 ms round trip")
+        << QStringList{"--drop-type-ahead", "--rtt-us", "1000"} << false;
 }
 
 // A write typed ahead runs once, whole; where the echo check fails, the line
@@ -356,12 +357,12 @@ void TestRouterSession::ignoredAndNormalisedWrites()
     QVERIFY2(r.ready, qPrintable(r.sim.errorString()));
 
     // An ignored write is answered like any other: no error, the prompt.
-    const QByteArray ignored
-        = Ask(r.session, "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0");
+    const QByteArray ignored = Ask(r.session,
+                                   "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0");
     QVERIFY2(ignored.endsWith("R5500> \n\r") && !ignored.contains("Error"), ignored.constData());
     const QByteArray addresses = " 192.168.1.77 255.255.255.0 5 9 1 10.1.2.3 255.255.0.0";
-    QVERIFY(r.session.RunCommandNoReply("network policy -v 8 8" + addresses));  // ALL
-    QVERIFY(r.session.RunCommandNoReply("network policy -v 9 0" + addresses));  // TCP
+    QVERIFY(r.session.RunCommandNoReply("network policy -v 8 8" + addresses)); // ALL
+    QVERIFY(r.session.RunCommandNoReply("network policy -v 9 0" + addresses)); // TCP
 
     QVERIFY(Ask(r.session, "network policy -used").contains("Used Index:8,9\r\n"));
     const QByteArray all = Ask(r.session, "network policy -s 8");

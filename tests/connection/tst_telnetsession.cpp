@@ -30,7 +30,7 @@ QList<Packets> Echoes(const QByteArray& text)
 QList<Packets> LoginScript(const Packets& afterPassword)
 {
     return QList<Packets>{{kNegotiation2}, {kNegotiation3}, {"\r\nlogin: "}} + Echoes("ab")
-           + QList<Packets>{{"\r\n", "Password: "}, {}, {}, afterPassword};
+        + QList<Packets>{{"\r\n", "Password: "}, {}, {}, afterPassword};
 }
 
 // The router's part of a command "ab": a fresh prompt, the echoes, then
@@ -45,7 +45,10 @@ QList<Packets> CommandScript(const Packets& reply, const Packets& freshPrompt = 
 class TricklingRouter : public PacketChannel
 {
 public:
-    explicit TricklingRouter(const QByteArray& text) : text(text) {}
+    explicit TricklingRouter(const QByteArray& text)
+        : text(text)
+    {
+    }
 
     qint64 Send(const char*, int count) override
     {
@@ -76,7 +79,7 @@ public:
     int waits = 0;
 };
 
-}  // namespace
+} // namespace
 
 class TestTelnetSession : public QObject
 {
@@ -137,19 +140,17 @@ void TestTelnetSession::negotiationAnswer_data()
     QTest::addColumn<QByteArray>("packet");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("first: four DOs refused") << 1 << kNegotiation1
-                                             << QByteArray::fromHex("fffc18fffc20fffc23fffc27");
+    QTest::newRow("first: four DOs refused") << 1 << kNegotiation1 << QByteArray::fromHex("fffc18fffc20fffc23fffc27");
     QTest::newRow("first, short: only existing positions")
         << 1 << QByteArray::fromHex("fffd18fffd") << QByteArray::fromHex("fffc18fffc");
-    QTest::newRow("first, longer: bytes past 10 kept")
-        << 1 << QByteArray::fromHex("fffd18fffd20fffd23fffd27fffd01")
-        << QByteArray::fromHex("fffc18fffc20fffc23fffc27fffd01");
+    QTest::newRow("first, longer: bytes past 10 kept") << 1 << QByteArray::fromHex("fffd18fffd20fffd23fffd27fffd01")
+                                                       << QByteArray::fromHex("fffc18fffc20fffc23fffc27fffd01");
     QTest::newRow("second: DO WILL WONT DONT WONT")
         << 2 << kNegotiation2 << QByteArray::fromHex("fffd03fffb01fffc1ffffe05fffc21");
     QTest::newRow("second, short") << 2 << QByteArray::fromHex("fffb03fffd01ff")
                                    << QByteArray::fromHex("fffd03fffb01ff");
-    QTest::newRow("third: first three bytes") << 3 << QByteArray::fromHex("fffb01fffb03")
-                                              << QByteArray::fromHex("fffc01");
+    QTest::newRow("third: first three bytes")
+        << 3 << QByteArray::fromHex("fffb01fffb03") << QByteArray::fromHex("fffc01");
     QTest::newRow("third, two bytes") << 3 << QByteArray::fromHex("fffb") << QByteArray::fromHex("fffc");
     QTest::newRow("third, one byte") << 3 << QByteArray::fromHex("ff") << QByteArray::fromHex("ff");
 }
@@ -187,27 +188,26 @@ void TestTelnetSession::login_data()
     QTest::addColumn<int>("expected");
 
     const QList<Packets> negotiation{{kNegotiation2}, {kNegotiation3}};
-    QTest::newRow("prompt after the banner") << Packets{kNegotiation1} << LoginScript({"\r\nWelcome\r\n", kPrompt})
-                                             << 0;
+    QTest::newRow("prompt after the banner")
+        << Packets{kNegotiation1} << LoginScript({"\r\nWelcome\r\n", kPrompt}) << 0;
     QTest::newRow("prompt inside the first packet") << Packets{kNegotiation1} << LoginScript({"\r\nR5500> "}) << 0;
     QTest::newRow("router silent") << Packets{} << QList<Packets>{} << 2;
-    QTest::newRow("negotiation stops after two packets") << Packets{kNegotiation1} << QList<Packets>{{kNegotiation2}}
-                                                         << 2;
+    QTest::newRow("negotiation stops after two packets")
+        << Packets{kNegotiation1} << QList<Packets>{{kNegotiation2}} << 2;
     QTest::newRow("login prompt without negotiation") << Packets{"login: "} << QList<Packets>{{"x"}, {"y"}} << 2;
     QTest::newRow("no login prompt") << Packets{kNegotiation1} << negotiation + QList<Packets>{{"\r\nHello "}} << 1;
     QTest::newRow("user name not echoed")
         << Packets{kNegotiation1} << negotiation + QList<Packets>{{"login: "}, {"a"}, {}} << 2;
-    QTest::newRow("no password prompt")
-        << Packets{kNegotiation1} << negotiation + QList<Packets>{{"login: "}} + Echoes("ab") + QList<Packets>{{"\r\n"}}
-        << 1;
+    QTest::newRow("no password prompt") << Packets{kNegotiation1}
+                                        << negotiation + QList<Packets>{{"login: "}} + Echoes("ab")
+            + QList<Packets>{{"\r\n"}} << 1;
     QTest::newRow("password prompt not the last packet")
         << Packets{kNegotiation1}
         << negotiation + QList<Packets>{{"login: "}} + Echoes("ab") + QList<Packets>{{"Password: ", "\r\n"}} << 1;
     QTest::newRow("nothing after the password") << Packets{kNegotiation1} << LoginScript({}) << 2;
-    QTest::newRow("refusal without prompt") << Packets{kNegotiation1}
-                                            << LoginScript({"\r\nLogin incorrect\r\n", "login: "}) << 5;
-    QTest::newRow("prompt split across two packets") << Packets{kNegotiation1} << LoginScript({"\r\nR5500>", " "})
-                                                     << 0;
+    QTest::newRow("refusal without prompt")
+        << Packets{kNegotiation1} << LoginScript({"\r\nLogin incorrect\r\n", "login: "}) << 5;
+    QTest::newRow("prompt split across two packets") << Packets{kNegotiation1} << LoginScript({"\r\nR5500>", " "}) << 0;
     QTest::newRow("empty packet before the prompt")
         << Packets{kNegotiation1} << LoginScript({"\r\nWelcome\r\n", QByteArray(), kPrompt}) << 4;
 }
@@ -233,7 +233,12 @@ void TestTelnetSession::loginSendsExactly()
     const QByteArrayList expectedSends{QByteArray::fromHex("fffc18fffc20fffc23fffc27"),
                                        QByteArray::fromHex("fffd03fffb01fffc1ffffe05fffc21"),
                                        QByteArray::fromHex("fffc01"),
-                                       "a", "b", "\r", "p", "w", "\r"};
+                                       "a",
+                                       "b",
+                                       "\r",
+                                       "p",
+                                       "w",
+                                       "\r"};
     QCOMPARE(router.sends, expectedSends);
     QCOMPARE(router.pauses, QList<int>{500});
     // Drains add a zero wait per queued packet; the others use the caller's
@@ -243,8 +248,8 @@ void TestTelnetSession::loginSendsExactly()
 
 void TestTelnetSession::loginTypesEmptyTexts()
 {
-    ScriptedCli router({kNegotiation1}, QList<Packets>{{kNegotiation2}, {kNegotiation3}, {"login: "},
-                                                          {"\r\nPassword: "}, {kPrompt}});
+    ScriptedCli router({kNegotiation1},
+                       QList<Packets>{{kNegotiation2}, {kNegotiation3}, {"login: "}, {"\r\nPassword: "}, {kPrompt}});
     TelnetSession session(router);
     QCOMPARE(session.Login("", "", 2000), 0);
     QCOMPARE(router.sends.mid(3), (QByteArrayList{"\r", "\r"}));
@@ -261,15 +266,17 @@ void TestTelnetSession::runCommand_data()
     QTest::newRow("packets concatenated in order")
         << CommandScript({"\r\n", "Model: R5500\r\n", "MAC Address: 00:", "11\r\nR5500> "}) << true
         << QByteArray("Model: R5500\r\nMAC Address: 00:11\r\nR5500> \n\r");
-    QTest::newRow("line end echo inside the reply packet") << CommandScript({"\r\nUsed Index:\r\nR5500> "}) << true
-                                                           << QByteArray("\r\nUsed Index:\r\nR5500> \n\r");
+    QTest::newRow("line end echo inside the reply packet")
+        << CommandScript({"\r\nUsed Index:\r\nR5500> "}) << true << QByteArray("\r\nUsed Index:\r\nR5500> \n\r");
     QTest::newRow("packet after a short echo kept whatever its length")
         << CommandScript({"\r\n", "x", kPrompt}) << true << QByteArray("xR5500> \n\r");
     QTest::newRow("prompt split across two packets")
-        << CommandScript({"\r\n", "Used Index:1\r\nR5500>", " "}) << true
-        << QByteArray("Used Index:1\r\nR5500> \n\r");
+        << CommandScript({"\r\n", "Used Index:1\r\nR5500>", " "}) << true << QByteArray("Used Index:1\r\nR5500> \n\r");
     QTest::newRow("telnet commands taken out, cut across packets")
-        << CommandScript({"\r\n", "Source IP: 10.0.0.\xff", "\xf1" "1\r\nMask: \xff\xff\r\n\xff", "\xfb\x01R5500> \xff\xf1"})
+        << CommandScript({"\r\n", "Source IP: 10.0.0.\xff",
+                          "\xf1"
+                          "1\r\nMask: \xff\xff\r\n\xff",
+                          "\xfb\x01R5500> \xff\xf1"})
         << true << QByteArray("Source IP: 10.0.0.1\r\nMask: \xff\r\nR5500> \n\r");
     QTest::newRow("reply without prompt") << CommandScript({"\r\n", "Used Index:1\r\n"}) << false << QByteArray();
     QTest::newRow("empty packet ends the collection")
@@ -278,8 +285,8 @@ void TestTelnetSession::runCommand_data()
     QTest::newRow("only the echo after the carriage return") << CommandScript({"\r\n"}) << false << QByteArray();
     QTest::newRow("no fresh prompt: typed anyway")
         << CommandScript({"\r\n", "ok\r\n", kPrompt}, {"\r\n", "busy"}) << true << QByteArray("ok\r\nR5500> \n\r");
-    QTest::newRow("no answer to the fresh carriage return") << CommandScript({"\r\n", kPrompt}, {}) << false
-                                                            << QByteArray();
+    QTest::newRow("no answer to the fresh carriage return")
+        << CommandScript({"\r\n", kPrompt}, {}) << false << QByteArray();
     QTest::newRow("missing echo") << QList<Packets>{{"\r\n", kPrompt}, {"a"}, {}} << false << QByteArray();
     QTest::newRow("zero byte cuts the reply")
         << CommandScript({"\r\n", QByteArray("ab\0cd", 5), kPrompt}) << true << QByteArray("ab");
@@ -401,8 +408,8 @@ void TestTelnetSession::routerNotAnswering_data()
     QTest::newRow("silent after the command") << CommandScript({}) << false << true;
     QTest::newRow("silent from the start") << QList<Packets>{} << false << true;
     QTest::newRow("reply, then silence") << CommandScript({"\r\n", "Used Index:1\r\n"}) << false << true;
-    QTest::newRow("no prompt, then an empty packet") << CommandScript({"\r\n", "Used Index:1\r\n", QByteArray()})
-                                                    << false << false;
+    QTest::newRow("no prompt, then an empty packet")
+        << CommandScript({"\r\n", "Used Index:1\r\n", QByteArray()}) << false << false;
 }
 
 // A command that failed because nothing came marks the router as no longer

@@ -49,7 +49,7 @@ struct Connected
     }
 };
 
-}  // namespace
+} // namespace
 
 class TestTelnetSocket : public QObject
 {

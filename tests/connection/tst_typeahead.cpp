@@ -24,22 +24,22 @@ const QByteArray kWrite = "network policy -v 7 0 192.168.1.0 255.255.255.0 1 655
 // characters typed since the login, from 0.
 struct EchoFaults
 {
-    bool dropTypeAhead = false;    // of a send of several bytes only the first is kept
-    int lateFrom = -1;             // the echo from this position on comes only with the next send
-    int silentFrom = -1;           // characters from this position on are kept but never echoed
-    int wrongAt = -1;              // the echo of this position is 'X'
-    bool doubled = false;          // every character is echoed twice
-    bool wrapAt80 = false;         // CR LF after column 80, the prompt included
-    bool telnetInEcho = false;     // telnet commands and an escape sequence inside the echo, cut across packets
-    bool ignoreBackspace = false;  // backspaces neither erase nor echo
-    bool erasureDoubled = false;   // each erasure is echoed twice
-    int closeAfter = -1;           // the connection closes once this many characters came
-    char wrongChar = 0;            // every echo of this character is 'X'
-    int injectAt = -1;             // `injected` follows the echo of this position
+    bool dropTypeAhead = false;   // of a send of several bytes only the first is kept
+    int lateFrom = -1;            // the echo from this position on comes only with the next send
+    int silentFrom = -1;          // characters from this position on are kept but never echoed
+    int wrongAt = -1;             // the echo of this position is 'X'
+    bool doubled = false;         // every character is echoed twice
+    bool wrapAt80 = false;        // CR LF after column 80, the prompt included
+    bool telnetInEcho = false;    // telnet commands and an escape sequence inside the echo, cut across packets
+    bool ignoreBackspace = false; // backspaces neither erase nor echo
+    bool erasureDoubled = false;  // each erasure is echoed twice
+    int closeAfter = -1;          // the connection closes once this many characters came
+    char wrongChar = 0;           // every echo of this character is 'X'
+    int injectAt = -1;            // `injected` follows the echo of this position
     QByteArray injected;
 };
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(EchoFaults)
 
@@ -105,7 +105,7 @@ struct Fixture
     qsizetype sendsAtLogin = 0;
 };
 
-}  // namespace
+} // namespace
 
 class TestTypeAhead : public QObject
 {
@@ -138,13 +138,26 @@ void TestTypeAhead::readsEcho_data()
     QTest::newRow("exact") << Packets{"abc"} << complete << 3 << 0 << true;
     QTest::newRow("split over packets") << Packets{"a", "", "bc"} << complete << 3 << 0 << true;
     QTest::newRow("wrapped line, NUL padding") << Packets{"ab\r\n", QByteArray("\0c", 2)} << complete << 3 << 0 << true;
-    QTest::newRow("telnet option inside, cut across packets")
-        << Packets{"a\xff", "\xfb", "\x01" "bc"} << complete << 3 << 0 << true;
-    QTest::newRow("subnegotiation with an escaped IAC")
-        << Packets{"a" "\xff\xfa\x18\xff\xff" "x\xff", "\xf0" "bc"} << complete << 3 << 0 << true;
-    QTest::newRow("two-byte telnet command") << Packets{"a\xff\xf1" "bc"} << complete << 3 << 0 << true;
-    QTest::newRow("IAC IAC is a data byte") << Packets{"a\xff\xff" "bc"} << differs << 4 << 0 << true;
-    QTest::newRow("escape sequences") << Packets{"\x1b[2K\x1b" "7a", "b\x1b[", "1;80Hc"} << complete << 3 << 0 << true;
+    QTest::newRow("telnet option inside, cut across packets") << Packets{"a\xff", "\xfb",
+                                                                         "\x01"
+                                                                         "bc"}
+                                                              << complete << 3 << 0 << true;
+    QTest::newRow("subnegotiation with an escaped IAC") << Packets{"a"
+                                                                   "\xff\xfa\x18\xff\xff"
+                                                                   "x\xff",
+                                                                   "\xf0"
+                                                                   "bc"}
+                                                        << complete << 3 << 0 << true;
+    QTest::newRow("two-byte telnet command") << Packets{"a\xff\xf1"
+                                                        "bc"}
+                                             << complete << 3 << 0 << true;
+    QTest::newRow("IAC IAC is a data byte") << Packets{"a\xff\xff"
+                                                       "bc"}
+                                            << differs << 4 << 0 << true;
+    QTest::newRow("escape sequences") << Packets{"\x1b[2K\x1b"
+                                                 "7a",
+                                                 "b\x1b[", "1;80Hc"}
+                                      << complete << 3 << 0 << true;
     QTest::newRow("beginning only") << Packets{"ab"} << partial << 2 << 0 << true;
     QTest::newRow("escape sequence not ended") << Packets{"abc\x1b["} << partial << 3 << 0 << false;
     QTest::newRow("different byte") << Packets{"aXc"} << differs << 3 << 0 << true;
@@ -204,12 +217,14 @@ void TestTypeAhead::typeAhead_data()
         << EchoFaults{.lateFrom = 38, .ignoreBackspace = true} << Result::LineNotErased << 1;
     QTest::newRow("closed mid-echo") << EchoFaults{.closeAfter = 30} << Result::LineNotErased << 0;
     // Counted as two, the erasures would show the line empty half-way.
-    QTest::newRow("erasure echoed twice") << EchoFaults{.wrongAt = 20, .erasureDoubled = true}
-                                          << Result::LineNotErased << 1;
-    QTest::newRow("NUL taken into the line") << EchoFaults{.injectAt = 30, .injected = QByteArray(1, '\0')}
-                                            << Result::LineNotErased << 0;
-    QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30, .injected = "\x1b" "q"}
-                                               << Result::LineNotErased << 0;
+    QTest::newRow("erasure echoed twice")
+        << EchoFaults{.wrongAt = 20, .erasureDoubled = true} << Result::LineNotErased << 1;
+    QTest::newRow("NUL taken into the line")
+        << EchoFaults{.injectAt = 30, .injected = QByteArray(1, '\0')} << Result::LineNotErased << 0;
+    QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30,
+                                                              .injected = "\x1b"
+                                                                          "q"}
+                                                << Result::LineNotErased << 0;
 }
 
 void TestTypeAhead::typeAhead()
@@ -233,7 +248,7 @@ void TestTypeAhead::typeAhead()
         QCOMPARE(f.cli.lines, (QByteArrayList{"", kWrite}));
         return;
     }
-    QCOMPARE(f.CommandSends().join().count('\r'), 1);  // the fresh prompt's only
+    QCOMPARE(f.CommandSends().join().count('\r'), 1); // the fresh prompt's only
     QCOMPARE(f.session.CurrentTyping(), TelnetSession::Typing::PerCharacter);
     QVERIFY(f.session.EchoCheckFailed());
     if (result == Result::EchoFailedLineErased)
@@ -278,25 +293,27 @@ void TestTypeAhead::perCharacterEchoCompared_data()
 {
     QTest::addColumn<EchoFaults>("faults");
     QTest::addColumn<Result>("result");
-    QTest::addColumn<int>("lines");  // lines run: the fresh prompt's, and the write's when it ran
+    QTest::addColumn<int>("lines"); // lines run: the fresh prompt's, and the write's when it ran
 
     QTest::newRow("echo right") << EchoFaults{} << Result::Ok << 2;
     // Positions count from the login: the retyped line's are later ones.
     QTest::newRow("one wrong echo: erased, typed again") << EchoFaults{.wrongAt = 20} << Result::Ok << 2;
     QTest::newRow("wrong every time") << EchoFaults{.wrongChar = '7'} << Result::EchoMismatch << 1;
-    QTest::newRow("NUL taken into the line") << EchoFaults{.injectAt = 30, .injected = QByteArray(1, '\0')}
-                                            << Result::LineNotErased << 1;
-    QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30, .injected = "\x1b" "q"}
-                                               << Result::LineNotErased << 1;
+    QTest::newRow("NUL taken into the line")
+        << EchoFaults{.injectAt = 30, .injected = QByteArray(1, '\0')} << Result::LineNotErased << 1;
+    QTest::newRow("escape taken into the line") << EchoFaults{.injectAt = 30,
+                                                              .injected = "\x1b"
+                                                                          "q"}
+                                                << Result::LineNotErased << 1;
     // An erasure no backspace of ours asked for: the line is no longer known.
-    QTest::newRow("erasure in the echo of a character") << EchoFaults{.injectAt = 30, .injected = "\b \b"}
-                                                       << Result::LineNotErased << 1;
+    QTest::newRow("erasure in the echo of a character")
+        << EchoFaults{.injectAt = 30, .injected = "\b \b"} << Result::LineNotErased << 1;
     // A subnegotiation never ended swallows every later echo: the erasures
     // come, unseen, and are no silence.
-    QTest::newRow("echo swallowed by a telnet command") << EchoFaults{.injectAt = 30, .injected = "\xff\xfa\x01"}
-                                                       << Result::LineNotErased << 1;
-    QTest::newRow("cursor move around the text") << EchoFaults{.injectAt = 30, .injected = "\x1b[1D\x1b[1C"}
-                                                << Result::Ok << 2;
+    QTest::newRow("echo swallowed by a telnet command")
+        << EchoFaults{.injectAt = 30, .injected = "\xff\xfa\x01"} << Result::LineNotErased << 1;
+    QTest::newRow("cursor move around the text")
+        << EchoFaults{.injectAt = 30, .injected = "\x1b[1D\x1b[1C"} << Result::Ok << 2;
 }
 
 // One character at a time, each echo must be the character typed. A line the

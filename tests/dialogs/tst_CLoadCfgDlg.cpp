@@ -38,14 +38,16 @@ struct Message
 {
     QString caption;
     QString text;
-    QString statusLine;  // what the window showed while the box was up
+    QString statusLine; // what the window showed while the box was up
 };
 
 // Remembers every text the label had when it was painted, and when.
 class PaintLog : public QObject
 {
 public:
-    explicit PaintLog(QLabel* label, const QElapsedTimer& clock) : label(label), clock(clock)
+    explicit PaintLog(QLabel* label, const QElapsedTimer& clock)
+        : label(label),
+          clock(clock)
     {
         label->installEventFilter(this);
     }
@@ -167,42 +169,53 @@ void TestLoadCfgDlg::reportFollowsResult_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("icon");
-    QTest::addColumn<QString>("detail");  // what the job names: a snapshot or lock reason, or what was not read
+    QTest::addColumn<QString>("detail"); // what the job names: a snapshot or lock reason, or what was not read
 
     const QString diskFull = QStringLiteral("disk full");
 
     const int en = LanguageTable::English;
     const int warning = MessageDialog::Warning;
     QTest::newRow("connection failed") << en << int(JobConnectFailed)
-                                       << "Can't reach the router at 192.168.1.1 (TCP port 2323)." << warning << diskFull;
-    QTest::newRow("connection failed, zh_TW") << int(LanguageTable::TraditionalChinese) << int(JobConnectFailed)
+                                       << "Can't reach the router at 192.168.1.1 (TCP port 2323)." << warning
+                                       << diskFull;
+    QTest::newRow("connection failed, zh_TW")
+        << int(LanguageTable::TraditionalChinese) << int(JobConnectFailed)
         << QString::fromUtf8("無法連線到位於 192.168.1.1 的路由器 (TCP 連接埠 2323)。") << warning << diskFull;
-    QTest::newRow("login timed out") << en << int(JobLoginFailed) << "Login Failed! Please retry later." << warning << diskFull;
+    QTest::newRow("login timed out") << en << int(JobLoginFailed) << "Login Failed! Please retry later." << warning
+                                     << diskFull;
     QTest::newRow("login refused") << en << int(JobLoginRefused) << "The router refused the user name or password."
                                    << warning << diskFull;
     QTest::newRow("stale table") << en << int(JobStaleTable)
-        << "The router's policy table has changed since it was read. Nothing was sent. Read the table again, then apply."
-        << warning << QString();
+                                 << "The router's policy table has changed since it was read. Nothing was sent. Read "
+                                    "the table again, then apply."
+                                 << warning << QString();
     // The job names what of the table it could not read.
-    QTest::newRow("table not read whole, zh_TW") << int(LanguageTable::TraditionalChinese) << int(JobStaleTable)
+    QTest::newRow("table not read whole, zh_TW")
+        << int(LanguageTable::TraditionalChinese) << int(JobStaleTable)
         << QString::fromUtf8("Brisel 無法完整讀取路由器的 Policy 表：已使用 Policy 的清單，或路由器列出的某個 Policy，"
                              "無法讀取。未送出任何內容。請重新讀取；若仍如此，請檢查路由器。")
         << warning << QStringLiteral("the router's list of used indices cannot be read");
-    QTest::newRow("cancelled") << en << int(JobCancelled)
+    QTest::newRow("cancelled")
+        << en << int(JobCancelled)
         << "Apply was cancelled. The changes the router did not confirm stay pending for the next Apply."
         << int(MessageDialog::Information) << diskFull;
     QTest::newRow("apply incomplete") << en << int(JobApplyIncomplete)
-        << LanguageTable::Global().GetUiText("Apply_Incomplete") << warning << diskFull;
-    QTest::newRow("snapshot not saved") << en << int(JobSnapshotFailed)
+                                      << LanguageTable::Global().GetUiText("Apply_Incomplete") << warning << diskFull;
+    QTest::newRow("snapshot not saved")
+        << en << int(JobSnapshotFailed)
         << "The router's table could not be saved before Apply: disk full. Nothing was sent." << warning << diskFull;
-    QTest::newRow("snapshot not saved, zh_CN") << int(LanguageTable::SimplifiedChinese) << int(JobSnapshotFailed)
+    QTest::newRow("snapshot not saved, zh_CN")
+        << int(LanguageTable::SimplifiedChinese) << int(JobSnapshotFailed)
         << QString::fromUtf8("应用前无法保存路由器的规则表：disk full。没有发送任何内容。") << warning << diskFull;
     QTest::newRow("read-back differs") << en << int(JobReadBackDiffers)
-        << LanguageTable::Global().GetUiText("Apply_ReadBackDiffers") << warning << diskFull;
-    QTest::newRow("router locked") << en << int(JobRouterLocked)
+                                       << LanguageTable::Global().GetUiText("Apply_ReadBackDiffers") << warning
+                                       << diskFull;
+    QTest::newRow("router locked")
+        << en << int(JobRouterLocked)
         << "Another Brisel is applying changes to this router. Nothing was sent; try again when it has finished."
         << warning << diskFull;
-    QTest::newRow("lock not created, zh_TW") << int(LanguageTable::TraditionalChinese) << int(JobLockFailed)
+    QTest::newRow("lock not created, zh_TW")
+        << int(LanguageTable::TraditionalChinese) << int(JobLockFailed)
         << QString::fromUtf8("Brisel 無法建立鎖定檔 disk full。沒有送出任何內容。") << warning << diskFull;
     QTest::newRow("ok says nothing") << en << int(JobOk) << QString() << int(MessageDialog::NoIcon) << diskFull;
 }
@@ -216,8 +229,8 @@ void TestLoadCfgDlg::reportFollowsResult()
     QFETCH(QString, detail);
 
     QVERIFY(LanguageTable::Global().LoadLanguage(lang));
-    const CLoadCfgDlg::Report report =
-        CLoadCfgDlg::ReportFor(JobOutcome(result), QStringLiteral("192.168.1.1"), 2323, detail);
+    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(JobOutcome(result), QStringLiteral("192.168.1.1"), 2323,
+                                                              detail);
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     QCOMPARE(report.text, text);
     QCOMPARE(int(report.icon), icon);
@@ -231,16 +244,16 @@ void TestLoadCfgDlg::countText_data()
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("nothing sent yet: no estimate") << qint64(0) << qint64(8058) << qint64(0) << qint64(0)
-                                                   << "0 of 8,058 commands";
+    QTest::newRow("nothing sent yet: no estimate")
+        << qint64(0) << qint64(8058) << qint64(0) << qint64(0) << "0 of 8,058 commands";
     QTest::newRow("100 ms a command") << qint64(412) << qint64(8058) << qint64(0) << qint64(41200)
                                       << "412 of 8,058 commands   about 12:45 left";
-    QTest::newRow("part of a second rounds up") << qint64(1) << qint64(3) << qint64(0) << qint64(10)
-                                                << "1 of 3 commands   about 0:01 left";
+    QTest::newRow("part of a second rounds up")
+        << qint64(1) << qint64(3) << qint64(0) << qint64(10) << "1 of 3 commands   about 0:01 left";
     QTest::newRow("over an hour") << qint64(1) << qint64(40001) << qint64(0) << qint64(1000)
                                   << "1 of 40,001 commands   about 11:06:40 left";
-    QTest::newRow("counted from the first count seen") << qint64(150) << qint64(250) << qint64(100)
-                                                       << qint64(5000) << "150 of 250 commands   about 0:10 left";
+    QTest::newRow("counted from the first count seen")
+        << qint64(150) << qint64(250) << qint64(100) << qint64(5000) << "150 of 250 commands   about 0:10 left";
     QTest::newRow("all sent") << qint64(8058) << qint64(8058) << qint64(0) << qint64(60000)
                               << "8,058 of 8,058 commands";
 }
@@ -364,8 +377,8 @@ void TestLoadCfgDlg::loginFailuresAreShownOnce()
     QCOMPARE(code, CLoadCfgDlg::EndCodeFor(result, loadMode != 0));
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QCoreApplication::applicationName());
-    QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(result, QStringLiteral("127.0.0.1"),
-                                                      CTelnetSocket::TelnetPort()).text);
+    QCOMPARE(messages[0].text,
+             CLoadCfgDlg::ReportFor(result, QStringLiteral("127.0.0.1"), CTelnetSocket::TelnetPort()).text);
     if (!listening)
         QVERIFY(messages[0].text.contains(QStringLiteral("(TCP port %1)").arg(CTelnetSocket::TelnetPort())));
     QCOMPARE(messages[0].statusLine, QStringLiteral("Auto login..."));
@@ -380,8 +393,8 @@ void TestLoadCfgDlg::jobEndsTheWindow_data()
 
     QTest::newRow("load") << QStringList{} << 1 << QString() << false;
     QTest::newRow("apply") << QStringList{} << 0 << QString() << true;
-    QTest::newRow("load, connection lost") << QStringList{"--close-after", "1"} << 1
-                                           << LanguageTable::Global().GetUiText("Load_Incomplete") << false;
+    QTest::newRow("load, connection lost")
+        << QStringList{"--close-after", "1"} << 1 << LanguageTable::Global().GetUiText("Load_Incomplete") << false;
     QTest::newRow("load, a read failed") << QStringList{"--oversized-reply", "1100000"} << 1
                                          << LanguageTable::Global().GetUiText("Load_ReadFail") << false;
     // Named after the load, with what could not be read; no failure.
@@ -389,10 +402,10 @@ void TestLoadCfgDlg::jobEndsTheWindow_data()
         << QStringList{"--unreadable-policy", "2"} << 1
         << UiText::Fill(LanguageTable::Global().GetUiText("J2_UnreadablePolicies"), {"policy 2: Protocol: GRE"})
         << false;
-    QTest::newRow("load, used list unreadable") << QStringList{"--bad-used-list"} << 1
-                                                << LanguageTable::Global().GetUiText("J2_TableNotWhole") << false;
-    QTest::newRow("apply, connection lost") << QStringList{"--close-after", "0"} << 0
-                                            << LanguageTable::Global().GetUiText("Apply_Incomplete") << false;
+    QTest::newRow("load, used list unreadable")
+        << QStringList{"--bad-used-list"} << 1 << LanguageTable::Global().GetUiText("J2_TableNotWhole") << false;
+    QTest::newRow("apply, connection lost")
+        << QStringList{"--close-after", "0"} << 0 << LanguageTable::Global().GetUiText("Apply_Incomplete") << false;
 }
 
 // Every load also tries Escape and the close box while the job runs: the
@@ -563,8 +576,9 @@ void TestLoadCfgDlg::applyHoldsTheRouterLock()
         return;
     }
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobOutcome(expectedResult), QStringLiteral("127.0.0.1"),
-                                                      sim.port(), lockPath).text);
+    QCOMPARE(
+        messages[0].text,
+        CLoadCfgDlg::ReportFor(JobOutcome(expectedResult), QStringLiteral("127.0.0.1"), sim.port(), lockPath).text);
     QVERIFY(sim.logLines().isEmpty());
     QVERIFY(Pending(config, 1));
 }

@@ -94,8 +94,8 @@ void TestApplyReportDlg::rowsShowSentRouterAndWhy_data()
                                   << QStringList{"7", "7,8,192.168.1.0,255.255.255.0,0,0,2,10.0.0.0,255.0.0.0",
                                                  "unknown", "not verified"};
     QTest::newRow("never sent") << 3
-                                << QStringList{"9", "9,8,192.168.1.0,255.255.255.0,0,0,3,10.0.0.0,255.0.0.0",
-                                               "unknown", "not sent"};
+                                << QStringList{"9", "9,8,192.168.1.0,255.255.255.0,0,0,3,10.0.0.0,255.0.0.0", "unknown",
+                                               "not sent"};
 }
 
 void TestApplyReportDlg::rowsShowSentRouterAndWhy()
@@ -153,7 +153,7 @@ void TestApplyReportDlg::acceptOnlyWhereOffered()
 void TestApplyReportDlg::reasonInViewWithoutScrolling_data()
 {
     QTest::addColumn<int>("language");
-    QTest::addColumn<int>("screenWidth");  // of the screen the report opens on; 0: the test screen's own
+    QTest::addColumn<int>("screenWidth"); // of the screen the report opens on; 0: the test screen's own
 
     QTest::newRow("English") << int(LanguageTable::English) << 0;
     QTest::newRow("Traditional Chinese") << int(LanguageTable::TraditionalChinese) << 0;

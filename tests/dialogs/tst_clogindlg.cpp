@@ -151,8 +151,8 @@ void TestLoginDialog::tickBoxGoesInAndOut_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("shown");
-    QTest::addColumn<bool>("toggle");  // the user toggles the box (Space)
-    QTest::addColumn<bool>("ok");      // OK, else Cancel
+    QTest::addColumn<bool>("toggle"); // the user toggles the box (Space)
+    QTest::addColumn<bool>("ok");     // OK, else Cancel
     QTest::addColumn<bool>("entered");
 
     const struct

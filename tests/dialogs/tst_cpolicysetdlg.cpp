@@ -24,22 +24,22 @@ const QString kOrderMessage = QStringLiteral("Please input Dest Port (Start =< E
 struct Editor
 {
     explicit Editor(CPolicySetDlg& dialog)
-        : protocol(dialog.findChild<QComboBox*>(QStringLiteral("protocolList")))
-        , wan(dialog.findChild<QComboBox*>(QStringLiteral("wanList")))
-        , ip{dialog.findChild<IpAddressEdit*>(QStringLiteral("sourceAddress")),
+        : protocol(dialog.findChild<QComboBox*>(QStringLiteral("protocolList"))),
+          wan(dialog.findChild<QComboBox*>(QStringLiteral("wanList"))),
+          ip{dialog.findChild<IpAddressEdit*>(QStringLiteral("sourceAddress")),
              dialog.findChild<IpAddressEdit*>(QStringLiteral("sourceMask")),
              dialog.findChild<IpAddressEdit*>(QStringLiteral("destinationAddress")),
-             dialog.findChild<IpAddressEdit*>(QStringLiteral("destinationMask"))}
-        , startPort(dialog.findChild<QLineEdit*>(QStringLiteral("startPort")))
-        , endPort(dialog.findChild<QLineEdit*>(QStringLiteral("endPort")))
-        , clear(dialog.findChild<QPushButton*>(QStringLiteral("clearButton")))
-        , ok(dialog.findChild<QPushButton*>(QStringLiteral("okButton")))
-        , cancel(dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")))
+             dialog.findChild<IpAddressEdit*>(QStringLiteral("destinationMask"))},
+          startPort(dialog.findChild<QLineEdit*>(QStringLiteral("startPort"))),
+          endPort(dialog.findChild<QLineEdit*>(QStringLiteral("endPort"))),
+          clear(dialog.findChild<QPushButton*>(QStringLiteral("clearButton"))),
+          ok(dialog.findChild<QPushButton*>(QStringLiteral("okButton"))),
+          cancel(dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")))
     {
     }
     QComboBox* protocol;
     QComboBox* wan;
-    QList<IpAddressEdit*> ip;   // source, source mask, destination, destination mask
+    QList<IpAddressEdit*> ip; // source, source mask, destination, destination mask
     QLineEdit* startPort;
     QLineEdit* endPort;
     QPushButton* clear;
@@ -251,17 +251,28 @@ void TestPolicyEditor::protocolRule_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("UDP keeps typed ports") << QStringList{"UDP"} << "1000" << "2000" << true;
-    QTest::newRow("TCP/UDP keeps typed ports") << QStringList{"TCP/UDP"} << "1000" << "2000" << true;
-    QTest::newRow("FTP") << QStringList{"FTP"} << "21" << "21" << false;
-    QTest::newRow("TFTP") << QStringList{"TFTP"} << "69" << "69" << false;
-    QTest::newRow("HTTP") << QStringList{"HTTP"} << "80" << "80" << false;
-    QTest::newRow("SMTP") << QStringList{"SMTP"} << "25" << "25" << false;
-    QTest::newRow("POP3") << QStringList{"POP3"} << "110" << "110" << false;
-    QTest::newRow("ALL") << QStringList{"ALL"} << "0" << "65535" << false;
-    QTest::newRow("ICMP empties") << QStringList{"ICMP"} << "" << "" << false;
-    QTest::newRow("back to TCP keeps HTTP ports") << QStringList{"HTTP", "TCP"} << "80" << "80" << true;
-    QTest::newRow("ICMP then UDP stays empty") << QStringList{"ICMP", "UDP"} << "" << "" << true;
+    QTest::newRow("UDP keeps typed ports") << QStringList{"UDP"} << "1000"
+                                           << "2000" << true;
+    QTest::newRow("TCP/UDP keeps typed ports") << QStringList{"TCP/UDP"} << "1000"
+                                               << "2000" << true;
+    QTest::newRow("FTP") << QStringList{"FTP"} << "21"
+                         << "21" << false;
+    QTest::newRow("TFTP") << QStringList{"TFTP"} << "69"
+                          << "69" << false;
+    QTest::newRow("HTTP") << QStringList{"HTTP"} << "80"
+                          << "80" << false;
+    QTest::newRow("SMTP") << QStringList{"SMTP"} << "25"
+                          << "25" << false;
+    QTest::newRow("POP3") << QStringList{"POP3"} << "110"
+                          << "110" << false;
+    QTest::newRow("ALL") << QStringList{"ALL"} << "0"
+                         << "65535" << false;
+    QTest::newRow("ICMP empties") << QStringList{"ICMP"} << ""
+                                  << "" << false;
+    QTest::newRow("back to TCP keeps HTTP ports") << QStringList{"HTTP", "TCP"} << "80"
+                                                  << "80" << true;
+    QTest::newRow("ICMP then UDP stays empty") << QStringList{"ICMP", "UDP"} << ""
+                                               << "" << true;
 }
 
 void TestPolicyEditor::protocolRule()
@@ -294,19 +305,32 @@ void TestPolicyEditor::portChecks_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
-    QTest::addColumn<QString>("message");   // empty: accepted
+    QTest::addColumn<QString>("message"); // empty: accepted
     QTest::addColumn<int>("storedStart");
     QTest::addColumn<int>("storedEnd");
 
-    QTest::newRow("empty fields are 0") << "" << "" << "" << 0 << 0;
-    QTest::newRow("whole range") << "0" << "65535" << "" << 0 << 65535;
-    QTest::newRow("digits then letters") << "80abc" << " +443x" << "" << 80 << 443;
-    QTest::newRow("equal ends") << "500" << "500" << "" << 500 << 500;
-    QTest::newRow("start above range") << "65536" << "70000" << kRangeMessage << 0 << 0;
-    QTest::newRow("negative start") << "-1" << "10" << kRangeMessage << 0 << 0;
-    QTest::newRow("start beyond 32 bits") << "99999999999" << "1" << kRangeMessage << 0 << 0;
-    QTest::newRow("end above range") << "10" << "65536" << kRangeMessage << 0 << 0;
-    QTest::newRow("end below start") << "100" << "99" << kOrderMessage << 0 << 0;
+    QTest::newRow("empty fields are 0") << ""
+                                        << ""
+                                        << "" << 0 << 0;
+    QTest::newRow("whole range") << "0"
+                                 << "65535"
+                                 << "" << 0 << 65535;
+    QTest::newRow("digits then letters") << "80abc"
+                                         << " +443x"
+                                         << "" << 80 << 443;
+    QTest::newRow("equal ends") << "500"
+                                << "500"
+                                << "" << 500 << 500;
+    QTest::newRow("start above range") << "65536"
+                                       << "70000" << kRangeMessage << 0 << 0;
+    QTest::newRow("negative start") << "-1"
+                                    << "10" << kRangeMessage << 0 << 0;
+    QTest::newRow("start beyond 32 bits") << "99999999999"
+                                          << "1" << kRangeMessage << 0 << 0;
+    QTest::newRow("end above range") << "10"
+                                     << "65536" << kRangeMessage << 0 << 0;
+    QTest::newRow("end below start") << "100"
+                                     << "99" << kOrderMessage << 0 << 0;
 }
 
 void TestPolicyEditor::portChecks()
@@ -344,11 +368,26 @@ void TestPolicyEditor::masks_data()
     QTest::addColumn<QString>("storedAddress");
     QTest::addColumn<QString>("storedMask");
 
-    QTest::newRow("host with blank mask") << "192.168.1.5" << "" << "192.168.1.5" << "255.255.255.255";
-    QTest::newRow("host with zero mask") << "192.168.1.5" << "0.0.0.0" << "192.168.1.5" << "255.255.255.255";
-    QTest::newRow("network with mask") << "10.1.0.0" << "255.255.0.0" << "10.1.0.0" << "255.255.0.0";
-    QTest::newRow("any address keeps zero mask") << "0.0.0.0" << "0.0.0.0" << "0.0.0.0" << "0.0.0.0";
-    QTest::newRow("blank address keeps a mask") << "" << "255.0.0.0" << "0.0.0.0" << "255.0.0.0";
+    QTest::newRow("host with blank mask") << "192.168.1.5"
+                                          << ""
+                                          << "192.168.1.5"
+                                          << "255.255.255.255";
+    QTest::newRow("host with zero mask") << "192.168.1.5"
+                                         << "0.0.0.0"
+                                         << "192.168.1.5"
+                                         << "255.255.255.255";
+    QTest::newRow("network with mask") << "10.1.0.0"
+                                       << "255.255.0.0"
+                                       << "10.1.0.0"
+                                       << "255.255.0.0";
+    QTest::newRow("any address keeps zero mask") << "0.0.0.0"
+                                                 << "0.0.0.0"
+                                                 << "0.0.0.0"
+                                                 << "0.0.0.0";
+    QTest::newRow("blank address keeps a mask") << ""
+                                                << "255.0.0.0"
+                                                << "0.0.0.0"
+                                                << "255.0.0.0";
 }
 
 // Source and destination follow the same rule; addresses are stored in
@@ -427,9 +466,12 @@ void TestPolicyEditor::refusedOkStoresNothing_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("end below start") << "500" << "100" << kOrderMessage;
-    QTest::newRow("start out of range") << "70000" << "100" << kRangeMessage;
-    QTest::newRow("end out of range") << "500" << "-1" << kRangeMessage;
+    QTest::newRow("end below start") << "500"
+                                     << "100" << kOrderMessage;
+    QTest::newRow("start out of range") << "70000"
+                                        << "100" << kRangeMessage;
+    QTest::newRow("end out of range") << "500"
+                                      << "-1" << kRangeMessage;
 }
 
 // Policy 1 (TCP, ports 443-443) gets new values in every field and a port
@@ -511,8 +553,8 @@ void TestPolicyEditor::refusedOkCreatesNoRecord()
 
 void TestPolicyEditor::refusedAddressPartHoldsOkOnce_data()
 {
-    QTest::addColumn<int>("field");     // position in Editor::ip
-    QTest::addColumn<bool>("byEnter");  // Enter in the part, else a click on OK
+    QTest::addColumn<int>("field");    // position in Editor::ip
+    QTest::addColumn<bool>("byEnter"); // Enter in the part, else a click on OK
 
     QTest::newRow("source, Enter") << 0 << true;
     QTest::newRow("destination mask, OK clicked") << 3 << false;

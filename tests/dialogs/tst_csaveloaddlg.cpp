@@ -20,15 +20,15 @@ const QString kBadIndex = QStringLiteral("Please set correct policy index.");
 struct LoadDialog
 {
     explicit LoadDialog(CSaveLoadDlg& dialog)
-        : fileEdit(dialog.findChild<QLineEdit*>(QStringLiteral("fileEdit")))
-        , indexEdit(dialog.findChild<QLineEdit*>(QStringLiteral("indexEdit")))
-        , browse(dialog.findChild<QPushButton*>(QStringLiteral("browseButton")))
-        , ok(dialog.findChild<QPushButton*>(QStringLiteral("okButton")))
-        , cancel(dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")))
-        , loadAll(dialog.findChild<QRadioButton*>(QStringLiteral("loadAllRadio")))
-        , insert(dialog.findChild<QRadioButton*>(QStringLiteral("insertRadio")))
-        , spinUp(dialog.findChild<QToolButton*>(QStringLiteral("upButton")))
-        , spinDown(dialog.findChild<QToolButton*>(QStringLiteral("downButton")))
+        : fileEdit(dialog.findChild<QLineEdit*>(QStringLiteral("fileEdit"))),
+          indexEdit(dialog.findChild<QLineEdit*>(QStringLiteral("indexEdit"))),
+          browse(dialog.findChild<QPushButton*>(QStringLiteral("browseButton"))),
+          ok(dialog.findChild<QPushButton*>(QStringLiteral("okButton"))),
+          cancel(dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))),
+          loadAll(dialog.findChild<QRadioButton*>(QStringLiteral("loadAllRadio"))),
+          insert(dialog.findChild<QRadioButton*>(QStringLiteral("insertRadio"))),
+          spinUp(dialog.findChild<QToolButton*>(QStringLiteral("upButton"))),
+          spinDown(dialog.findChild<QToolButton*>(QStringLiteral("downButton")))
     {
     }
     QLineEdit* fileEdit;
@@ -110,19 +110,23 @@ void TestLoadDialog::opensWithLoadAllAndIndexOne()
 
 void TestLoadDialog::okChecks_data()
 {
-    QTest::addColumn<QString>("file");      // answer of the file picker; "" = none picked
+    QTest::addColumn<QString>("file"); // answer of the file picker; "" = none picked
     QTest::addColumn<bool>("insert");
     QTest::addColumn<QString>("indexText");
-    QTest::addColumn<QString>("message");   // empty: accepted
+    QTest::addColumn<QString>("message"); // empty: accepted
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("index");
 
     QTest::newRow("no file, load all") << "" << false << "1" << kNoFile << 0 << 0;
     QTest::newRow("no file, insert") << "" << true << "5" << kNoFile << 0 << 0;
-    QTest::newRow("load all ignores the index") << "/tmp/p.csv" << false << "junk" << "" << 0 << 1;
-    QTest::newRow("insert at 12") << "/tmp/p.csv" << true << "12" << "" << 1 << 12;
-    QTest::newRow("insert with digits then text") << "/tmp/p.csv" << true << " 7th" << "" << 1 << 7;
-    QTest::newRow("insert far beyond 100") << "/tmp/p.csv" << true << "100000" << "" << 1 << 100000;
+    QTest::newRow("load all ignores the index") << "/tmp/p.csv" << false << "junk"
+                                                << "" << 0 << 1;
+    QTest::newRow("insert at 12") << "/tmp/p.csv" << true << "12"
+                                  << "" << 1 << 12;
+    QTest::newRow("insert with digits then text") << "/tmp/p.csv" << true << " 7th"
+                                                  << "" << 1 << 7;
+    QTest::newRow("insert far beyond 100") << "/tmp/p.csv" << true << "100000"
+                                           << "" << 1 << 100000;
     QTest::newRow("insert at 0") << "/tmp/p.csv" << true << "0" << kBadIndex << 0 << 0;
     QTest::newRow("insert at -3") << "/tmp/p.csv" << true << "-3" << kBadIndex << 0 << 0;
     QTest::newRow("insert with empty index") << "/tmp/p.csv" << true << "" << kBadIndex << 0 << 0;
@@ -197,15 +201,24 @@ void TestLoadDialog::cancelledPickerKeepsThePath()
 
 void TestLoadDialog::fileFieldTakesATypedPath_data()
 {
-    QTest::addColumn<QString>("picked");  // the picker's answer first; "" = not used
+    QTest::addColumn<QString>("picked"); // the picker's answer first; "" = not used
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("path");    // "" = refused with kNoFile
+    QTest::addColumn<QString>("path"); // "" = refused with kNoFile
 
-    QTest::newRow("typed path") << "" << "/tmp/typed.csv" << "/tmp/typed.csv";
-    QTest::newRow("blanks around it are dropped") << "" << "  /tmp/typed.csv \t" << "/tmp/typed.csv";
-    QTest::newRow("relative to the working folder") << "" << "rel.csv" << QDir::current().absoluteFilePath("rel.csv");
-    QTest::newRow("only blanks is no file") << "" << "   " << "";
-    QTest::newRow("typing replaces the picked path") << "/data/picked.csv" << "/tmp/typed.csv" << "/tmp/typed.csv";
+    QTest::newRow("typed path") << ""
+                                << "/tmp/typed.csv"
+                                << "/tmp/typed.csv";
+    QTest::newRow("blanks around it are dropped") << ""
+                                                  << "  /tmp/typed.csv \t"
+                                                  << "/tmp/typed.csv";
+    QTest::newRow("relative to the working folder") << ""
+                                                    << "rel.csv" << QDir::current().absoluteFilePath("rel.csv");
+    QTest::newRow("only blanks is no file") << ""
+                                            << "   "
+                                            << "";
+    QTest::newRow("typing replaces the picked path") << "/data/picked.csv"
+                                                     << "/tmp/typed.csv"
+                                                     << "/tmp/typed.csv";
 }
 
 // The field is a real input: what is typed there is the file OK loads.

@@ -205,13 +205,14 @@ void TestDialogLayout::textsFit()
 void TestDialogLayout::tabOrder_data()
 {
     QTest::addColumn<int>("dialogKind");
-    QTest::addColumn<QString>("chain");   // focus at opening, then after each Tab, comma-separated
+    QTest::addColumn<QString>("chain"); // focus at opening, then after each Tab, comma-separated
 
     QTest::newRow("login") << 0 << "ip,edit,edit,Type one character at a time,Read back after Apply,OK,Cancel,ip";
     QTest::newRow("policy editor") << 1 << "list,ip,ip,ip,ip,edit,edit,list,Clear,OK,Cancel,list";
     QTest::newRow("load file: one radio stop, disabled index skipped") << 2 << "edit,...,Load all,OK,Cancel,edit";
     QTest::newRow("review: Tab leaves the text") << 3 << "QPlainTextEdit,Copy,Save,Close,QPlainTextEdit";
-    QTest::newRow("restore: OK skipped while nothing is chosen") << 4 << "QTreeWidget,Show all routers,Cancel,QTreeWidget";
+    QTest::newRow("restore: OK skipped while nothing is chosen")
+        << 4 << "QTreeWidget,Show all routers,Cancel,QTreeWidget";
 }
 
 void TestDialogLayout::tabOrder()
@@ -289,7 +290,7 @@ void TestDialogLayout::mnemonicsAreUniqueAndComplete()
             key = QKeySequence::mnemonic(label->text());
         } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
             if (button->focusPolicy() == Qt::NoFocus)
-                continue;  // the spin arrows belong to the index field
+                continue; // the spin arrows belong to the index field
             key = button->text() == QLatin1String("...") ? button->shortcut() : QKeySequence::mnemonic(button->text());
         } else {
             continue;
@@ -312,7 +313,7 @@ void TestDialogLayout::mnemonicMovesTheFocus_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<int>("dialogKind");
     QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("focused");  // object name of the focus or its field
+    QTest::addColumn<QString>("focused"); // object name of the focus or its field
 
     const int tc = LanguageTable::TraditionalChinese;
     QTest::newRow("login: Alt+P, password") << 0 << 0 << int(Qt::Key_P) << "passwordEdit";

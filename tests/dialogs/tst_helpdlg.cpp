@@ -22,7 +22,8 @@ void TestHelpDlg::guideInEachLanguage_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("snapshotsHeading");
-    QTest::newRow("en") << int(LanguageTable::English) << "Brisel Help" << "Snapshots and Restore";
+    QTest::newRow("en") << int(LanguageTable::English) << "Brisel Help"
+                        << "Snapshots and Restore";
     QTest::newRow("zh_TW") << int(LanguageTable::TraditionalChinese) << QString::fromUtf8("Brisel 說明")
                            << QString::fromUtf8("快照與還原");
     QTest::newRow("zh_CN") << int(LanguageTable::SimplifiedChinese) << QString::fromUtf8("Brisel 帮助")

@@ -68,8 +68,7 @@ void TestWidgetHelpers::dialogUnitsFollowTheFont()
     QVERIFY(largeUnits.baseX() > smallUnits.baseX());
     QVERIFY(largeUnits.baseY() > smallUnits.baseY());
     QCOMPARE(largeUnits.ToPixels(4, 8), QSize(largeUnits.baseX(), largeUnits.baseY()));
-    QCOMPARE(largeUnits.ToPixels(186, 113),
-             QSize(186 * largeUnits.baseX() / 4, 113 * largeUnits.baseY() / 8));
+    QCOMPARE(largeUnits.ToPixels(186, 113), QSize(186 * largeUnits.baseX() / 4, 113 * largeUnits.baseY() / 8));
 }
 
 void TestWidgetHelpers::ipSetTextReadsBack_data()
@@ -78,12 +77,18 @@ void TestWidgetHelpers::ipSetTextReadsBack_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("blank");
 
-    QTest::newRow("ordinary address") << "192.168.1.1" << "192.168.1.1" << false;
-    QTest::newRow("all zeros is not blank") << "0.0.0.0" << "0.0.0.0" << false;
-    QTest::newRow("empty text is blank") << "" << "0.0.0.0" << true;
-    QTest::newRow("parts above 255 read 255") << "300.1.2.999" << "255.1.2.255" << false;
-    QTest::newRow("missing parts read 0") << "10.1" << "10.1.0.0" << false;
-    QTest::newRow("a host name fills nothing") << "router.lan" << "0.0.0.0" << true;
+    QTest::newRow("ordinary address") << "192.168.1.1"
+                                      << "192.168.1.1" << false;
+    QTest::newRow("all zeros is not blank") << "0.0.0.0"
+                                            << "0.0.0.0" << false;
+    QTest::newRow("empty text is blank") << ""
+                                         << "0.0.0.0" << true;
+    QTest::newRow("parts above 255 read 255") << "300.1.2.999"
+                                              << "255.1.2.255" << false;
+    QTest::newRow("missing parts read 0") << "10.1"
+                                          << "10.1.0.0" << false;
+    QTest::newRow("a host name fills nothing") << "router.lan"
+                                               << "0.0.0.0" << true;
 }
 
 void TestWidgetHelpers::ipSetTextReadsBack()
@@ -117,12 +122,18 @@ void TestWidgetHelpers::ipTypingMovesThroughParts_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("dots move on") << "10.1.2.3" << "10.1.2.3";
-    QTest::newRow("three digits move on") << "192168001005" << "192.168.1.5";
-    QTest::newRow("a dot after a filled part is not doubled") << "192.168.1.5" << "192.168.1.5";
-    QTest::newRow("a dot in an empty part stays") << ".10.20" << "10.20.0.0";
-    QTest::newRow("letters are refused") << "1a.b2" << "1.2.0.0";
-    QTest::newRow("three digits above 255 clamp") << "999" << "255.0.0.0";
+    QTest::newRow("dots move on") << "10.1.2.3"
+                                  << "10.1.2.3";
+    QTest::newRow("three digits move on") << "192168001005"
+                                          << "192.168.1.5";
+    QTest::newRow("a dot after a filled part is not doubled") << "192.168.1.5"
+                                                              << "192.168.1.5";
+    QTest::newRow("a dot in an empty part stays") << ".10.20"
+                                                  << "10.20.0.0";
+    QTest::newRow("letters are refused") << "1a.b2"
+                                         << "1.2.0.0";
+    QTest::newRow("three digits above 255 clamp") << "999"
+                                                  << "255.0.0.0";
 }
 
 void TestWidgetHelpers::ipTypingMovesThroughParts()
@@ -157,16 +168,22 @@ void TestWidgetHelpers::ipIsOneTabStop()
 
 void TestWidgetHelpers::ipPartAbove255IsMarked_data()
 {
-    QTest::addColumn<QString>("typed");     // into part 2, then focus leaves
+    QTest::addColumn<QString>("typed"); // into part 2, then focus leaves
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("toolTip");   // "" = not marked
+    QTest::addColumn<QString>("toolTip"); // "" = not marked
 
-    QTest::newRow("255 is taken") << "255" << "1.255.0.0" << "";
-    QTest::newRow("256 is refused") << "256" << "1.255.0.0"
+    QTest::newRow("255 is taken") << "255"
+                                  << "1.255.0.0"
+                                  << "";
+    QTest::newRow("256 is refused") << "256"
+                                    << "1.255.0.0"
                                     << "256 is not a valid entry. Please specify a value between 0 and 255.";
-    QTest::newRow("999 is refused") << "999" << "1.255.0.0"
+    QTest::newRow("999 is refused") << "999"
+                                    << "1.255.0.0"
                                     << "999 is not a valid entry. Please specify a value between 0 and 255.";
-    QTest::newRow("two digits are taken") << "99" << "1.99.0.0" << "";
+    QTest::newRow("two digits are taken") << "99"
+                                          << "1.99.0.0"
+                                          << "";
 }
 
 // A refused number still reads 255, but the part says so until it is edited.
@@ -210,17 +227,32 @@ void TestWidgetHelpers::mnemonicText_data()
     QTest::addColumn<QString>("marked");
     QTest::addColumn<QString>("plain");
 
-    QTest::newRow("first letter") << "Password:" << "P" << "&Password:" << "Password";
-    QTest::newRow("a later word's start") << "Dest Port Range:" << "R" << "Dest Port &Range:" << "Dest Port Range";
-    QTest::newRow("lower-case word start") << "Load all" << "A" << "Load &all" << "Load all";
-    QTest::newRow("inside a word when no word starts with it") << "Clear" << "L" << "C&lear" << "Clear";
-    QTest::newRow("Chinese, before the full-width colon") << QString::fromUtf8("密碼：") << "P"
-                                                           << QString::fromUtf8("密碼(&P)：") << QString::fromUtf8("密碼");
-    QTest::newRow("Chinese with Latin letters") << QString::fromUtf8("IP 地址：") << "I"
-                                                << QString::fromUtf8("&IP 地址：") << QString::fromUtf8("IP 地址");
-    QTest::newRow("Chinese without a colon") << QString::fromUtf8("取消") << "C" << QString::fromUtf8("取消(&C)")
-                                             << QString::fromUtf8("取消");
-    QTest::newRow("a literal ampersand stays one") << "Save & exit" << "X" << "Save && e&xit" << "Save & exit";
+    QTest::newRow("first letter") << "Password:"
+                                  << "P"
+                                  << "&Password:"
+                                  << "Password";
+    QTest::newRow("a later word's start") << "Dest Port Range:"
+                                          << "R"
+                                          << "Dest Port &Range:"
+                                          << "Dest Port Range";
+    QTest::newRow("lower-case word start") << "Load all"
+                                           << "A"
+                                           << "Load &all"
+                                           << "Load all";
+    QTest::newRow("inside a word when no word starts with it") << "Clear"
+                                                               << "L"
+                                                               << "C&lear"
+                                                               << "Clear";
+    QTest::newRow("Chinese, before the full-width colon")
+        << QString::fromUtf8("密碼：") << "P" << QString::fromUtf8("密碼(&P)：") << QString::fromUtf8("密碼");
+    QTest::newRow("Chinese with Latin letters")
+        << QString::fromUtf8("IP 地址：") << "I" << QString::fromUtf8("&IP 地址：") << QString::fromUtf8("IP 地址");
+    QTest::newRow("Chinese without a colon")
+        << QString::fromUtf8("取消") << "C" << QString::fromUtf8("取消(&C)") << QString::fromUtf8("取消");
+    QTest::newRow("a literal ampersand stays one") << "Save & exit"
+                                                   << "X"
+                                                   << "Save && e&xit"
+                                                   << "Save & exit";
 }
 
 void TestWidgetHelpers::mnemonicText()
@@ -241,8 +273,9 @@ void TestWidgetHelpers::messageHandlerReceivesCaptionAndText()
     MessageDialog::Show(nullptr, QStringLiteral("Hello"));
     MessageDialog::Show(nullptr, QStringLiteral("Body"), QStringLiteral("Title"), MessageDialog::Warning);
     MessageDialog::SetTestHandler(nullptr);
-    QCOMPARE(seen, QStringList({QCoreApplication::applicationName(), QStringLiteral("Hello"), QStringLiteral("Title"),
-                                QStringLiteral("Body")}));
+    QCOMPARE(seen,
+             QStringList({QCoreApplication::applicationName(), QStringLiteral("Hello"), QStringLiteral("Title"),
+                          QStringLiteral("Body")}));
 }
 
 void TestWidgetHelpers::fileDialogAnswersInQueueOrder()

@@ -51,7 +51,9 @@ struct Message
 class ResponsivenessProbe : public QObject
 {
 public:
-    explicit ResponsivenessProbe(CLoadCfgDlg& dialog) : QObject(&dialog), status(dialog.findChild<QLabel*>())
+    explicit ResponsivenessProbe(CLoadCfgDlg& dialog)
+        : QObject(&dialog),
+          status(dialog.findChild<QLabel*>())
     {
         timer.setInterval(25);
         connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
@@ -94,8 +96,9 @@ struct JobRun
 JobRun RunWindow(RouterConfig& config, int loadMode, const QString& userName = QStringLiteral("korvex"))
 {
     JobRun run;
-    MessageDialog::SetTestHandler(
-        [&run](const QString& caption, const QString& text) { run.messages << Message{caption, text}; });
+    MessageDialog::SetTestHandler([&run](const QString& caption, const QString& text) {
+        run.messages << Message{caption, text};
+    });
     CLoadCfgDlg dialog;
     const RouterLogin login{QStringLiteral("127.0.0.1"), userName, QStringLiteral("r5500")};
     dialog.SetJob(CLoadCfgDlg::RequestFor(loadMode ? JobKind::Load : JobKind::Apply, login), &config);
@@ -154,9 +157,8 @@ void TestRouterFaults::applyUnderFaults_data()
     QTest::newRow("connection closed during the apply")
         << QStringList{"--close-after", "3"} << 1 << QCoreApplication::applicationName() << incomplete
         << QStringList{"network policy -used"} + SampleRouter::EditCommands().mid(0, 2) << false << 10000;
-    QTest::newRow("login refused")
-        << QStringList{"--refuse-login"} << 102 << QCoreApplication::applicationName() << Text("Job_LoginRefused") << QStringList{}
-        << false << 15000;
+    QTest::newRow("login refused") << QStringList{"--refuse-login"} << 102 << QCoreApplication::applicationName()
+                                   << Text("Job_LoginRefused") << QStringList{} << false << 15000;
 }
 
 // Nothing is on the router for good before the commit is confirmed, so each

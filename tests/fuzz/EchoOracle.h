@@ -20,7 +20,10 @@
 class EchoOracle : public RouterConnection
 {
 public:
-    explicit EchoOracle(RouterConnection& router) : router(router) {}
+    explicit EchoOracle(RouterConnection& router)
+        : router(router)
+    {
+    }
 
     // Lines ended before this call (the login's) are not checked.
     void Start() { watching = true; }

@@ -12,7 +12,10 @@
 class FuzzInput
 {
 public:
-    FuzzInput(const uint8_t* data, size_t size) : text(reinterpret_cast<const char*>(data), size) {}
+    FuzzInput(const uint8_t* data, size_t size)
+        : text(reinterpret_cast<const char*>(data), size)
+    {
+    }
 
     // One byte as a number 0..count-1.
     size_t Choose(size_t count)

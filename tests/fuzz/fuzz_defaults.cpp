@@ -32,7 +32,7 @@ struct FixturePolicy
     uint16_t portStart;
     uint16_t portEnd;
     uint16_t wan;
-    const char* src = nullptr;  // source and mask; none: 0.0.0.0/0.0.0.0
+    const char* src = nullptr; // source and mask; none: 0.0.0.0/0.0.0.0
     const char* srcMask = nullptr;
 };
 
@@ -53,26 +53,36 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 // first, one policy already has the LAN as its source and one the LAN's
 // address with another mask.
 const std::array<Fixture, 4> kFixtures{{
-    {"192.168.1.1", "255.255.255.0",
+    {"192.168.1.1",
+     "255.255.255.0",
      {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 3, "192.168.1.0", "255.255.255.0"},
        {2, 0, "10.0.0.0", "255.0.0.0", 0, 0, 1},
        {4, 8, "1.2.3.0", "255.255.255.0", 0, 0, 2, "192.168.1.0", "255.255.0.0"},
        {6, 8, "10.0.0.0", "255.0.0.0", 0, 0, 4}}},
      {5, 7},
      6},
-    {"", "not a mask",
-     {{{3, 8, "255.255.255.255", "255.255.255.255", 0, 0, 1}, {5, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2},
-       {8, 9, "1.2.3.0", "255.255.255.0", 0, 0, 2}, {9, 8, "1.2.3.0", "255.255.255.0", 0, 0, 1}}},
+    {"",
+     "not a mask",
+     {{{3, 8, "255.255.255.255", "255.255.255.255", 0, 0, 1},
+       {5, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2},
+       {8, 9, "1.2.3.0", "255.255.255.0", 0, 0, 2},
+       {9, 8, "1.2.3.0", "255.255.255.0", 0, 0, 1}}},
      {10, 11},
      9},
-    {"10.1.2.3", "255.255.0.0",
-     {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 2}, {7, 8, "1.2.3.0", "255.255.255.0", 0, 0, 1},
-       {kMax - 3, 8, "8.8.8.0", "255.255.255.0", 0, 0, 1}, {kMax - 2, 1, "8.8.8.0", "255.255.255.0", 0, 0, 1}}},
+    {"10.1.2.3",
+     "255.255.0.0",
+     {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 2},
+       {7, 8, "1.2.3.0", "255.255.255.0", 0, 0, 1},
+       {kMax - 3, 8, "8.8.8.0", "255.255.255.0", 0, 0, 1},
+       {kMax - 2, 1, "8.8.8.0", "255.255.255.0", 0, 0, 1}}},
      {kMax, kMax - 1},
      kMax - 2},
-    {"192.168.1.1", "255.255.255.0",
-     {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 1}, {4, 8, "1.2.3.0", "255.255.255.0", 0, 0, 2},
-       {6, 0, "8.8.8.0", "255.255.255.0", 0, 0, 3}, {7, 8, "10.0.0.0", "255.0.0.0", 0, 0, 4}}},
+    {"192.168.1.1",
+     "255.255.255.0",
+     {{{1, 8, "10.0.0.0", "255.0.0.0", 0, 0, 1},
+       {4, 8, "1.2.3.0", "255.255.255.0", 0, 0, 2},
+       {6, 0, "8.8.8.0", "255.255.255.0", 0, 0, 3},
+       {7, 8, "10.0.0.0", "255.0.0.0", 0, 0, 4}}},
      {8, 2},
      0},
 }};
@@ -162,8 +172,7 @@ TableState Snapshot(const RouterConfig& config)
 // had to be corrected takes b, and any other keeps its WAN. New policies follow the highest index in the table (or
 // lastIndex, when higher), in file order, and leave the pending deletions.
 // Numbering past 2,147,483,647 refuses the whole merge.
-bool ExpectedQuickSet(const TableState& before, const RouterConfig& config, int32_t a, int32_t b,
-                      TableState& after)
+bool ExpectedQuickSet(const TableState& before, const RouterConfig& config, int32_t a, int32_t b, TableState& after)
 {
     const auto& entries = config.defaultEntries;
     const auto wanFor = [a, b](const PolicyRecord& entry) { return entry.wan == 1 ? a : b; };
@@ -222,9 +231,9 @@ bool ExpectedQuickSet(const TableState& before, const RouterConfig& config, int3
 
 bool SameRecord(const PolicyRecord& x, const PolicyRecord& y)
 {
-    return x.index == y.index && x.protocol == y.protocol && x.srcAddr == y.srcAddr
-           && x.dstAddr == y.dstAddr && x.srcMask == y.srcMask && x.dstMask == y.dstMask
-           && x.portStart == y.portStart && x.portEnd == y.portEnd && x.wan == y.wan;
+    return x.index == y.index && x.protocol == y.protocol && x.srcAddr == y.srcAddr && x.dstAddr == y.dstAddr
+        && x.srcMask == y.srcMask && x.dstMask == y.dstMask && x.portStart == y.portStart && x.portEnd == y.portEnd
+        && x.wan == y.wan;
 }
 
 void CheckState(const RouterConfig& real, const TableState& expected, const char* step)
@@ -263,8 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fill(real, fixture, file);
     Fill(plain, fixture, file);
     for (const auto& entry : real.defaultEntries) {
-        FuzzInput::Check(entry->protocol == 8 && entry->index == -1 && entry->portStart == 0
-                             && entry->portEnd == 0 && entry->srcAddr == 0 && entry->srcMask == 0,
+        FuzzInput::Check(entry->protocol == 8 && entry->index == -1 && entry->portStart == 0 && entry->portEnd == 0
+                             && entry->srcAddr == 0 && entry->srcMask == 0,
                          "a default entry is not an ALL policy to a destination");
     }
 

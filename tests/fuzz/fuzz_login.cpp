@@ -87,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TelnetSession session(router);
 
     const int login = session.Login("r5500", "korvex", 2000);
-    FuzzInput::Check(login == 0 || login == 1 || login == 2 || login == 4 || login == 5,
-                         "Login result");
+    FuzzInput::Check(login == 0 || login == 1 || login == 2 || login == 4 || login == 5, "Login result");
     if (login == TelnetSession::LoginOk)
         FuzzInput::Check(router.sent.endsWith("korvex\rr5500\r"), "the login was not typed exactly");
 

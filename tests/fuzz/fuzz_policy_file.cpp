@@ -35,13 +35,13 @@ const std::array<Fixture, 5> kFixtures{{
     {{10, 2147483640}, {11}},
 }};
 
-const std::array<std::string_view, 12> kIndexTexts{
-    "1", "2", "3", "5", "6", "100", "2147483647", "2147483630", "0", "-3", "x", " +4"};
+const std::array<std::string_view, 12> kIndexTexts{"1",          "2",          "3", "5",  "6", "100",
+                                                   "2147483647", "2147483630", "0", "-3", "x", " +4"};
 
 bool SameFields(const PolicyRecord& a, const PolicyRecord& b)
 {
     return a.protocol == b.protocol && a.srcAddr == b.srcAddr && a.dstAddr == b.dstAddr && a.srcMask == b.srcMask
-           && a.dstMask == b.dstMask && a.portStart == b.portStart && a.portEnd == b.portEnd && a.wan == b.wan;
+        && a.dstMask == b.dstMask && a.portStart == b.portStart && a.portEnd == b.portEnd && a.wan == b.wan;
 }
 
 void Fill(RouterConfig& config, const Fixture& fixture)

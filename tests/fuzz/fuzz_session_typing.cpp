@@ -23,8 +23,8 @@
 
 namespace {
 
-const QByteArrayList kCommands{"system status", "network policy -s 1", "network policy -d 12",
-                               "network policy -commit", "network policy -used"};
+const QByteArrayList kCommands{"system status", "network policy -s 1", "network policy -d 12", "network policy -commit",
+                               "network policy -used"};
 
 // The echo of one send, changed as the next input bytes choose. The echo of
 // an erasure is never dropped whole: the session takes a backspace that
@@ -57,11 +57,8 @@ ScriptedCli::EchoPolicy MangledEcho(FuzzInput& input)
             const qsizetype position = at();
             return ScriptedCli::Packets{shown.left(position), shown.mid(position)};
         }
-        case 7:
-            shown += shown;
-            break;
-        default:
-            break;
+        case 7: shown += shown; break;
+        default: break;
         }
         return shown.isEmpty() ? ScriptedCli::Packets{} : ScriptedCli::Packets{shown};
     };

@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          "cannot connect on the loopback interface");
         TelnetSession session(socket);
         const int login = session.Login("r5500", "korvex", 2000);
-        FuzzInput::Check(login == 0 || login == 1 || login == 2 || login == 4 || login == 5,
-                         "Login result");
+        FuzzInput::Check(login == 0 || login == 1 || login == 2 || login == 4 || login == 5, "Login result");
         QByteArray reply;
         if (session.RunCommand(reply, "system status"))
             FuzzInput::Check(!reply.contains('\0'), "a reply holds a NUL byte");

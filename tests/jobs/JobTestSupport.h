@@ -18,8 +18,8 @@
 
 // Every field in one call, in the order of the router's write command.
 inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol, const char* src, const char* srcMask,
-                                                uint16_t portStart, uint16_t portEnd, uint16_t wan,
-                                                const char* dst, const char* dstMask)
+                                                uint16_t portStart, uint16_t portEnd, uint16_t wan, const char* dst,
+                                                const char* dstMask)
 {
     return PolicyBuilder(index)
         .Protocol(protocol)

@@ -77,8 +77,8 @@ private slots:
 
 private:
     JobOutcome Run(RouterConfig& config, JobKind kind, const QString& password = kPassword,
-                  const QString& userName = kUser, const RouterTiming& timing = LocalTiming(),
-                  bool perCharacter = true);
+                   const QString& userName = kUser, const RouterTiming& timing = LocalTiming(),
+                   bool perCharacter = true);
 
     LanguageTable language;
     RecordingProgress progress;
@@ -97,7 +97,8 @@ JobOutcome TestJobRunner::Run(RouterConfig& config, JobKind kind, const QString&
                               const RouterTiming& timing, bool perCharacter)
 {
     progress = RecordingProgress();
-    JobRunner runner(config, language, [] { return std::make_unique<CTelnetSocket>(); }, timing);
+    JobRunner runner(
+        config, language, [] { return std::make_unique<CTelnetSocket>(); }, timing);
     JobRequest request;
     request.kind = kind;
     request.address = kAddress;
@@ -127,15 +128,14 @@ void TestJobRunner::loadReadsIdentityTableAndQuickSetState()
     RouterConfig config{RouterConfig::NoDefaults{}};
     // Two of the three defaults stand in the table: group 1 through WAN 3, group 2 through WAN 4.
     config.defaultEntries.push_back(MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 1, "10.0.0.0", "255.0.0.0"));
-    config.defaultEntries.push_back(
-        MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2, "203.0.113.0", "255.255.255.0"));
-    config.defaultEntries.push_back(
-        MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2, "198.51.100.0", "255.255.255.0"));
+    config.defaultEntries.push_back(MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2, "203.0.113.0", "255.255.255.0"));
+    config.defaultEntries.push_back(MakePolicy(-1, 8, "0.0.0.0", "0.0.0.0", 0, 0, 2, "198.51.100.0", "255.255.255.0"));
 
     QCOMPARE(Run(config, JobKind::Load), JobOk);
 
-    QCOMPARE(sim.logLines(), QStringList({"system status", "network lan ip_nat -s", "network policy -used",
-                                     "network policy -s 1", "network policy -s 2", "network policy -s 12"}));
+    QCOMPARE(sim.logLines(),
+             QStringList({"system status", "network lan ip_nat -s", "network policy -used", "network policy -s 1",
+                          "network policy -s 2", "network policy -s 12"}));
     QCOMPARE(config.routerInfo.model, std::string("R5500"));
     QCOMPARE(config.routerInfo.firmwareVersion, std::string("2.14.3"));
     QCOMPARE(config.routerInfo.ipAddress, std::string("192.168.1.1"));
@@ -180,12 +180,12 @@ void TestJobRunner::applySendsDeletionsWritesAndCommitInOrder()
     QCOMPARE(Run(config, JobKind::Apply), JobOk);
 
     // After the commit, the read-back: the used list and each policy written.
-    QCOMPARE(sim.logLines(),
-             QStringList({"network policy -used", "network policy -d 1", "network policy -d 5",
-                          "network policy -v 2 1 192.168.1.0 255.255.255.0 53 53 4 172.16.0.0 255.240.0.0",
-                          "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0",
-                          "network policy -commit", "network policy -used", "network policy -s 2",
-                          "network policy -s 7"}));
+    QCOMPARE(
+        sim.logLines(),
+        QStringList({"network policy -used", "network policy -d 1", "network policy -d 5",
+                     "network policy -v 2 1 192.168.1.0 255.255.255.0 53 53 4 172.16.0.0 255.240.0.0",
+                     "network policy -v 7 0 192.168.1.0 255.255.255.0 1 65535 2 10.0.0.0 255.0.0.0",
+                     "network policy -commit", "network policy -used", "network policy -s 2", "network policy -s 7"}));
     QVERIFY(report.Empty());
     QCOMPARE(TableLines(sim.committedTable()),
              (QList<QByteArray>{"2,1,192.168.1.0,255.255.255.0,53,53,4,172.16.0.0,255.240.0.0",
@@ -208,7 +208,8 @@ void TestJobRunner::routerFailuresSendNoCommand_data()
     QTest::addColumn<int>("expected");
 
     QTest::newRow("apply with a wrong password") << true << int(JobKind::Apply) << "wrong" << int(JobLoginRefused);
-    QTest::newRow("load from a port with no listener") << false << int(JobKind::Load) << kPassword << int(JobConnectFailed);
+    QTest::newRow("load from a port with no listener")
+        << false << int(JobKind::Load) << kPassword << int(JobConnectFailed);
 }
 
 // Neither failure may touch the table: the edits stay for the next attempt.
@@ -286,8 +287,8 @@ void TestJobRunner::typeAheadNeverEndsAGarbledLine_data()
     QTest::newRow("type-ahead dropped") << QStringList{"--drop-type-ahead"} << 1;
     // The line cannot be shown empty: the connection closes without a
     // carriage return and the apply starts again per character.
-    QTest::newRow("type-ahead dropped, backspace ignored") << QStringList{"--drop-type-ahead", "--ignore-backspace"}
-                                                         << 2;
+    QTest::newRow("type-ahead dropped, backspace ignored")
+        << QStringList{"--drop-type-ahead", "--ignore-backspace"} << 2;
 }
 
 // Whatever the echo does, the router runs only whole commands, and the
@@ -330,22 +331,20 @@ void TestJobRunner::readBackEndsWhereTheRouterDoes_data()
     const QStringList readBack7{"network policy -commit", "network policy -used"};
     // Acknowledged, then dropped: reported, still pending, sent again, and
     // reported again.
-    QTest::newRow("router ignores a write") << QStringList{"--ignore-writes", "7"} << false
-                                            << int(JobReadBackDiffers) << QStringList{"7 differs"}
-                                            << QStringList{"network policy -used", write7} + readBack7;
+    QTest::newRow("router ignores a write")
+        << QStringList{"--ignore-writes", "7"} << false << int(JobReadBackDiffers) << QStringList{"7 differs"}
+        << QStringList{"network policy -used", write7} + readBack7;
     // The router clears the host bits of 192.168.1.77/24: equal by the
     // difference rule, so the table takes its form and nothing is left to send.
     QTest::newRow("router normalises") << QStringList{"--normalise"} << true << int(JobOk) << QStringList()
                                        << QStringList{"network policy -used", "network policy -commit"};
     // Cut after the check, the deletion and one write: every change is
     // reported, and none is lost.
-    QTest::newRow("cut after three commands") << QStringList{"--close-after", "3"} << false
-                                              << int(JobApplyIncomplete) << QStringList{"5 cut", "2 cut", "7 cut"}
-                                              << QStringList();
+    QTest::newRow("cut after three commands") << QStringList{"--close-after", "3"} << false << int(JobApplyIncomplete)
+                                              << QStringList{"5 cut", "2 cut", "7 cut"} << QStringList();
     // Cut before the last write went out: the changes sent stay apart from
     // the one never sent.
-    QTest::newRow("cut after two commands") << QStringList{"--close-after", "2"} << false
-                                            << int(JobApplyIncomplete)
+    QTest::newRow("cut after two commands") << QStringList{"--close-after", "2"} << false << int(JobApplyIncomplete)
                                             << QStringList{"5 cut", "2 cut", "7 not sent"} << QStringList();
 }
 
@@ -390,15 +389,17 @@ void TestJobRunner::fileJobsReportTheirResult_data()
     QTest::addColumn<std::vector<int32_t>>("expectedIndices");
 
     // "two.csv" holds two policies; the table holds 1, 2 and 5.
-    QTest::newRow("save") << int(JobKind::SaveFile) << "out.csv" << "" << int(JobOk) << std::vector<int32_t>{1, 2, 5};
-    QTest::newRow("save into a missing folder")
-        << int(JobKind::SaveFile) << "missing/out.csv" << "" << int(JobFileOpenFailed) << std::vector<int32_t>{1, 2, 5};
-    QTest::newRow("load at 2") << int(JobKind::LoadFile) << "two.csv" << "2" << int(JobOk)
-                               << std::vector<int32_t>{1, 2, 3, 4, 7};
-    QTest::newRow("load a missing file")
-        << int(JobKind::LoadFile) << "none.csv" << "1" << int(JobFileOpenFailed) << std::vector<int32_t>{1, 2, 5};
+    QTest::newRow("save") << int(JobKind::SaveFile) << "out.csv"
+                          << "" << int(JobOk) << std::vector<int32_t>{1, 2, 5};
+    QTest::newRow("save into a missing folder") << int(JobKind::SaveFile) << "missing/out.csv"
+                                                << "" << int(JobFileOpenFailed) << std::vector<int32_t>{1, 2, 5};
+    QTest::newRow("load at 2") << int(JobKind::LoadFile) << "two.csv"
+                               << "2" << int(JobOk) << std::vector<int32_t>{1, 2, 3, 4, 7};
+    QTest::newRow("load a missing file") << int(JobKind::LoadFile) << "none.csv"
+                                         << "1" << int(JobFileOpenFailed) << std::vector<int32_t>{1, 2, 5};
     QTest::newRow("load past the highest index")
-        << int(JobKind::LoadFile) << "two.csv" << "2147483647" << int(JobIndexOverflow) << std::vector<int32_t>{1, 2, 5};
+        << int(JobKind::LoadFile) << "two.csv"
+        << "2147483647" << int(JobIndexOverflow) << std::vector<int32_t>{1, 2, 5};
 }
 
 void TestJobRunner::fileJobsReportTheirResult()

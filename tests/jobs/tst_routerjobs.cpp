@@ -130,8 +130,12 @@ std::vector<PolicyRecord> EditedTable()
 {
     auto table = SampleRouter::Table();
     table[1].wan = 4;
-    table[2] = PolicyBuilder(7).Source("192.168.1.0", "255.255.255.0").Ports(1, 65535).Wan(2)
-                   .Destination("10.0.0.0", "255.0.0.0").Record();
+    table[2] = PolicyBuilder(7)
+                   .Source("192.168.1.0", "255.255.255.0")
+                   .Ports(1, 65535)
+                   .Wan(2)
+                   .Destination("10.0.0.0", "255.0.0.0")
+                   .Record();
     return table;
 }
 
@@ -247,7 +251,8 @@ void TestRouterJobs::initTestCase()
 JobOutcome TestRouterJobs::Run(ScriptedCli& cli, RouterConfig& config, JobKind kind, const RouterTiming& timing)
 {
     progress = RecordingProgress();
-    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, timing);
+    JobRunner runner(
+        config, language, [&cli] { return cli.Connection(); }, timing);
     JobRequest request = RouterRequest(kind, kAddress);
     request.readBack = readBack;
     request.perCharacter = perCharacter;
@@ -282,25 +287,26 @@ void TestRouterJobs::load_data()
     QTest::newRow("sample router") << sample << int(JobOk) << 6 << read << "R5500" << kLoginPausesMs;
     QTest::newRow("router without policies") << CliSetup([](ScriptedCli& cli) { cli.ServeTable({}); }) << int(JobOk)
                                              << 3 << QStringList() << "R5500" << kLoginPausesMs;
-    const PolicyRecord top = PolicyBuilder(kTopIndex).Protocol(8).Ports(0, 65535).Wan(3)
-                                 .Destination("1.2.3.0", "255.255.255.0").Record();
-    QTest::newRow("gaps and the top index")
-        << CliSetup([top](ScriptedCli& cli) { cli.ServeTable({SampleRouter::Table()[0], top}); }) << int(JobOk) << 5
-        << QStringList{read[0], Describe(top)} << "R5500" << kLoginPausesMs;
+    const PolicyRecord top =
+        PolicyBuilder(kTopIndex).Protocol(8).Ports(0, 65535).Wan(3).Destination("1.2.3.0", "255.255.255.0").Record();
+    QTest::newRow("gaps and the top index") << CliSetup([top](ScriptedCli& cli) {
+        cli.ServeTable({SampleRouter::Table()[0], top});
+    }) << int(JobOk) << 5 << QStringList{read[0], Describe(top)}
+                                            << "R5500" << kLoginPausesMs;
 
     // A lost connection ends the load at once, without a time-out; the
     // policies not read stay in the table with only their index.
     const int incomplete = JobLoadIncomplete;
-    QTest::newRow("closed before the first read") << CloseAfter(0) << incomplete << 0 << QStringList() << ""
-                                                  << kLoginPausesMs;
-    QTest::newRow("closed after the identity") << CloseAfter(1) << incomplete << 1 << QStringList() << "R5500"
-                                               << kLoginPausesMs;
-    QTest::newRow("closed before the used indices") << CloseAfter(2) << incomplete << 2 << QStringList() << "R5500"
-                                                    << kLoginPausesMs;
-    QTest::newRow("closed after the first policy") << CloseAfter(4) << incomplete << 4 << firstRead << "R5500"
-                                                   << kLoginPausesMs;
-    QTest::newRow("closed after the last read") << CloseAfter(6) << int(JobOk) << 6 << read << "R5500"
-                                                << kLoginPausesMs;
+    QTest::newRow("closed before the first read")
+        << CloseAfter(0) << incomplete << 0 << QStringList() << "" << kLoginPausesMs;
+    QTest::newRow("closed after the identity")
+        << CloseAfter(1) << incomplete << 1 << QStringList() << "R5500" << kLoginPausesMs;
+    QTest::newRow("closed before the used indices")
+        << CloseAfter(2) << incomplete << 2 << QStringList() << "R5500" << kLoginPausesMs;
+    QTest::newRow("closed after the first policy")
+        << CloseAfter(4) << incomplete << 4 << firstRead << "R5500" << kLoginPausesMs;
+    QTest::newRow("closed after the last read")
+        << CloseAfter(6) << int(JobOk) << 6 << read << "R5500" << kLoginPausesMs;
 
     // A read that fails on a live connection is skipped; the rest are read.
     const int readFailed = JobLoadReadFailed;
@@ -362,25 +368,25 @@ void TestRouterJobs::loadKeepsTheRouterCopy_data()
     // Policy 5 has a host mask, 255.255.255.255: a real value, not a failed read.
     QTest::newRow("sample router") << CliSetup([](ScriptedCli&) {}) << Indices{1, 2, 5} << Indices{} << true
                                    << QStringList();
-    QTest::newRow("a label missing") << CliSetup([show2](ScriptedCli& cli) {
-        cli.replies[show2].replace("Dest Port End: ", "Dest Port Stop: ");
-    }) << Indices{1, 5} << Indices{2} << true << QStringList();
+    QTest::newRow("a label missing") << CliSetup(
+        [show2](ScriptedCli& cli) { cli.replies[show2].replace("Dest Port End: ", "Dest Port Stop: "); })
+                                     << Indices{1, 5} << Indices{2} << true << QStringList();
     // Every field shown, one in a form Brisel cannot read: the router holds
     // a policy there, and the user is told what could not be read.
     QTest::newRow("an address that is no address") << CliSetup([show2](ScriptedCli& cli) {
         cli.replies[show2].replace("Dest IP: 172.16.0.0", "Dest IP: 172.16.0.x");
     }) << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Dest IP: 172.16.0.x"};
-    QTest::newRow("an unknown protocol word") << CliSetup([show2](ScriptedCli& cli) {
-        cli.replies[show2].replace("Protocol: UDP", "Protocol: GRE");
-    }) << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Protocol: GRE"};
-    QTest::newRow("a control character in the value") << CliSetup([show2](ScriptedCli& cli) {
-        cli.replies[show2].replace("Protocol: UDP", "Protocol: G\x1b[2JRE");
-    }) << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Protocol: G?[2JRE"};
-    QTest::newRow("a read without its prompt") << NoPromptAfter(5) << Indices{1, 2} << Indices{5} << true
-                                               << QStringList();
-    QTest::newRow("used list cut short") << CliSetup([](ScriptedCli& cli) {
-        cli.replies["network policy -used"] = "Used Index:1,2,0,5\r\n";
-    }) << Indices{1, 2} << Indices{} << false << QStringList();
+    QTest::newRow("an unknown protocol word")
+        << CliSetup([show2](ScriptedCli& cli) { cli.replies[show2].replace("Protocol: UDP", "Protocol: GRE"); })
+        << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Protocol: GRE"};
+    QTest::newRow("a control character in the value")
+        << CliSetup([show2](ScriptedCli& cli) { cli.replies[show2].replace("Protocol: UDP", "Protocol: G\x1b[2JRE"); })
+        << Indices{1, 5} << Indices{} << true << QStringList{"policy 2: Protocol: G?[2JRE"};
+    QTest::newRow("a read without its prompt")
+        << NoPromptAfter(5) << Indices{1, 2} << Indices{5} << true << QStringList();
+    QTest::newRow("used list cut short") << CliSetup(
+        [](ScriptedCli& cli) { cli.replies["network policy -used"] = "Used Index:1,2,0,5\r\n"; })
+                                         << Indices{1, 2} << Indices{} << false << QStringList();
 }
 
 void TestRouterJobs::loadKeepsTheRouterCopy()
@@ -436,32 +442,31 @@ void TestRouterJobs::apply_data()
     const int incomplete = JobApplyIncomplete;
     const Indices deleted{5};
     const Indices pending{2, 7};
-    QTest::newRow("closed right after the login") << CloseAfter(0) << incomplete << QStringList() << deleted
-                                                  << pending << login << kLoginPausesMs;
-    QTest::newRow("closed after the check") << CloseAfter(1) << incomplete << QStringList{kCheck} << deleted
-                                            << pending << login << kLoginPausesMs;
-    QTest::newRow("closed after the deletion") << CloseAfter(2) << incomplete << Checked(Commands({0})) << deleted
-                                               << pending << login << kLoginPausesMs;
-    QTest::newRow("closed before the commit") << CloseAfter(4) << incomplete << Checked(Commands({0, 1, 2}))
-                                              << deleted << pending << login << kLoginPausesMs;
+    QTest::newRow("closed right after the login")
+        << CloseAfter(0) << incomplete << QStringList() << deleted << pending << login << kLoginPausesMs;
+    QTest::newRow("closed after the check")
+        << CloseAfter(1) << incomplete << QStringList{kCheck} << deleted << pending << login << kLoginPausesMs;
+    QTest::newRow("closed after the deletion")
+        << CloseAfter(2) << incomplete << Checked(Commands({0})) << deleted << pending << login << kLoginPausesMs;
+    QTest::newRow("closed before the commit")
+        << CloseAfter(4) << incomplete << Checked(Commands({0, 1, 2})) << deleted << pending << login << kLoginPausesMs;
     // A commit whose prompt never came may have taken effect: resending is
     // harmless, losing the edits is not. A router that stopped answering
     // ends the apply after its one 5 s prompt wait: no pause, nothing more sent.
-    QTest::newRow("commit never confirmed") << NoPromptAfter(4) << incomplete << Checked(all) << deleted << pending
-                                            << login << kLoginPausesMs + 5000;
-    QTest::newRow("silent from the second write on")
-        << NoPromptAfter(3) << incomplete << Checked(Commands({0, 1, 2})) << deleted << pending << login
-        << kLoginPausesMs + 5000;
+    QTest::newRow("commit never confirmed")
+        << NoPromptAfter(4) << incomplete << Checked(all) << deleted << pending << login << kLoginPausesMs + 5000;
+    QTest::newRow("silent from the second write on") << NoPromptAfter(3) << incomplete << Checked(Commands({0, 1, 2}))
+                                                     << deleted << pending << login << kLoginPausesMs + 5000;
 
     // An unconfirmed deletion or write stays pending after the commit; the
     // broken command is erased from the router's line, never run. The check
     // has 20 characters and the deletion 19, so the 45th is inside "-v 2".
-    QTest::newRow("echo lost in the deletion") << LoseEchoOf(25) << incomplete << Checked(Commands({1, 2, 3}))
-                                               << deleted << Indices{} << QList<int>{1500, 500, 2000}
-                                               << kLoginPausesMs + 2000 + 2000;
-    QTest::newRow("echo lost in the first write") << LoseEchoOf(45) << incomplete << Checked(Commands({0, 2, 3}))
-                                                  << Indices{} << Indices{2} << QList<int>{1500, 500, 2000}
-                                                  << kLoginPausesMs + 2000 + 2000;
+    QTest::newRow("echo lost in the deletion")
+        << LoseEchoOf(25) << incomplete << Checked(Commands({1, 2, 3})) << deleted << Indices{}
+        << QList<int>{1500, 500, 2000} << kLoginPausesMs + 2000 + 2000;
+    QTest::newRow("echo lost in the first write")
+        << LoseEchoOf(45) << incomplete << Checked(Commands({0, 2, 3})) << Indices{} << Indices{2}
+        << QList<int>{1500, 500, 2000} << kLoginPausesMs + 2000 + 2000;
 
     // A refused change is not confirmed, whatever its prompt says.
     QTest::newRow("error reply to a write")
@@ -469,19 +474,20 @@ void TestRouterJobs::apply_data()
         << incomplete << Checked(all) << Indices{} << Indices{7} << login << kLoginPausesMs;
 
     // Someone else changed the router: nothing is sent after the check.
-    QTest::newRow("router gained a policy")
-        << CliSetup([](ScriptedCli& cli) {
-               auto table = SampleRouter::Table();
-               table.push_back(PolicyBuilder(3).Record());
-               cli.ServeTable(table);
-           })
-        << int(JobStaleTable) << QStringList{kCheck} << deleted << pending << login << kLoginPausesMs;
-    QTest::newRow("router lost a policy")
-        << CliSetup([](ScriptedCli& cli) { cli.ServeTable({SampleRouter::Table()[0], SampleRouter::Table()[2]}); })
-        << int(JobStaleTable) << QStringList{kCheck} << deleted << pending << login << kLoginPausesMs;
-    QTest::newRow("used list cut short")
-        << CliSetup([](ScriptedCli& cli) { cli.replies["network policy -used"] = "Used Index:1,x,5\r\n"; })
-        << int(JobStaleTable) << QStringList{kCheck} << deleted << pending << login << kLoginPausesMs;
+    QTest::newRow("router gained a policy") << CliSetup([](ScriptedCli& cli) {
+        auto table = SampleRouter::Table();
+        table.push_back(PolicyBuilder(3).Record());
+        cli.ServeTable(table);
+    }) << int(JobStaleTable) << QStringList{kCheck}
+                                            << deleted << pending << login << kLoginPausesMs;
+    QTest::newRow("router lost a policy") << CliSetup([](ScriptedCli& cli) {
+        cli.ServeTable({SampleRouter::Table()[0], SampleRouter::Table()[2]});
+    }) << int(JobStaleTable) << QStringList{kCheck}
+                                          << deleted << pending << login << kLoginPausesMs;
+    QTest::newRow("used list cut short") << CliSetup([](ScriptedCli& cli) {
+        cli.replies["network policy -used"] = "Used Index:1,x,5\r\n";
+    }) << int(JobStaleTable) << QStringList{kCheck}
+                                         << deleted << pending << login << kLoginPausesMs;
 }
 
 void TestRouterJobs::apply()
@@ -531,7 +537,8 @@ void TestRouterJobs::cancelStopsAfterTheCommandBeingTyped()
     ScriptedCli cli;
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
-    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    JobRunner runner(
+        config, language, [&cli] { return cli.Connection(); }, RouterTiming());
     // The echo of the command's first character presses Cancel.
     cli.echo = [&](const QByteArray& echo, int) {
         if (cli.commands.size() == cancelInCommand && cli.UnfinishedLine().size() == 1)
@@ -561,7 +568,8 @@ void TestRouterJobs::failedEchoCheckIsRememberedForTheRouter()
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
     const auto apply = [&](ScriptedCli& cli) {
-        JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+        JobRunner runner(
+            config, language, [&cli] { return cli.Connection(); }, RouterTiming());
         JobRequest request = RouterRequest(JobKind::Apply, kAddress);
         request.perCharacter = false;
         request.readBack = false;
@@ -595,7 +603,8 @@ void TestRouterJobs::echoCheckFailedOnAReadIsLearned()
     const auto routers = std::make_shared<MemoryPerCharacterRouters>();
     RouterConfig config{RouterConfig::NoDefaults{}};
     const auto run = [&](ScriptedCli& cli, JobKind kind) {
-        JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+        JobRunner runner(
+            config, language, [&cli] { return cli.Connection(); }, RouterTiming());
         JobRequest request = RouterRequest(kind, kAddress);
         request.readBack = false;
         request.snapshots = snapshotStore;
@@ -608,8 +617,8 @@ void TestRouterJobs::echoCheckFailedOnAReadIsLearned()
     QCOMPARE(Describe(config), Describe(SampleRouter::Table()));
     QCOMPARE(dropping.commands.count("system status"), 1);
     QCOMPARE(TypedAhead(dropping), 1);
-    QCOMPARE(routers->Entries(), (QSet<QString>{PerCharacterRouters::MacKey(kSampleMac),
-                                                PerCharacterRouters::AddressKey(kAddress)}));
+    QCOMPARE(routers->Entries(),
+             (QSet<QString>{PerCharacterRouters::MacKey(kSampleMac), PerCharacterRouters::AddressKey(kAddress)}));
 
     ScriptedCli healthy;
     config.PolicyAt(1)->wan = 3;
@@ -659,7 +668,8 @@ void TestRouterJobs::typingStartsFromWhatIsRemembered()
     KnowRouterHolds(config, SampleRouter::Table());
     config.routerInfo.macAddress = kSampleMac.toStdString();
     config.PolicyAt(1)->wan = 3;
-    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    JobRunner runner(
+        config, language, [&cli] { return cli.Connection(); }, RouterTiming());
     JobRequest request = RouterRequest(JobKind(kind), kAddress);
     request.readBack = false;
     request.snapshots = snapshotStore;
@@ -677,9 +687,10 @@ void TestRouterJobs::lostConnectionTypedAheadEndsTheJob_data()
     QTest::addColumn<int>("closeAfter");
     QTest::addColumn<int>("expected");
     for (const int closeAfter : {0, 1, 3}) {
-        QTest::addRow("load, closed after %d", closeAfter) << int(JobKind::Load) << closeAfter << int(JobLoadIncomplete);
-        QTest::addRow("apply, closed after %d", closeAfter) << int(JobKind::Apply) << closeAfter
-                                                            << int(JobApplyIncomplete);
+        QTest::addRow("load, closed after %d", closeAfter)
+            << int(JobKind::Load) << closeAfter << int(JobLoadIncomplete);
+        QTest::addRow("apply, closed after %d", closeAfter)
+            << int(JobKind::Apply) << closeAfter << int(JobApplyIncomplete);
     }
 }
 
@@ -784,16 +795,13 @@ void TestRouterJobs::unknownCopiesAreReadAgain_data()
     const QStringList all = SampleRouter::EditCommands();
     const QString read2 = QStringLiteral("network policy -s 2");
     const QString read7 = QStringLiteral("network policy -s 7");
-    QTest::newRow("the router took both writes")
-        << CliSetup([](ScriptedCli& cli) {
-               RouterConfig edited{RouterConfig::NoDefaults{}};
-               SampleRouter::FillPendingEdits(edited);
-               cli.ServeTable({*edited.PolicyAt(1), *edited.PolicyAt(2), SampleRouter::Table()[2],
-                               *edited.PolicyAt(7)});
-           })
-        << int(JobOk) << QStringList{kCheck, read2, read7, all[0], all[3]};
-    QTest::newRow("the router took neither") << CliSetup([](ScriptedCli&) {}) << int(JobOk)
-                                             << QStringList{kCheck, read2} + all;
+    QTest::newRow("the router took both writes") << CliSetup([](ScriptedCli& cli) {
+        RouterConfig edited{RouterConfig::NoDefaults{}};
+        SampleRouter::FillPendingEdits(edited);
+        cli.ServeTable({*edited.PolicyAt(1), *edited.PolicyAt(2), SampleRouter::Table()[2], *edited.PolicyAt(7)});
+    }) << int(JobOk) << QStringList{kCheck, read2, read7, all[0], all[3]};
+    QTest::newRow("the router took neither")
+        << CliSetup([](ScriptedCli&) {}) << int(JobOk) << QStringList{kCheck, read2} + all;
     QTest::newRow("a copy still cannot be read")
         << CliSetup([](ScriptedCli& cli) { cli.replies["network policy -s 2"] = "Policy 2\r\nProtocol: UDP\r\n"; })
         << int(JobStaleTable) << QStringList{kCheck, read2};
@@ -828,12 +836,12 @@ void TestRouterJobs::loadLeftoversTakeTheRouterValue_data()
     PolicyRecord blank;
     blank.index = 2;
     PolicyRecord halfRead = blank;
-    halfRead.protocol = 1;  // the reply ended after the protocol
+    halfRead.protocol = 1; // the reply ended after the protocol
     PolicyRecord edited = SampleRouter::Table()[1];
     edited.wan = 4;
     PolicyRecord fromFile = SampleRouter::Table()[1];
     fromFile.wan = 9;
-    fromFile.fieldFaults = 1u << 5;  // the WAN field, as a file line gave it
+    fromFile.fieldFaults = 1u << 5; // the WAN field, as a file line gave it
     QTest::newRow("blank from a failed read") << blank << true << false;
     QTest::newRow("half read") << halfRead << true << false;
     QTest::newRow("edited") << edited << false << true;
@@ -875,15 +883,14 @@ void TestRouterJobs::unreadablePolicyIsNoChangeOfTheTable_data()
     const TableEdit wan4On1 = [](RouterConfig& config) { config.PolicyAt(1)->wan = 4; };
     auto one = SampleRouter::Table()[0];
     one.wan = 4;
-    QTest::newRow("left as it is") << wan4On1
-                                   << QStringList{QString::fromStdString(RouterCommands::WritePolicy(one))}
+    QTest::newRow("left as it is") << wan4On1 << QStringList{QString::fromStdString(RouterCommands::WritePolicy(one))}
                                    << RouterCopy::State::Unreadable;
     QTest::newRow("deleted") << TableEdit([](RouterConfig& config) { config.RemovePolicy(2); })
                              << QStringList{"network policy -d 2"} << RouterCopy::State::NotHeld;
     QTest::newRow("overwritten") << TableEdit([](RouterConfig& config) {
         config.PolicyAt(2)->protocol = 1;
     }) << QStringList{QString::fromStdString(RouterCommands::WritePolicy(SampleRouter::Table()[1]))}
-       << RouterCopy::State::Held;
+                                 << RouterCopy::State::Held;
 }
 
 // A policy the router shows in a form Brisel cannot read is the router's, not
@@ -928,10 +935,10 @@ void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()
     QTest::newRow("a write unconfirmed") << LoseEchoOf(45) << std::vector<int32_t>{1, 2, 3, 4, 4}
                                          << updating + QStringList{"Commit ..."} << allCounted;
     // The bar stops where the connection was lost.
-    QTest::newRow("closed after the deletion") << CloseAfter(2) << std::vector<int32_t>{} << updating
-                                               << QStringList{"0/4", "1/4"};
-    QTest::newRow("closed after the first write") << CloseAfter(3) << std::vector<int32_t>{1, 2, 3} << updating
-                                                  << QStringList{"0/4", "1/4", "2/4"};
+    QTest::newRow("closed after the deletion")
+        << CloseAfter(2) << std::vector<int32_t>{} << updating << QStringList{"0/4", "1/4"};
+    QTest::newRow("closed after the first write")
+        << CloseAfter(3) << std::vector<int32_t>{1, 2, 3} << updating << QStringList{"0/4", "1/4", "2/4"};
 }
 
 void TestRouterJobs::applyMovesTheBarOncePerPolicy()
@@ -970,8 +977,8 @@ void TestRouterJobs::failuresBeforeTheLoginSendNoCommand_data()
                                                << int(JobKind::Apply) << int(JobConnectFailed) << login << qint64(0);
     // The router asks for the login again: the job ends at once, no wait runs out.
     QTest::newRow("apply with a wrong password")
-        << CliSetup([](ScriptedCli& cli) { cli.password = "other"; }) << int(JobKind::Apply) << int(JobLoginRefused) << login
-        << kLoginPausesMs;
+        << CliSetup([](ScriptedCli& cli) { cli.password = "other"; }) << int(JobKind::Apply) << int(JobLoginRefused)
+        << login << kLoginPausesMs;
 }
 
 // None of them may touch the table: the edits stay for the next attempt.
@@ -1052,17 +1059,16 @@ void TestRouterJobs::settleKeepsWhatRouterDoesNotHold_data()
     // The edits owe the router "-d 5", "-v 2", "-v 7" and the commit.
     const QStringList all = SampleRouter::EditCommands();
     const QString commit = all.back();
-    QTest::newRow("all confirmed") << true << V{5} << V{2, 7} << V{} << int(JobOk) << V{} << V{}
-                                   << QStringList{commit};
+    QTest::newRow("all confirmed") << true << V{5} << V{2, 7} << V{} << int(JobOk) << V{} << V{} << QStringList{commit};
     // The router may have taken each change at once: all of them are unknown,
     // and sent again.
-    QTest::newRow("cut before the commit") << false << V{5} << V{2, 7} << V{} << int(JobApplyIncomplete) << V{5}
-                                           << V{2, 7} << all;
+    QTest::newRow("cut before the commit")
+        << false << V{5} << V{2, 7} << V{} << int(JobApplyIncomplete) << V{5} << V{2, 7} << all;
     QTest::newRow("nothing sent") << false << V{} << V{} << V{} << int(JobApplyIncomplete) << V{5} << V{2, 7} << all;
-    QTest::newRow("error reply to a write") << true << V{5} << V{2} << V{7} << int(JobApplyIncomplete) << V{}
-                                            << V{7} << QStringList{all[2], commit};
-    QTest::newRow("error reply to the deletion") << true << V{} << V{2, 7} << V{5} << int(JobApplyIncomplete)
-                                                 << V{5} << V{} << QStringList{all[0], commit};
+    QTest::newRow("error reply to a write")
+        << true << V{5} << V{2} << V{7} << int(JobApplyIncomplete) << V{} << V{7} << QStringList{all[2], commit};
+    QTest::newRow("error reply to the deletion")
+        << true << V{} << V{2, 7} << V{5} << int(JobApplyIncomplete) << V{5} << V{} << QStringList{all[0], commit};
 }
 
 void TestRouterJobs::settleKeepsWhatRouterDoesNotHold()
@@ -1110,12 +1116,12 @@ void TestRouterJobs::readBackAfterTheCommit_data()
         return CliSetup([table](ScriptedCli& cli) { cli.ServeTableAfterCommit(table); });
     };
     const std::vector<PolicyRecord> edited = EditedTable();
-    QTest::newRow("router took every change") << after(edited) << true << false << int(JobOk) << reads << Indices{}
-                                              << Indices{} << QStringList();
+    QTest::newRow("router took every change")
+        << after(edited) << true << false << int(JobOk) << reads << Indices{} << Indices{} << QStringList();
     // Equal by the difference rule, written otherwise: the table takes the
     // router's form and nothing stays pending.
-    QTest::newRow("router cleared host bits") << after(edited) << true << true << int(JobOk) << reads << Indices{}
-                                              << Indices{} << QStringList();
+    QTest::newRow("router cleared host bits")
+        << after(edited) << true << true << int(JobOk) << reads << Indices{} << Indices{} << QStringList();
     QTest::newRow("router dropped a write")
         << after({edited[0], edited[1]}) << true << false << int(JobReadBackDiffers) << reads.mid(0, 2) << Indices{}
         << Indices{7} << QStringList{"7 differs nothing"};
@@ -1153,16 +1159,15 @@ void TestRouterJobs::readBackAfterTheCommit_data()
     QTest::newRow("read-back off") << after({}) << false << false << int(JobOk) << QStringList() << Indices{}
                                    << Indices{} << QStringList();
     // An error reply and a cut are reported, and never read back.
-    QTest::newRow("error reply to a write")
-        << CliSetup([edited](ScriptedCli& cli) {
-               cli.replies[SampleRouter::EditCommands()[2].toLatin1()] = "Error: invalid parameter\r\n";
-               cli.ServeTableAfterCommit({edited[0], edited[1]});
-           })
-        << true << false << int(JobApplyIncomplete) << reads.mid(0, 2) << Indices{} << Indices{7}
-        << QStringList{"7 error reply nothing"};
-    QTest::newRow("cut before the commit") << CloseAfter(3) << true << false << int(JobApplyIncomplete)
-                                           << QStringList() << Indices{5} << Indices{2, 7}
-                                           << QStringList{"5 cut unknown", "2 cut unknown", "7 not sent nothing"};
+    QTest::newRow("error reply to a write") << CliSetup([edited](ScriptedCli& cli) {
+        cli.replies[SampleRouter::EditCommands()[2].toLatin1()] = "Error: invalid parameter\r\n";
+        cli.ServeTableAfterCommit({edited[0], edited[1]});
+    }) << true << false << int(JobApplyIncomplete)
+                                            << reads.mid(0, 2) << Indices{} << Indices{7}
+                                            << QStringList{"7 error reply nothing"};
+    QTest::newRow("cut before the commit")
+        << CloseAfter(3) << true << false << int(JobApplyIncomplete) << QStringList() << Indices{5} << Indices{2, 7}
+        << QStringList{"5 cut unknown", "2 cut unknown", "7 not sent nothing"};
 }
 
 // The model after the read-back is what the router shows: the report lists
@@ -1217,8 +1222,8 @@ void TestRouterJobs::routerValueMayBeAcceptedAfterTwoApplies_data()
     QTest::newRow("deletion not kept") << std::vector<PolicyRecord>{edited[0], edited[1], sample[2], edited[2]} << 5
                                        << Describe({edited[0], edited[1], sample[2], edited[2]});
     // The router never holds 7: accepting removes it from the table.
-    QTest::newRow("new policy never held") << std::vector<PolicyRecord>{edited[0], edited[1]} << 7
-                                           << Describe({edited[0], edited[1]});
+    QTest::newRow("new policy never held")
+        << std::vector<PolicyRecord>{edited[0], edited[1]} << 7 << Describe({edited[0], edited[1]});
 }
 
 void TestRouterJobs::routerValueMayBeAcceptedAfterTwoApplies()
@@ -1267,7 +1272,8 @@ void TestRouterJobs::cancelStopsTheReadBack()
     cli.ServeTableAfterCommit(EditedTable());
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
-    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    JobRunner runner(
+        config, language, [&cli] { return cli.Connection(); }, RouterTiming());
     JobRequest request = RouterRequest(JobKind::Apply, kAddress);
     request.snapshots = snapshotStore;
     CancelAfterCommit cancelling;
@@ -1297,8 +1303,12 @@ void TestRouterJobs::readBackReportsWhatNobodyAskedFor_data()
     QTest::newRow("nothing else changed") << edited << Indices{} << Indices{};
     QTest::newRow("someone deleted 1") << std::vector<PolicyRecord>{edited[1], edited[2]} << Indices{} << Indices{1};
     auto added = edited;
-    added.push_back(PolicyBuilder(9).Source("10.9.0.0", "255.255.0.0").Ports(1, 65535).Wan(1)
-                        .Destination("0.0.0.0", "0.0.0.0").Record());
+    added.push_back(PolicyBuilder(9)
+                        .Source("10.9.0.0", "255.255.0.0")
+                        .Ports(1, 65535)
+                        .Wan(1)
+                        .Destination("0.0.0.0", "0.0.0.0")
+                        .Record());
     QTest::newRow("someone added 9") << added << Indices{9} << Indices{};
 }
 
@@ -1329,7 +1339,7 @@ void TestRouterJobs::readBackReportsWhatNobodyAskedFor()
 
 void TestRouterJobs::readBackRetriesAReadWhoseEchoFailed_data()
 {
-    QTest::addColumn<int>("lostInRead");  // which read of the read-back loses an echo; -1: none
+    QTest::addColumn<int>("lostInRead"); // which read of the read-back loses an echo; -1: none
     QTest::newRow("no echo lost") << -1;
     QTest::newRow("echo lost in the used list") << 0;
     QTest::newRow("echo lost in the first policy") << 1;
@@ -1402,7 +1412,8 @@ void TestRouterJobs::oneLockPerRouterHoweverItsAddressIsWritten()
     ScriptedCli cli;
     RouterConfig config{RouterConfig::NoDefaults{}};
     SampleRouter::FillPendingEdits(config);
-    JobRunner runner(config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    JobRunner runner(
+        config, language, [&cli] { return cli.Connection(); }, RouterTiming());
     JobRequest request = RouterRequest(JobKind::Apply, spelling);
     request.lockFolder = folder.path();
     request.snapshots = snapshotStore;

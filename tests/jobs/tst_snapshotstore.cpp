@@ -114,8 +114,8 @@ void TestSnapshotStore::holdsTheTable_data()
     QTest::addColumn<QString>("fileName");
 
     const Policies table = Table();
-    QTest::newRow("a table with gaps")
-        << table << kMac << kAddress << kNow << "001122334455-192.168.1.1-20240521-143005.120.csv";
+    QTest::newRow("a table with gaps") << table << kMac << kAddress << kNow
+                                       << "001122334455-192.168.1.1-20240521-143005.120.csv";
     QTest::newRow("given out of order: written in index order")
         << Policies{table[2], table[0], table[1]} << kMac << kAddress << kNow
         << "001122334455-192.168.1.1-20240521-143005.120.csv";
@@ -125,10 +125,11 @@ void TestSnapshotStore::holdsTheTable_data()
         << table << kMac << kAddress << QDateTime(QDate(2024, 5, 22), QTime(0, 30, 5, 120), Qt::OffsetFromUTC, 36000)
         << "001122334455-192.168.1.1-20240521-143005.120.csv";
     QTest::newRow("host name, lower-case MAC with dashes")
-        << table << "0a-1b-2c-3d-4e-5f" << " router-7.example " << kNow
-        << "0A1B2C3D4E5F-router-7.example-20240521-143005.120.csv";
+        << table << "0a-1b-2c-3d-4e-5f"
+        << " router-7.example " << kNow << "0A1B2C3D4E5F-router-7.example-20240521-143005.120.csv";
     QTest::newRow("unknown MAC, unsafe characters in the address")
-        << table << "" << "fe80::1%eth0" << kNow << "unknown-fe80__1_eth0-20240521-143005.120.csv";
+        << table << ""
+        << "fe80::1%eth0" << kNow << "unknown-fe80__1_eth0-20240521-143005.120.csv";
 }
 
 void TestSnapshotStore::holdsTheTable()
@@ -164,15 +165,21 @@ void TestSnapshotStore::writesOnlyWhatChanged_data()
     // Tables written one after the other: A, B and C differ; "a" is A in
     // another order.
     QTest::addColumn<QString>("tables");
-    QTest::addColumn<QString>("outcomes");  // W written, U unchanged
+    QTest::addColumn<QString>("outcomes"); // W written, U unchanged
     QTest::addColumn<int>("files");
 
-    QTest::newRow("same table twice") << "AA" << "WU" << 1;
-    QTest::newRow("same policies in another order") << "Aa" << "WU" << 1;
-    QTest::newRow("one port changed") << "AB" << "WW" << 2;
-    QTest::newRow("one policy fewer") << "AC" << "WW" << 2;
-    QTest::newRow("back to an older table: compared with the newest only") << "ABA" << "WWW" << 3;
-    QTest::newRow("unchanged several times") << "AAAB" << "WUUW" << 2;
+    QTest::newRow("same table twice") << "AA"
+                                      << "WU" << 1;
+    QTest::newRow("same policies in another order") << "Aa"
+                                                    << "WU" << 1;
+    QTest::newRow("one port changed") << "AB"
+                                      << "WW" << 2;
+    QTest::newRow("one policy fewer") << "AC"
+                                      << "WW" << 2;
+    QTest::newRow("back to an older table: compared with the newest only") << "ABA"
+                                                                           << "WWW" << 3;
+    QTest::newRow("unchanged several times") << "AAAB"
+                                             << "WUUW" << 2;
 }
 
 void TestSnapshotStore::writesOnlyWhatChanged()
@@ -219,8 +226,9 @@ void TestSnapshotStore::keepsRoutersApart()
     QCOMPARE(Paths(store.List(kMac, QStringLiteral("10.0.0.1"))), QStringList{elsewhere});
 
     // Files that are no snapshot are not listed.
-    for (const char* name : {"notes.txt", "table.csv", ".snapshot-a1b2c3.tmp",
-                             "001122334455-192.168.1.1-20241399-000000.000.csv", "00112233-1.1.1.1-20240101-000000.000.csv"})
+    for (const char* name :
+         {"notes.txt", "table.csv", ".snapshot-a1b2c3.tmp", "001122334455-192.168.1.1-20241399-000000.000.csv",
+          "00112233-1.1.1.1-20240101-000000.000.csv"})
         Touch(QDir(Root()).filePath(QLatin1String(name)));
     const QList<SnapshotStore::Entry> all = store.ListAll();
     QStringList paths = Paths(all);
@@ -233,8 +241,9 @@ void TestSnapshotStore::keepsRoutersApart()
     for (const SnapshotStore::Entry& entry : all)
         routers << entry.mac + u' ' + entry.address;
     routers.sort();
-    QCOMPARE(routers, QStringList({"001122334455 10.0.0.1", "001122334455 192.168.1.1", "001122334455 192.168.1.1",
-                                   "001122334466 192.168.1.1"}));
+    QCOMPARE(routers,
+             QStringList({"001122334455 10.0.0.1", "001122334455 192.168.1.1", "001122334455 192.168.1.1",
+                          "001122334466 192.168.1.1"}));
 }
 
 void TestSnapshotStore::macForFileName_data()
@@ -242,15 +251,24 @@ void TestSnapshotStore::macForFileName_data()
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("part");
 
-    QTest::newRow("colons") << "00:1a:22:33:44:55" << "001A22334455";
-    QTest::newRow("dashes, leading zeros left out") << "0-1a-2-33-4-5" << "001A02330405";
-    QTest::newRow("dotted groups of four") << "001a.2233.4455" << "001A22334455";
-    QTest::newRow("digits only, blanks around") << " 001A22334455\r" << "001A22334455";
-    QTest::newRow("empty") << "" << "unknown";
-    QTest::newRow("too few digits") << "00:11:22:33:44" << "unknown";
-    QTest::newRow("too many digits") << "00:11:22:33:44:55:66" << "unknown";
-    QTest::newRow("a group of three") << "00:11:22:33:44:555" << "unknown";
-    QTest::newRow("a word") << "N/A" << "unknown";
+    QTest::newRow("colons") << "00:1a:22:33:44:55"
+                            << "001A22334455";
+    QTest::newRow("dashes, leading zeros left out") << "0-1a-2-33-4-5"
+                                                    << "001A02330405";
+    QTest::newRow("dotted groups of four") << "001a.2233.4455"
+                                           << "001A22334455";
+    QTest::newRow("digits only, blanks around") << " 001A22334455\r"
+                                                << "001A22334455";
+    QTest::newRow("empty") << ""
+                           << "unknown";
+    QTest::newRow("too few digits") << "00:11:22:33:44"
+                                    << "unknown";
+    QTest::newRow("too many digits") << "00:11:22:33:44:55:66"
+                                     << "unknown";
+    QTest::newRow("a group of three") << "00:11:22:33:44:555"
+                                      << "unknown";
+    QTest::newRow("a word") << "N/A"
+                            << "unknown";
 }
 
 void TestSnapshotStore::macForFileName()
@@ -300,8 +318,8 @@ void TestSnapshotStore::neverOverwrites()
     QCOMPARE(Content(first), firstContent);
     // The newest snapshot is always the one written last.
     QCOMPARE(Paths(store.List(kMac, kAddress)), QStringList({second.path, first}));
-    QCOMPARE(second.path, nameHeldByFolder ? QDir(Root()).filePath("001122334455-192.168.1.1-20240521-143005.122.csv")
-                                           : oneLater);
+    QCOMPARE(second.path,
+             nameHeldByFolder ? QDir(Root()).filePath("001122334455-192.168.1.1-20240521-143005.122.csv") : oneLater);
     QCOMPARE(SnapshotStore::Read(second.path)->policies.size(), size_t(3));
 }
 
@@ -351,11 +369,11 @@ void TestSnapshotStore::refuses()
     QCOMPARE(result.outcome, Outcome::Failed);
     QVERIFY(!result.Ok());
     QCOMPARE(result.failure, failure);
-    const QString expected = reason.contains(QLatin1String("%1")) ? reason.arg(QDir::toNativeSeparators(
-                                 failure == SnapshotStore::Failure::NotWritten
-                                     ? QDir(rootPath).filePath("001122334455-192.168.1.1-20240521-143005.120.csv")
-                                     : rootPath))
-                                                                   : reason;
+    const QString expected = reason.contains(QLatin1String("%1"))
+        ? reason.arg(QDir::toNativeSeparators(failure == SnapshotStore::Failure::NotWritten ? QDir(rootPath).filePath(
+                                                  "001122334455-192.168.1.1-20240521-143005.120.csv")
+                                                                                            : rootPath))
+        : reason;
     QVERIFY2(result.reason.startsWith(expected), qPrintable(result.reason));
     // Nothing was left in the test's folder but the file it made.
     QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -30,7 +30,7 @@ void TestQtTranslation::followsTheLocale_data()
     QTest::addColumn<QByteArray>("lcAll");
     QTest::addColumn<QByteArray>("lcMessages");
     QTest::addColumn<QByteArray>("lang");
-    QTest::addColumn<QString>("open");  // Qt's "Open" button text
+    QTest::addColumn<QString>("open"); // Qt's "Open" button text
     QTest::addColumn<QString>("ok");
 
     const QString tcOpen = QString::fromUtf8("開啟");
@@ -38,19 +38,21 @@ void TestQtTranslation::followsTheLocale_data()
     const QString scOpen = QString::fromUtf8("打开");
     const QString scOk = QString::fromUtf8("确定");
     QTest::newRow("zh_TW") << QByteArray() << QByteArray() << QByteArray("zh_TW.UTF-8") << tcOpen << tcOk;
-    QTest::newRow("zh_HK reads Traditional") << QByteArray() << QByteArray() << QByteArray("zh_HK.UTF-8") << tcOpen
-                                             << tcOk;
+    QTest::newRow("zh_HK reads Traditional")
+        << QByteArray() << QByteArray() << QByteArray("zh_HK.UTF-8") << tcOpen << tcOk;
     QTest::newRow("zh_MO reads Traditional") << QByteArray() << QByteArray() << QByteArray("zh_MO") << tcOpen << tcOk;
     QTest::newRow("zh_CN") << QByteArray() << QByteArray() << QByteArray("zh_CN.GB2312") << scOpen << scOk;
-    QTest::newRow("zh_SG reads Simplified") << QByteArray() << QByteArray() << QByteArray("zh_SG.UTF-8") << scOpen
-                                            << scOk;
-    QTest::newRow("LC_MESSAGES before LANG") << QByteArray() << QByteArray("zh_TW.UTF-8") << QByteArray("en_US.UTF-8")
-                                             << tcOpen << tcOk;
+    QTest::newRow("zh_SG reads Simplified")
+        << QByteArray() << QByteArray() << QByteArray("zh_SG.UTF-8") << scOpen << scOk;
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QByteArray() << QByteArray("zh_TW.UTF-8") << QByteArray("en_US.UTF-8") << tcOpen << tcOk;
     QTest::newRow("LC_ALL before both") << QByteArray("en_US.UTF-8") << QByteArray("zh_TW.UTF-8")
-                                        << QByteArray("zh_CN.UTF-8") << "Open" << "OK";
+                                        << QByteArray("zh_CN.UTF-8") << "Open"
+                                        << "OK";
     QTest::newRow("English keeps Qt's texts") << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8") << "Open"
                                               << "OK";
-    QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << "Open" << "OK";
+    QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << "Open"
+                                 << "OK";
 }
 
 void TestQtTranslation::followsTheLocale()

@@ -18,9 +18,8 @@
 namespace ModelFixtures {
 
 // The short form most model tests need: a policy to a destination network.
-inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol = 0,
-                                                const char* dst = "10.0.0.0", const char* dstMask = "255.0.0.0",
-                                                uint16_t wan = 1)
+inline std::unique_ptr<PolicyRecord> MakePolicy(int32_t index, int32_t protocol = 0, const char* dst = "10.0.0.0",
+                                                const char* dstMask = "255.0.0.0", uint16_t wan = 1)
 {
     return PolicyBuilder(index).Protocol(protocol).Destination(dst, dstMask).Wan(wan).Build();
 }

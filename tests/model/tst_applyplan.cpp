@@ -63,8 +63,8 @@ void TestApplyPlan::sendsOnlyWhatTheRouterLacks_data()
 
     QTest::newRow("held unchanged: the commit alone")
         << PolicyList{p1, p2} << IndexList{} << IndexList{} << PolicyList{p1, p2} << QStringList{commit} << 2 << 0;
-    QTest::newRow("empty router, empty table") << PolicyList{} << IndexList{} << IndexList{} << PolicyList{} << QStringList{commit}
-                                               << 0 << 0;
+    QTest::newRow("empty router, empty table")
+        << PolicyList{} << IndexList{} << IndexList{} << PolicyList{} << QStringList{commit} << 0 << 0;
     QTest::newRow("changed: written") << PolicyList{p1, p2} << IndexList{} << IndexList{} << PolicyList{p1, p2OtherWan}
                                       << QStringList{write2Wan3, commit} << 1 << 0;
     QTest::newRow("not held: written") << PolicyList{p1} << IndexList{} << IndexList{} << PolicyList{p1, new9}
@@ -77,37 +77,43 @@ void TestApplyPlan::sendsOnlyWhatTheRouterLacks_data()
     QTest::newRow("deletion of an unknown index") << PolicyList{p1} << IndexList{6} << IndexList{} << PolicyList{p1}
                                                   << QStringList{"network policy -d 6", commit} << 1 << 0;
     QTest::newRow("pending deletions of indices never held send nothing")
-        << PolicyList{p1} << IndexList{} << IndexList{15, 16, 1000000} << PolicyList{p1} << QStringList{commit} << 1 << 0;
-    QTest::newRow("a deleted index written again: a write, no deletion")
-        << PolicyList{p1, p2} << IndexList{} << IndexList{2} << PolicyList{p1, p2OtherWan} << QStringList{write2Wan3, commit} << 1
+        << PolicyList{p1} << IndexList{} << IndexList{15, 16, 1000000} << PolicyList{p1} << QStringList{commit} << 1
         << 0;
+    QTest::newRow("a deleted index written again: a write, no deletion")
+        << PolicyList{p1, p2} << IndexList{} << IndexList{2} << PolicyList{p1, p2OtherWan}
+        << QStringList{write2Wan3, commit} << 1 << 0;
     QTest::newRow("after Save or Load all of its own table: nothing sent")
-        << PolicyList{p1, p2, p4} << IndexList{} << IndexList{1, 2, 4} << PolicyList{p1, p2, p4}
-        << QStringList{commit} << 3 << 0;
+        << PolicyList{p1, p2, p4} << IndexList{} << IndexList{1, 2, 4} << PolicyList{p1, p2, p4} << QStringList{commit}
+        << 3 << 0;
     // Inserting one policy at 1 moves 1 and 2 up: every index in use is kept
     // and rewritten, none is deleted, and no index the router never had is.
     QTest::newRow("after Load-insert at 1")
-        << PolicyList{p1, p2} << IndexList{} << IndexList{3, 15, 28} << PolicyList{renumbered(p2OtherWan, 1), renumbered(p1, 2), renumbered(p2, 3)}
+        << PolicyList{p1, p2} << IndexList{} << IndexList{3, 15, 28}
+        << PolicyList{renumbered(p2OtherWan, 1), renumbered(p1, 2), renumbered(p2, 3)}
         << QStringList{"network policy -v 1 8 0.0.0.0 0.0.0.0 0 0 3 0.0.0.0 0.0.0.0",
                        "network policy -v 2 0 0.0.0.0 0.0.0.0 0 0 1 10.0.0.0 255.0.0.0",
                        "network policy -v 3 8 0.0.0.0 0.0.0.0 0 0 2 0.0.0.0 0.0.0.0", commit}
         << 0 << 0;
     QTest::newRow("after Quick Set: only the new policies")
-        << PolicyList{p1, p2} << IndexList{} << IndexList{} << PolicyList{p1, p2, new9}
-        << QStringList{write9, commit} << 2 << 0;
+        << PolicyList{p1, p2} << IndexList{} << IndexList{} << PolicyList{p1, p2, new9} << QStringList{write9, commit}
+        << 2 << 0;
     // Fields the router cannot take are never sent; the index stays, so it
     // is not deleted either.
     QTest::newRow("not sendable: blank record, protocol 10, WAN 0, WAN 5")
         << PolicyList{p1} << IndexList{2} << IndexList{}
-        << PolicyList{p1, PolicyRecord{.index = 2}, PolicyBuilder(3).Protocol(10).Record(),
-                 PolicyBuilder(4).Wan(0).Record(), PolicyBuilder(5).Wan(5).Record(), new9}
+        << PolicyList{p1,
+                      PolicyRecord{.index = 2},
+                      PolicyBuilder(3).Protocol(10).Record(),
+                      PolicyBuilder(4).Wan(0).Record(),
+                      PolicyBuilder(5).Wan(5).Record(),
+                      new9}
         << QStringList{write9, commit} << 1 << 4;
     QTest::newRow("held unchanged but not sendable as stored: left alone")
-        << PolicyList{PolicyBuilder(3).Wan(7).Record()} << IndexList{} << IndexList{} << PolicyList{PolicyBuilder(3).Wan(7).Record()}
-        << QStringList{commit} << 1 << 0;
+        << PolicyList{PolicyBuilder(3).Wan(7).Record()} << IndexList{} << IndexList{}
+        << PolicyList{PolicyBuilder(3).Wan(7).Record()} << QStringList{commit} << 1 << 0;
     QTest::newRow("written in table order, not index order of the router")
-        << PolicyList{} << IndexList{} << IndexList{} << PolicyList{p1, new9} << QStringList{write1, write9, commit} << 0
-        << 0;
+        << PolicyList{} << IndexList{} << IndexList{} << PolicyList{p1, new9} << QStringList{write1, write9, commit}
+        << 0 << 0;
 }
 
 void TestApplyPlan::sendsOnlyWhatTheRouterLacks()
@@ -157,21 +163,18 @@ void TestApplyPlan::differenceRule_data()
 
     const auto tcp = [] { return PolicyBuilder(1).Source("192.168.1.0", "255.255.255.0").Ports(80, 80); };
     QTest::newRow("same") << tcp().Record() << tcp().Record() << false;
-    QTest::newRow("host bits under the mask only") << tcp().Record()
-                                                   << tcp().Source("192.168.1.77", "255.255.255.0").Record() << false;
-    QTest::newRow("destination host bits only")
-        << tcp().Destination("10.0.0.0", "255.0.0.0").Record() << tcp().Destination("10.9.9.9", "255.0.0.0").Record()
-        << false;
-    QTest::newRow("network differs") << tcp().Record() << tcp().Source("192.168.2.0", "255.255.255.0").Record()
-                                     << true;
+    QTest::newRow("host bits under the mask only")
+        << tcp().Record() << tcp().Source("192.168.1.77", "255.255.255.0").Record() << false;
+    QTest::newRow("destination host bits only") << tcp().Destination("10.0.0.0", "255.0.0.0").Record()
+                                                << tcp().Destination("10.9.9.9", "255.0.0.0").Record() << false;
+    QTest::newRow("network differs") << tcp().Record() << tcp().Source("192.168.2.0", "255.255.255.0").Record() << true;
     QTest::newRow("mask differs") << tcp().Record() << tcp().Source("192.168.1.0", "255.255.0.0").Record() << true;
     QTest::newRow("protocol differs") << tcp().Record() << tcp().Protocol(7).Record() << true;
     QTest::newRow("WAN differs") << tcp().Record() << tcp().Wan(2).Record() << true;
     QTest::newRow("TCP port differs") << tcp().Record() << tcp().Ports(80, 81).Record() << true;
-    QTest::newRow("UDP port differs") << tcp().Protocol(1).Record() << tcp().Protocol(1).Ports(81, 80).Record()
-                                      << true;
-    QTest::newRow("TCP/UDP port differs") << tcp().Protocol(7).Record() << tcp().Protocol(7).Ports(1, 80).Record()
-                                          << true;
+    QTest::newRow("UDP port differs") << tcp().Protocol(1).Record() << tcp().Protocol(1).Ports(81, 80).Record() << true;
+    QTest::newRow("TCP/UDP port differs")
+        << tcp().Protocol(7).Record() << tcp().Protocol(7).Ports(1, 80).Record() << true;
     QTest::newRow("ALL ignores ports") << tcp().Protocol(8).Record() << tcp().Protocol(8).Ports(0, 65535).Record()
                                        << false;
     QTest::newRow("HTTP ignores ports") << tcp().Protocol(4).Record() << tcp().Protocol(4).Ports(1, 2).Record()

@@ -16,7 +16,7 @@ private slots:
 
 void TestLineReader::readStopsAtTheLimit_data()
 {
-    QTest::addColumn<QString>("file");  // "" for a generated file of `bytes`
+    QTest::addColumn<QString>("file"); // "" for a generated file of `bytes`
     QTest::addColumn<int>("bytes");
     QTest::addColumn<int>("limit");
     QTest::addColumn<int>("status");

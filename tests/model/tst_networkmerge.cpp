@@ -46,8 +46,9 @@ QString Text(const Network& network)
     const QString address = QString::fromStdString(TextConvert::AddrToDotted(network.address));
     const int length = NetworkMerge::PrefixLength(network.mask);
     if (length < 0 || (network.address & ~network.mask) != 0)
-        return QStringLiteral("%1:%2_%3").arg(network.group).arg(address,
-                                                              QString::fromStdString(TextConvert::AddrToDotted(network.mask)));
+        return QStringLiteral("%1:%2_%3")
+            .arg(network.group)
+            .arg(address, QString::fromStdString(TextConvert::AddrToDotted(network.mask)));
     return QStringLiteral("%1:%2/%3").arg(network.group).arg(address).arg(length);
 }
 
@@ -84,7 +85,7 @@ uint32_t HostOrder(uint32_t network)
 struct Range
 {
     uint64_t start;
-    uint64_t end;   // one past the last address
+    uint64_t end; // one past the last address
     int32_t group;
 };
 
@@ -127,39 +128,70 @@ void TestNetworkMerge::mergesWithinEachProvider_data()
     QTest::addColumn<QString>("counts");
     QTest::addColumn<QString>("overlaps");
 
-    QTest::newRow("nothing") << "" << "" << "" << "";
-    QTest::newRow("neighbours make a block twice the size")
-        << "1:1.0.1.0/24 1:1.0.0.0/24" << "1:1.0.0.0/23" << "1:2>1" << "";
-    QTest::newRow("neighbours across a block boundary stay two")
-        << "1:1.0.1.0/24 1:1.0.2.0/24" << "1:1.0.1.0/24 1:1.0.2.0/24" << "1:2>2" << "";
-    QTest::newRow("four quarters cascade into one")
-        << "1:9.9.9.192/26 1:9.9.9.0/26 1:9.9.9.128/26 1:9.9.9.64/26" << "1:9.9.9.0/24" << "1:4>1" << "";
-    QTest::newRow("three neighbours: the fewest aligned blocks")
-        << "1:1.0.0.0/24 1:1.0.1.0/24 1:1.0.2.0/24" << "1:1.0.0.0/23 1:1.0.2.0/24" << "1:3>2" << "";
-    QTest::newRow("a nested block disappears, either order")
-        << "1:10.1.0.0/16 1:10.0.0.0/8 1:10.200.3.0/24" << "1:10.0.0.0/8" << "1:3>1" << "";
-    QTest::newRow("a repeated line counts once") << "2:5.5.0.0/16 2:5.5.0.0/16" << "2:5.5.0.0/16" << "2:2>1" << "";
-    QTest::newRow("the top of the address space")
-        << "1:255.255.255.255/32 1:255.255.255.254/32" << "1:255.255.255.254/31" << "1:2>1" << "";
-    QTest::newRow("every address") << "1:0.0.0.0/1 1:128.0.0.0/1 1:7.0.0.0/8" << "1:0.0.0.0/0" << "1:3>1" << "";
-    QTest::newRow("neighbours of two providers are never joined")
-        << "2:1.0.0.0/24 1:1.0.1.0/24 2:1.0.2.0/23" << "2:1.0.0.0/24 2:1.0.2.0/23 1:1.0.1.0/24" << "2:2>2 1:1>1"
-        << "";
-    QTest::newRow("a network of both providers stays with the first")
-        << "1:1.0.0.0/24 2:1.0.0.0/24 2:3.0.0.0/8" << "1:1.0.0.0/24 2:3.0.0.0/8" << "1:1>1 2:2>1" << "1:1:all";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("neighbours make a block twice the size") << "1:1.0.1.0/24 1:1.0.0.0/24"
+                                                            << "1:1.0.0.0/23"
+                                                            << "1:2>1"
+                                                            << "";
+    QTest::newRow("neighbours across a block boundary stay two") << "1:1.0.1.0/24 1:1.0.2.0/24"
+                                                                 << "1:1.0.1.0/24 1:1.0.2.0/24"
+                                                                 << "1:2>2"
+                                                                 << "";
+    QTest::newRow("four quarters cascade into one") << "1:9.9.9.192/26 1:9.9.9.0/26 1:9.9.9.128/26 1:9.9.9.64/26"
+                                                    << "1:9.9.9.0/24"
+                                                    << "1:4>1"
+                                                    << "";
+    QTest::newRow("three neighbours: the fewest aligned blocks") << "1:1.0.0.0/24 1:1.0.1.0/24 1:1.0.2.0/24"
+                                                                 << "1:1.0.0.0/23 1:1.0.2.0/24"
+                                                                 << "1:3>2"
+                                                                 << "";
+    QTest::newRow("a nested block disappears, either order") << "1:10.1.0.0/16 1:10.0.0.0/8 1:10.200.3.0/24"
+                                                             << "1:10.0.0.0/8"
+                                                             << "1:3>1"
+                                                             << "";
+    QTest::newRow("a repeated line counts once") << "2:5.5.0.0/16 2:5.5.0.0/16"
+                                                 << "2:5.5.0.0/16"
+                                                 << "2:2>1"
+                                                 << "";
+    QTest::newRow("the top of the address space") << "1:255.255.255.255/32 1:255.255.255.254/32"
+                                                  << "1:255.255.255.254/31"
+                                                  << "1:2>1"
+                                                  << "";
+    QTest::newRow("every address") << "1:0.0.0.0/1 1:128.0.0.0/1 1:7.0.0.0/8"
+                                   << "1:0.0.0.0/0"
+                                   << "1:3>1"
+                                   << "";
+    QTest::newRow("neighbours of two providers are never joined") << "2:1.0.0.0/24 1:1.0.1.0/24 2:1.0.2.0/23"
+                                                                  << "2:1.0.0.0/24 2:1.0.2.0/23 1:1.0.1.0/24"
+                                                                  << "2:2>2 1:1>1"
+                                                                  << "";
+    QTest::newRow("a network of both providers stays with the first") << "1:1.0.0.0/24 2:1.0.0.0/24 2:3.0.0.0/8"
+                                                                      << "1:1.0.0.0/24 2:3.0.0.0/8"
+                                                                      << "1:1>1 2:2>1"
+                                                                      << "1:1:all";
     QTest::newRow("each repetition of such a network is reported")
-        << "1:1.0.0.0/24 2:1.0.0.0/24 1:1.0.0.0/24 2:1.0.0.0/24" << "1:1.0.0.0/24" << "1:2>1 2:2>0"
+        << "1:1.0.0.0/24 2:1.0.0.0/24 1:1.0.0.0/24 2:1.0.0.0/24"
+        << "1:1.0.0.0/24"
+        << "1:2>1 2:2>0"
         << "1:1:all 3:1:all";
-    QTest::newRow("a later provider's nested block is reported and dropped")
-        << "2:1.0.0.0/16 1:1.0.5.0/24" << "2:1.0.0.0/16" << "2:1>1 1:1>0" << "1:2:all";
+    QTest::newRow("a later provider's nested block is reported and dropped") << "2:1.0.0.0/16 1:1.0.5.0/24"
+                                                                             << "2:1.0.0.0/16"
+                                                                             << "2:1>1 1:1>0"
+                                                                             << "1:2:all";
     QTest::newRow("a later provider's wider block keeps only the rest")
         << "1:1.0.5.0/24 2:1.0.0.0/16"
         << "1:1.0.5.0/24 2:1.0.0.0/22 2:1.0.4.0/24 2:1.0.6.0/23 2:1.0.8.0/21 2:1.0.16.0/20 2:1.0.32.0/19 "
            "2:1.0.64.0/18 2:1.0.128.0/17"
-        << "1:1>1 2:1>8" << "1:1:part";
+        << "1:1>1 2:1>8"
+        << "1:1:part";
     QTest::newRow("lines that are no block are kept as written")
         << "1:10.0.0.0_255.0.255.0 1:10.0.0.0/8 1:10.0.0.1_255.255.255.0 2:10.0.0.0/9"
-        << "1:10.0.0.0/8 1:10.0.0.0_255.0.255.0 1:10.0.0.1_255.255.255.0" << "1:3>3 2:1>0" << "3:1:all";
+        << "1:10.0.0.0/8 1:10.0.0.0_255.0.255.0 1:10.0.0.1_255.255.255.0"
+        << "1:3>3 2:1>0"
+        << "3:1:all";
 }
 
 void TestNetworkMerge::mergesWithinEachProvider()
@@ -233,7 +265,8 @@ void TestNetworkMerge::everyAddressKeepsItsProvider()
         const Range& left = after[i - 1];
         const Range& right = after[i];
         const uint64_t size = left.end - left.start;
-        const bool siblings = left.end == right.start && right.end - right.start == size && left.start % (2 * size) == 0;
+        const bool siblings = left.end == right.start && right.end - right.start == size
+            && left.start % (2 * size) == 0;
         QVERIFY2(!(siblings && left.group == right.group),
                  qPrintable(QStringLiteral("blocks at %1 and %2 could be one").arg(left.start).arg(right.start)));
     }

@@ -67,7 +67,8 @@ void MixedTable(RouterConfig& config)
 {
     const PolicyRecord p1 = PolicyBuilder(1).Destination("10.0.0.0", "255.0.0.0").Record();
     const PolicyRecord p2 = PolicyBuilder(2).Protocol(8).Wan(2).Record();
-    const PolicyRecord p3 = PolicyBuilder(3).Protocol(0).Ports(80, 81).Destination("172.16.0.0", "255.240.0.0").Record();
+    const PolicyRecord p3 =
+        PolicyBuilder(3).Protocol(0).Ports(80, 81).Destination("172.16.0.0", "255.240.0.0").Record();
     const PolicyRecord p7 = PolicyBuilder(7).Protocol(9).Record();
     for (const PolicyRecord& held : {p1, p2, p3, p7})
         config.routerCopy.SetHeld(held);
@@ -169,11 +170,12 @@ void TestPlanReview::estimate_data()
 
     // Per character: "network policy -used" 20 + 3, "-commit" 22 + 3,
     // "-s 5" 19 + 3, the write of 5 62 + 3. Fixed pauses: 2000 ms.
-    QTest::newRow("nothing to send: no read-back") << false << false << true << 2 << qint64(23 + 25 + 2000) << qint64(4 + 2000);
+    QTest::newRow("nothing to send: no read-back")
+        << false << false << true << 2 << qint64(23 + 25 + 2000) << qint64(4 + 2000);
     QTest::newRow("a new policy: written, then read back with the used list")
         << true << false << true << 5 << qint64(23 + 65 + 25 + 22 + 23 + 2000) << qint64(10 + 2000);
-    QTest::newRow("read-back turned off") << true << false << false << 3 << qint64(23 + 65 + 25 + 2000)
-                                          << qint64(6 + 2000);
+    QTest::newRow("read-back turned off")
+        << true << false << false << 3 << qint64(23 + 65 + 25 + 2000) << qint64(6 + 2000);
     QTest::newRow("an unknown copy: read first, then written and read back")
         << true << true << true << 6 << qint64(23 + 22 + 65 + 25 + 22 + 23 + 2000) << qint64(12 + 2000);
 }
@@ -193,8 +195,8 @@ void TestPlanReview::estimate()
         config.routerCopy.SetUnknown(5);
     if (inTable)
         config.AppendPolicy(PolicyBuilder(5).Destination("10.0.0.0", "255.0.0.0").Build());
-    const PlanReview::Estimate estimate =
-        PlanReview::EstimateTime(ApplyPlan::Build(config), config.routerCopy, 2000, readBack);
+    const PlanReview::Estimate estimate = PlanReview::EstimateTime(ApplyPlan::Build(config), config.routerCopy, 2000,
+                                                                   readBack);
     QCOMPARE(estimate.commands, int64_t(commands));
     QCOMPARE(estimate.perCharacterMs, perCharacterMs);
     QCOMPARE(estimate.typeAheadMs, typeAheadMs);

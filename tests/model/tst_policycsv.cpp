@@ -30,7 +30,9 @@ struct LiteralTable
     int32_t lastIndex = 0;
 
     explicit LiteralTable(const RouterConfig& config)
-        : used(config.usedIndices), deleted(config.deletedIndices), lastIndex(config.lastIndex)
+        : used(config.usedIndices),
+          deleted(config.deletedIndices),
+          lastIndex(config.lastIndex)
     {
         for (const auto& record : config.policies)
             records.push_back(*record);
@@ -154,16 +156,15 @@ void TestPolicyCsv::parseLine_data()
 
     QTest::newRow("well formed") << QByteArray("0,192.168.1.0,255.255.255.0,80,80,2,10.0.0.0,255.0.0.0")
                                  << QByteArray("0,192.168.1.0,255.255.255.0,80,80,2,10.0.0.0,255.0.0.0");
-    QTest::newRow("empty line") << QByteArray("")
-                                << QByteArray("0,255.255.255.255,255.255.255.255,0,0,0,255.255.255.255,255.255.255.255");
+    QTest::newRow("empty line") << QByteArray(
+        "") << QByteArray("0,255.255.255.255,255.255.255.255,0,0,0,255.255.255.255,255.255.255.255");
     QTest::newRow("no comma: all in field 8")
         << QByteArray("1.2.3.4") << QByteArray("0,255.255.255.255,255.255.255.255,0,0,0,255.255.255.255,1.2.3.4");
     // After a missing comma the search starts again at the line's start.
     QTest::newRow("one comma cycles") << QByteArray("7,65617")
                                       << QByteArray("7,255.255.255.255,0.0.0.7,0,7,0,0.0.0.7,0.1.0.81");
-    QTest::newRow("extra field joins field 8")
-        << QByteArray("1,1.1.1.1,2.2.2.2,3,4,5,6.6.6.6,7.7.7.7,x")
-        << QByteArray("1,1.1.1.1,2.2.2.2,3,4,5,6.6.6.6,255.255.255.255");
+    QTest::newRow("extra field joins field 8") << QByteArray("1,1.1.1.1,2.2.2.2,3,4,5,6.6.6.6,7.7.7.7,x")
+                                               << QByteArray("1,1.1.1.1,2.2.2.2,3,4,5,6.6.6.6,255.255.255.255");
     QTest::newRow("16-bit fields wrap") << QByteArray("-1,0.0.0.0,0.0.0.0,70000,-1,65536,0.0.0.0,0.0.0.0")
                                         << QByteArray("-1,0.0.0.0,0.0.0.0,4464,65535,0,0.0.0.0,0.0.0.0");
     QTest::newRow("NUL ends the line") << QByteArray("9,1.1.1.1\0,2,3,4,5,6,7", 23)
@@ -206,8 +207,9 @@ void TestPolicyCsv::saveWritesCrLfLines()
 
     const QString path = WriteLines("old contents that must go\n");
     QVERIFY(PolicyCsv::SavePolicyFile(config, path.toStdString()));
-    QCOMPARE(ReadFile(path), QByteArray("0,192.168.1.0,255.255.255.0,80,80,2,10.0.0.0,255.0.0.0\r\n"
-                                        "9,0.0.0.0,0.0.0.0,0,0,1,20.0.0.0,255.255.0.0\r\n"));
+    QCOMPARE(ReadFile(path),
+             QByteArray("0,192.168.1.0,255.255.255.0,80,80,2,10.0.0.0,255.0.0.0\r\n"
+                        "9,0.0.0.0,0.0.0.0,0,0,1,20.0.0.0,255.255.0.0\r\n"));
     // Saving is not an edit: the table is left as it was.
     QVERIFY(!Pending(config, 4));
     QVERIFY(!Pending(config, 9));
@@ -278,8 +280,8 @@ void TestPolicyCsv::insert_data()
                                      << Indices({1, 1, 1, 1, 1}) << 5 << Indices({4});
     QTest::newRow("empty file") << Indices({1, 2}) << 0 << QByteArray("1") << Indices({1, 2}) << Indices({0, 0}) << 2
                                 << Indices({});
-    QTest::newRow("empty file, empty table") << Indices({}) << 0 << QByteArray("1") << Indices({}) << Indices({}) << 0
-                                             << Indices({});
+    QTest::newRow("empty file, empty table")
+        << Indices({}) << 0 << QByteArray("1") << Indices({}) << Indices({}) << 0 << Indices({});
 }
 
 void TestPolicyCsv::insert()
@@ -325,9 +327,12 @@ void TestPolicyCsv::loadReadsEveryLine_data()
     QTest::newRow("only a line feed: no policy") << QByteArray("\n") << Indices({});
     QTest::newRow("blank lines at the end are no policies") << QByteArray("4,\r\n\r\n \t\r\n\n") << Indices({4});
     QTest::newRow("1 MB line") << QByteArray(1 << 20, '9') + ",\n5,\n" << Indices({INT32_MAX, 5});
-    QTest::newRow("UTF-8 byte-order mark at the start skipped") << QByteArray("\xEF\xBB\xBF" "8,\r\n5,\r\n")
+    QTest::newRow("UTF-8 byte-order mark at the start skipped") << QByteArray("\xEF\xBB\xBF"
+                                                                              "8,\r\n5,\r\n")
                                                                 << Indices({8, 5});
-    QTest::newRow("byte-order mark later is text") << QByteArray("4,\n\xEF\xBB\xBF" "8,\n") << Indices({4, 0});
+    QTest::newRow("byte-order mark later is text") << QByteArray("4,\n\xEF\xBB\xBF"
+                                                                 "8,\n")
+                                                   << Indices({4, 0});
 }
 
 void TestPolicyCsv::loadReadsEveryLine()
@@ -465,24 +470,24 @@ void TestPolicyCsv::fieldsNotAsWrittenAreNeverSent_data()
         const char* text;
         int faults;
     } rows[] = {
-        {0, "", 0},                         // the good line itself
-        {4, "70000", 0x08},                 // wraps to 4464
+        {0, "", 0},         // the good line itself
+        {4, "70000", 0x08}, // wraps to 4464
         {5, "65536", 0x10},
         {4, "-1", 0x08},
         {4, "", 0x08},
         {4, " 80", 0x08},
-        {4, "500", 0x18},                   // start above end (80)
+        {4, "500", 0x18}, // start above end (80)
         {6, "0", 0x20},
-        {6, "65537", 0x20},                 // wraps to WAN 1
+        {6, "65537", 0x20}, // wraps to WAN 1
         {1, "10", 0x01},
-        {7, "1.2.3", 0x40},                 // inet_addr reads 1.2.0.3
-        {7, "10", 0x40},                    // 0.0.0.10
-        {7, "010.0.0.1", 0x40},             // octal: 8.0.0.1
-        {7, "0x0A.0.0.1", 0x40},            // hex: 10.0.0.1
+        {7, "1.2.3", 0x40},      // inet_addr reads 1.2.0.3
+        {7, "10", 0x40},         // 0.0.0.10
+        {7, "010.0.0.1", 0x40},  // octal: 8.0.0.1
+        {7, "0x0A.0.0.1", 0x40}, // hex: 10.0.0.1
         {2, "192.168.1.256", 0x02},
         {3, "", 0x04},
         {8, "255.0.0.0 ", 0x80},
-        {-1, "0,1.1.1.0,255.255.255.0,80,80,1,2.2.2.0", 0x100},  // seven fields
+        {-1, "0,1.1.1.0,255.255.255.0,80,80,1,2.2.2.0", 0x100}, // seven fields
         {-1, "", 0x100},
     };
     for (const auto& row : rows)

@@ -13,7 +13,8 @@ QStringList Flags(const PolicyFileCheck::Result& result)
 {
     QStringList flags;
     for (const PolicyFileCheck::Flag& flag : result.flagged)
-        flags << QStringLiteral("%1: %2 %3").arg(flag.line).arg(QLatin1String(kProblems[flag.problem])).arg(flag.detail);
+        flags
+            << QStringLiteral("%1: %2 %3").arg(flag.line).arg(QLatin1String(kProblems[flag.problem])).arg(flag.detail);
     return flags;
 }
 
@@ -50,19 +51,17 @@ void TestPolicyFileCheck::check_data()
     QTest::newRow("byte-order mark skipped") << "\xEF\xBB\xBF" + good << QStringList{} << false << 1;
     QTest::newRow("empty file") << QByteArray() << QStringList{} << false << 0;
     QTest::newRow("the sample defaults.csv")
-        << SampleFile("defaults.csv")
-        << QStringList{"1: fields 3", "2: fields 3", "3: fields 3", "4: fields 3",
-                       "5: fields 3", "6: fields 3", "7: fields 3", "8: fields 3"}
+        << SampleFile("defaults.csv") << QStringList{"1: fields 3", "2: fields 3", "3: fields 3", "4: fields 3",
+                                                     "5: fields 3", "6: fields 3", "7: fields 3", "8: fields 3"}
         << false << 8;
     QTest::newRow("a snapshot: nine fields, index first")
         << "1," + good + "7," + good << QStringList{"1: fields 9", "2: fields 9"} << true << 2;
     QTest::newRow("one nine-field line among policies")
         << good + "3," + good << QStringList{"2: fields 9"} << false << 2;
     QTest::newRow("blank line") << good + "\r\n" + good << QStringList{"2: fields 1"} << false << 3;
-    QTest::newRow("blank lines at the end are no lines")
-        << good + "\r\n \t\r\n\n" << QStringList{} << false << 1;
-    QTest::newRow("snapshot with a blank last line")
-        << "1," + good + "7," + good + "\r\n" << QStringList{"1: fields 9", "2: fields 9"} << true << 2;
+    QTest::newRow("blank lines at the end are no lines") << good + "\r\n \t\r\n\n" << QStringList{} << false << 1;
+    QTest::newRow("snapshot with a blank last line") << "1," + good + "7," + good + "\r\n"
+                                                     << QStringList{"1: fields 9", "2: fields 9"} << true << 2;
     QTest::newRow("seven fields") << QByteArray("0,0.0.0.0,0.0.0.0,1,2,1,0.0.0.0\r\n") << QStringList{"1: fields 7"}
                                   << false << 1;
 
@@ -96,7 +95,8 @@ void TestPolicyFileCheck::check_data()
         QList<QByteArray> parts = kGood.split(',');
         parts[row.field - 1] = row.text;
         QTest::addRow("field %d \"%s\"", row.field, row.text)
-            << parts.join(',') + "\r\n" << QStringList{QString::fromLatin1(row.flag)} << false << 1;
+            << parts.join(',') + "\r\n"
+            << QStringList{QString::fromLatin1(row.flag)} << false << 1;
     }
     QTest::newRow("edge values pass") << QByteArray("9,0.0.0.0,255.255.255.255,0,65535,4,1.0.0.0,0.0.0.0")
                                       << QStringList{} << false << 1;

@@ -22,11 +22,21 @@ namespace {
 std::vector<std::unique_ptr<PolicyRecord>> SampleTable()
 {
     std::vector<std::unique_ptr<PolicyRecord>> table;
-    table.push_back(PolicyBuilder(1).Protocol(0).Source("192.168.1.0", "255.255.255.0")
-                        .Destination("61.128.0.0", "255.192.0.0").Ports(8080, 8090).Wan(2).Build());
+    table.push_back(PolicyBuilder(1)
+                        .Protocol(0)
+                        .Source("192.168.1.0", "255.255.255.0")
+                        .Destination("61.128.0.0", "255.192.0.0")
+                        .Ports(8080, 8090)
+                        .Wan(2)
+                        .Build());
     // ALL shows the ports 0 and 65535 whatever the record holds.
-    table.push_back(PolicyBuilder(2).Protocol(8).Source("192.168.1.0", "255.255.255.0")
-                        .Destination("202.96.0.0", "255.255.0.0").Ports(100, 200).Wan(1).Build());
+    table.push_back(PolicyBuilder(2)
+                        .Protocol(8)
+                        .Source("192.168.1.0", "255.255.255.0")
+                        .Destination("202.96.0.0", "255.255.0.0")
+                        .Ports(100, 200)
+                        .Wan(1)
+                        .Build());
     table.push_back(PolicyBuilder(3).Protocol(9).Destination("10.1.2.3", "255.255.255.255").Wan(3).Build());
     table.push_back(PolicyBuilder(4).Protocol(1).Source("172.16.5.0", "255.255.255.0").Ports(53, 53).Wan(4).Build());
     table.push_back(PolicyBuilder(12).Protocol(4).Destination("8.8.8.0", "255.255.255.0").Build());

@@ -84,27 +84,44 @@ void TestQuickSet::loadDefaultsLines_data()
     QTest::addColumn<QString>("dst");
     QTest::addColumn<QString>("mask");
 
-    QTest::newRow("plain") << QByteArray("1,10.0.0.0,255.0.0.0") << 1 << "10.0.0.0" << "255.0.0.0";
+    QTest::newRow("plain") << QByteArray("1,10.0.0.0,255.0.0.0") << 1 << "10.0.0.0"
+                           << "255.0.0.0";
     QTest::newRow("blanks around the line") << QByteArray(" \t2,58.0.0.0,255.0.0.0 \r") << 2 << "58.0.0.0"
                                             << "255.0.0.0";
     // Group -1: the line is skipped and counted, as an address that is not
     // four numbers 0-255 would otherwise become another network.
-    QTest::newRow("header line") << QByteArray("group,address,mask") << -1 << "" << "";
-    QTest::newRow("no comma") << QByteArray("1.2.3.4") << -1 << "" << "";
-    QTest::newRow("short address form") << QByteArray("1,1.2.3,255.255.0.0") << -1 << "" << "";
-    QTest::newRow("octal-looking part") << QByteArray("1,010.0.0.0,255.0.0.0") << -1 << "" << "";
-    QTest::newRow("hex mask") << QByteArray("2,10.0.0.0,0xff000000") << -1 << "" << "";
-    QTest::newRow("part above 255") << QByteArray("2,10.0.0.256,255.0.0.0") << -1 << "" << "";
-    QTest::newRow("empty mask") << QByteArray("2,10.0.0.0,") << -1 << "" << "";
-    QTest::newRow("blank inside a field") << QByteArray("2, 10.0.0.0,255.0.0.0") << -1 << "" << "";
-    QTest::newRow("network with its length") << QByteArray("2,1.0.1.0/24") << 2 << "1.0.1.0" << "255.255.255.0";
-    QTest::newRow("network, blanks around it") << QByteArray("1, 10.0.0.0/8\t") << 1 << "10.0.0.0" << "255.0.0.0";
-    QTest::newRow("single host") << QByteArray("1,1.2.3.4/32") << 1 << "1.2.3.4" << "255.255.255.255";
-    QTest::newRow("every destination") << QByteArray("2,0.0.0.0/0") << 2 << "0.0.0.0" << "0.0.0.0";
-    QTest::newRow("three fields with a length") << QByteArray("1,1.0.1.0/24,255.255.255.0") << -1 << "" << "";
-    QTest::newRow("extra comma in mask") << QByteArray("1,1.0.0.0,255.0.0.0,x") << -1 << "" << "";
-    QTest::newRow("1 MB address") << "2," + QByteArray(1 << 20, '1') + ",255.0.0.0" << -1 << "" << "";
-    QTest::newRow("NUL ends the line") << QByteArray("1,1.0.0.0,255.0.0.0\0,x", 23) << 1 << "1.0.0.0" << "255.0.0.0";
+    QTest::newRow("header line") << QByteArray("group,address,mask") << -1 << ""
+                                 << "";
+    QTest::newRow("no comma") << QByteArray("1.2.3.4") << -1 << ""
+                              << "";
+    QTest::newRow("short address form") << QByteArray("1,1.2.3,255.255.0.0") << -1 << ""
+                                        << "";
+    QTest::newRow("octal-looking part") << QByteArray("1,010.0.0.0,255.0.0.0") << -1 << ""
+                                        << "";
+    QTest::newRow("hex mask") << QByteArray("2,10.0.0.0,0xff000000") << -1 << ""
+                              << "";
+    QTest::newRow("part above 255") << QByteArray("2,10.0.0.256,255.0.0.0") << -1 << ""
+                                    << "";
+    QTest::newRow("empty mask") << QByteArray("2,10.0.0.0,") << -1 << ""
+                                << "";
+    QTest::newRow("blank inside a field") << QByteArray("2, 10.0.0.0,255.0.0.0") << -1 << ""
+                                          << "";
+    QTest::newRow("network with its length") << QByteArray("2,1.0.1.0/24") << 2 << "1.0.1.0"
+                                             << "255.255.255.0";
+    QTest::newRow("network, blanks around it") << QByteArray("1, 10.0.0.0/8\t") << 1 << "10.0.0.0"
+                                               << "255.0.0.0";
+    QTest::newRow("single host") << QByteArray("1,1.2.3.4/32") << 1 << "1.2.3.4"
+                                 << "255.255.255.255";
+    QTest::newRow("every destination") << QByteArray("2,0.0.0.0/0") << 2 << "0.0.0.0"
+                                       << "0.0.0.0";
+    QTest::newRow("three fields with a length") << QByteArray("1,1.0.1.0/24,255.255.255.0") << -1 << ""
+                                                << "";
+    QTest::newRow("extra comma in mask") << QByteArray("1,1.0.0.0,255.0.0.0,x") << -1 << ""
+                                         << "";
+    QTest::newRow("1 MB address") << "2," + QByteArray(1 << 20, '1') + ",255.0.0.0" << -1 << ""
+                                  << "";
+    QTest::newRow("NUL ends the line") << QByteArray("1,1.0.0.0,255.0.0.0\0,x", 23) << 1 << "1.0.0.0"
+                                       << "255.0.0.0";
 }
 
 void TestQuickSet::loadDefaultsLines()
@@ -164,7 +181,7 @@ void TestQuickSet::cidrPrefix_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<CidrPrefix::Status>("status");
-    QTest::addColumn<QString>("line");  // the defaults line of group 1
+    QTest::addColumn<QString>("line"); // the defaults line of group 1
 
     using S = CidrPrefix::Status;
     QTest::newRow("/24") << "1.0.1.0/24" << S::Ok << "1,1.0.1.0,255.255.255.0";
@@ -240,7 +257,7 @@ void TestQuickSet::defaultsFileLocation_data()
 {
     QTest::addColumn<bool>("inWorkingFolder");
     QTest::addColumn<bool>("inConfigFolder");
-    QTest::addColumn<QString>("expectedGroup");  // of the entry read, "" for none
+    QTest::addColumn<QString>("expectedGroup"); // of the entry read, "" for none
 
     QTest::newRow("working folder first") << true << true << "1";
     QTest::newRow("configuration folder next") << false << true << "2";

@@ -62,18 +62,17 @@ void TestReplyParsers::systemStatus_data()
     QTest::newRow("all four") << QByteArray("system status\r\nModel: R5500\r\nFirmware Version: 2.1 \r\n"
                                             "IP Address: 192.168.1.1\r\nMAC Address: 00:11:22:33:44:55\r\n> ")
                               << 1 << QStringList{"R5500", "2.1 ", "192.168.1.1", "00:11:22:33:44:55"};
-    QTest::newRow("model and MAC only") << QByteArray("Model: X\r\nMAC Address: M\r\n")
-                                        << 1 << QStringList{"X", "f0", "i0", "M"};
+    QTest::newRow("model and MAC only") << QByteArray("Model: X\r\nMAC Address: M\r\n") << 1
+                                        << QStringList{"X", "f0", "i0", "M"};
     QTest::newRow("IP before model is not found")
         << QByteArray("IP Address: 1.1.1.1\r\nModel: X\r\n") << 1 << QStringList{"X", "f0", "i0", "a0"};
     QTest::newRow("no model") << QByteArray("Firmware Version: 9\r\n") << 0 << untouched;
     QTest::newRow("empty reply") << QByteArray() << 0 << untouched;
-    QTest::newRow("NUL ends the reply") << QByteArray("Model: X\r\n\0MAC Address: M\r\n", 26)
-                                        << 1 << QStringList{"X", "f0", "i0", "a0"};
-    QTest::newRow("model without line end") << QByteArray("Firmware Version: 2\r\nModel: X")
-                                            << 1 << untouched;
-    QTest::newRow("MAC without line end") << QByteArray("Model: X\r\nMAC Address: M")
-                                          << 1 << QStringList{"X", "f0", "i0", "a0"};
+    QTest::newRow("NUL ends the reply") << QByteArray("Model: X\r\n\0MAC Address: M\r\n", 26) << 1
+                                        << QStringList{"X", "f0", "i0", "a0"};
+    QTest::newRow("model without line end") << QByteArray("Firmware Version: 2\r\nModel: X") << 1 << untouched;
+    QTest::newRow("MAC without line end")
+        << QByteArray("Model: X\r\nMAC Address: M") << 1 << QStringList{"X", "f0", "i0", "a0"};
 }
 
 void TestReplyParsers::systemStatus()
@@ -203,7 +202,8 @@ void TestReplyParsers::policyLabels_data()
     QTest::addColumn<QString>("dstAddr");
     QTest::addColumn<QString>("dstMask");
 
-    QTest::newRow("ICMP") << QByteArray("TCP/UDP") << QByteArray("ICMP") << 9 << 3 << "10.0.0.0" << "255.0.0.0";
+    QTest::newRow("ICMP") << QByteArray("TCP/UDP") << QByteArray("ICMP") << 9 << 3 << "10.0.0.0"
+                          << "255.0.0.0";
     QTest::newRow("TFTP beats FTP") << QByteArray("TCP/UDP") << QByteArray("TFTP") << 3 << 3 << "10.0.0.0"
                                     << "255.0.0.0";
     QTest::newRow("unknown word keeps -1") << QByteArray("TCP/UDP") << QByteArray("GRE") << -1 << 3 << "10.0.0.0"
@@ -213,12 +213,15 @@ void TestReplyParsers::policyLabels_data()
     QTest::newRow("WAN value too short") << QByteArray("WAN3") << QByteArray("W") << 7 << 0 << "10.0.0.0"
                                          << "255.0.0.0";
     QTest::newRow("bad address") << QByteArray("Dest IP: 10.0.0.0") << QByteArray("Dest IP: 10.0.0.x") << 7 << 3
-                                 << "255.255.255.255" << "255.0.0.0";
+                                 << "255.255.255.255"
+                                 << "255.0.0.0";
     QTest::newRow("dest IP before interface")
         << QByteArray("Network Interface: WAN3\r\nDest IP: 10.0.0.0\r\n")
-        << QByteArray("Dest IP: 10.0.0.0\r\nNetwork Interface: WAN3\r\n") << 7 << 3 << "0.0.0.0" << "255.0.0.0";
+        << QByteArray("Dest IP: 10.0.0.0\r\nNetwork Interface: WAN3\r\n") << 7 << 3 << "0.0.0.0"
+        << "255.0.0.0";
     QTest::newRow("last mask without line end")
-        << QByteArray("255.0.0.0\r\n> ") << QByteArray("255.0.0.0") << 7 << 3 << "10.0.0.0" << "0.0.0.0";
+        << QByteArray("255.0.0.0\r\n> ") << QByteArray("255.0.0.0") << 7 << 3 << "10.0.0.0"
+        << "0.0.0.0";
     QTest::newRow("NUL cuts the reply") << QByteArray("Dest IP") << QByteArray("\0Dest IP", 8) << 7 << 3 << "0.0.0.0"
                                         << "0.0.0.0";
 }

@@ -57,18 +57,42 @@ void TestRouterConfig::portTexts_data()
     QTest::addColumn<QString>("end");
 
     // The record holds ports 1000-2000 in every row.
-    QTest::newRow("TCP shows own ports") << 0 << "TCP" << "1000" << "2000";
-    QTest::newRow("UDP shows own ports") << 1 << "UDP" << "1000" << "2000";
-    QTest::newRow("FTP is fixed") << 2 << "FTP" << "21" << "21";
-    QTest::newRow("TFTP is fixed") << 3 << "TFTP" << "69" << "69";
-    QTest::newRow("HTTP is fixed") << 4 << "HTTP" << "80" << "80";
-    QTest::newRow("SMTP is fixed") << 5 << "SMTP" << "25" << "25";
-    QTest::newRow("POP3 is fixed") << 6 << "POP3" << "110" << "110";
-    QTest::newRow("TCP/UDP shows own ports") << 7 << "TCP/UDP" << "1000" << "2000";
-    QTest::newRow("ALL is the full range") << 8 << "ALL" << "0" << "65535";
-    QTest::newRow("ICMP has no ports") << 9 << "ICMP" << "ICMP" << "ICMP";
-    QTest::newRow("code 10 is unknown") << 10 << "Unknown" << "" << "";
-    QTest::newRow("negative code is unknown") << -7 << "Unknown" << "" << "";
+    QTest::newRow("TCP shows own ports") << 0 << "TCP"
+                                         << "1000"
+                                         << "2000";
+    QTest::newRow("UDP shows own ports") << 1 << "UDP"
+                                         << "1000"
+                                         << "2000";
+    QTest::newRow("FTP is fixed") << 2 << "FTP"
+                                  << "21"
+                                  << "21";
+    QTest::newRow("TFTP is fixed") << 3 << "TFTP"
+                                   << "69"
+                                   << "69";
+    QTest::newRow("HTTP is fixed") << 4 << "HTTP"
+                                   << "80"
+                                   << "80";
+    QTest::newRow("SMTP is fixed") << 5 << "SMTP"
+                                   << "25"
+                                   << "25";
+    QTest::newRow("POP3 is fixed") << 6 << "POP3"
+                                   << "110"
+                                   << "110";
+    QTest::newRow("TCP/UDP shows own ports") << 7 << "TCP/UDP"
+                                             << "1000"
+                                             << "2000";
+    QTest::newRow("ALL is the full range") << 8 << "ALL"
+                                           << "0"
+                                           << "65535";
+    QTest::newRow("ICMP has no ports") << 9 << "ICMP"
+                                       << "ICMP"
+                                       << "ICMP";
+    QTest::newRow("code 10 is unknown") << 10 << "Unknown"
+                                        << ""
+                                        << "";
+    QTest::newRow("negative code is unknown") << -7 << "Unknown"
+                                              << ""
+                                              << "";
 }
 
 void TestRouterConfig::portTexts()
@@ -230,7 +254,7 @@ void TestRouterConfig::recreatedPolicyLeavesDeleted()
 void TestRouterConfig::everyChangeTakesANewVersion_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<bool>("table");   // else the router's copy
+    QTest::addColumn<bool>("table"); // else the router's copy
     for (const char* change : {"insert", "remove", "clear", "append", "add deleted", "remove deleted",
                                "load file with renumbering", "quick set in place", "used list", "snapshot"})
         QTest::newRow(change) << change << true;
@@ -271,7 +295,7 @@ void TestRouterConfig::everyChangeTakesANewVersion()
         config.RemoveDeleted(12);
     else if (change == "load file with renumbering")
         QCOMPARE(PolicyCsv::LoadPolicyFile(config, csv.toStdString(), "2"), PolicyCsv::Loaded);
-    else if (change == "quick set in place")   // policy 4 only changes its WAN
+    else if (change == "quick set in place") // policy 4 only changes its WAN
         QCOMPARE(QuickSetDefaults::QuickSet(config, 2, 2), 1);
     else if (change == "used list")
         QCOMPARE(PolicyListParser::ParseUsedIndices(config, "Used Index: 5,6\r\n"), 1);

@@ -19,7 +19,10 @@ public:
     void SetRange16(uint16_t lower, uint16_t upper) override { ranges.push_back({lower, upper}); }
     void SetPosition(int32_t position) override { positions.push_back(position); }
     void SetStatusText(const std::string& text) override { statuses << QString::fromStdString(text); }
-    void SetCommandCount(int64_t done, int64_t total) override { commandCounts << QStringLiteral("%1/%2").arg(done).arg(total); }
+    void SetCommandCount(int64_t done, int64_t total) override
+    {
+        commandCounts << QStringLiteral("%1/%2").arg(done).arg(total);
+    }
 
     struct Range
     {
@@ -30,5 +33,5 @@ public:
     std::vector<Range> ranges;
     std::vector<int32_t> positions;
     QStringList statuses;
-    QStringList commandCounts;  // "done/total" per call
+    QStringList commandCounts; // "done/total" per call
 };

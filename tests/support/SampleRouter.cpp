@@ -13,10 +13,20 @@ std::vector<PolicyRecord> Table()
     const char* const lanMask = "255.255.255.0";
     return {
         PolicyBuilder(1).Source(lan, lanMask).Ports(1, 65535).Destination("10.0.0.0", "255.0.0.0").Record(),
-        PolicyBuilder(2).Protocol(1).Source(lan, lanMask).Ports(53, 53).Wan(2)
-            .Destination("172.16.0.0", "255.240.0.0").Record(),
-        PolicyBuilder(5).Protocol(7).Source("192.168.1.10", "255.255.255.255").Ports(80, 8080).Wan(3)
-            .Destination("203.0.113.0", "255.255.255.0").Record(),
+        PolicyBuilder(2)
+            .Protocol(1)
+            .Source(lan, lanMask)
+            .Ports(53, 53)
+            .Wan(2)
+            .Destination("172.16.0.0", "255.240.0.0")
+            .Record(),
+        PolicyBuilder(5)
+            .Protocol(7)
+            .Source("192.168.1.10", "255.255.255.255")
+            .Ports(80, 8080)
+            .Wan(3)
+            .Destination("203.0.113.0", "255.255.255.0")
+            .Record(),
     };
 }
 
@@ -36,8 +46,12 @@ void FillPendingEdits(RouterConfig& config)
     FillTable(config);
     config.RemovePolicy(5);
     config.PolicyAt(2)->wan = 4;
-    config.InsertPolicy(PolicyBuilder(7).Source("192.168.1.0", "255.255.255.0").Ports(1, 65535).Wan(2)
-                            .Destination("10.0.0.0", "255.0.0.0").Build());
+    config.InsertPolicy(PolicyBuilder(7)
+                            .Source("192.168.1.0", "255.255.255.0")
+                            .Ports(1, 65535)
+                            .Wan(2)
+                            .Destination("10.0.0.0", "255.0.0.0")
+                            .Build());
 }
 
 QStringList EditCommands()

@@ -31,21 +31,21 @@ QByteArray ShowPolicy(const PolicyRecord& p)
 {
     const bool known = p.protocol >= 0 && p.protocol < int(std::size(kProtocolWords));
     return "Policy " + QByteArray::number(p.index) + "\r\n"
-           + "Protocol: " + (known ? QByteArray(kProtocolWords[p.protocol]) : QByteArray("Unknown")) + "\r\n"
-           + "Source IP: " + Dotted(p.srcAddr) + "\r\n"
-           + "Source Subnet Mask: " + Dotted(p.srcMask) + "\r\n"
-           + "Dest Port Start: " + QByteArray::number(p.portStart) + "\r\n"
-           + "Dest Port End: " + QByteArray::number(p.portEnd) + "\r\n"
-           + "Network Interface: WAN" + QByteArray::number(p.wan) + "\r\n"
-           + "Dest IP: " + Dotted(p.dstAddr) + "\r\n"
-           + "Dest Subnet Mask: " + Dotted(p.dstMask) + "\r\n";
+        + "Protocol: " + (known ? QByteArray(kProtocolWords[p.protocol]) : QByteArray("Unknown")) + "\r\n"
+        + "Source IP: " + Dotted(p.srcAddr) + "\r\n" + "Source Subnet Mask: " + Dotted(p.srcMask) + "\r\n"
+        + "Dest Port Start: " + QByteArray::number(p.portStart) + "\r\n" + "Dest Port End: "
+        + QByteArray::number(p.portEnd) + "\r\n" + "Network Interface: WAN" + QByteArray::number(p.wan) + "\r\n"
+        + "Dest IP: " + Dotted(p.dstAddr) + "\r\n" + "Dest Subnet Mask: " + Dotted(p.dstMask) + "\r\n";
 }
 
 // A connection owned by a job that talks to a router the test keeps.
 class BorrowedConnection : public RouterConnection
 {
 public:
-    explicit BorrowedConnection(ScriptedCli& cli) : cli(cli) {}
+    explicit BorrowedConnection(ScriptedCli& cli)
+        : cli(cli)
+    {
+    }
     ~BorrowedConnection() override { cli.Close(); }
 
     bool Create() override { return cli.Create(); }
@@ -85,7 +85,8 @@ ScriptedCli::ScriptedCli()
 }
 
 ScriptedCli::ScriptedCli(const Packets& initial, const QList<Packets>& answers)
-    : state(State::Script), answers(answers)
+    : state(State::Script),
+      answers(answers)
 {
     for (const QByteArray& packet : initial)
         Queue(packet);
@@ -305,8 +306,7 @@ void ScriptedCli::ReceiveAsRouter(const QByteArray& data)
         state = State::UserName;
         Queue(kLoginPrompt);
         return;
-    default:
-        break;
+    default: break;
     }
     for (const char byte : data) {
         if (lastByte == kCarriageReturn && (byte == '\n' || byte == '\0')) {

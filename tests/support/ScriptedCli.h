@@ -64,8 +64,8 @@ public:
     void ServeTableAfterCommit(const std::vector<PolicyRecord>& table);
 
     // Commit faults, set before the exchange.
-    static const QByteArray kCommitRefusal;        // "Error: commit failed\r\n"
-    static const QByteArray kSilentCommitFailure;  // "% Flash write failed\r\n"
+    static const QByteArray kCommitRefusal;       // "Error: commit failed\r\n"
+    static const QByteArray kSilentCommitFailure; // "% Flash write failed\r\n"
     // The commit is answered with `reply`, an "Error:" line, and the router
     // keeps nothing: the replies set for after the commit never take effect.
     void RefuseCommit(const QByteArray& reply = kCommitRefusal);
@@ -98,7 +98,7 @@ public:
     static EchoPolicy LoseEchoOf(int typed);
 
     // The router's part, set before the exchange starts.
-    QMap<QByteArray, QByteArray> replies;  // reply text by command; empty when not listed
+    QMap<QByteArray, QByteArray> replies; // reply text by command; empty when not listed
     // Replies that take the place of those in `replies` once a
     // "network policy -commit" has run: the router after the apply.
     QMap<QByteArray, QByteArray> repliesAfterCommit;
@@ -108,32 +108,32 @@ public:
     bool createFails = false;
     bool refuseConnection = false;
     bool refuseLogin = false;
-    int closeAfterCommands = kNever;     // closes once this many are answered (0: after the login)
-    int noPromptAfterCommands = kNever;  // later commands get no prompt after their reply
-    int streamAfterLines = kNever;       // once this many lines ran (0: after the password), the
-                                         // router sends without end and never a prompt again
+    int closeAfterCommands = kNever;    // closes once this many are answered (0: after the login)
+    int noPromptAfterCommands = kNever; // later commands get no prompt after their reply
+    int streamAfterLines = kNever;      // once this many lines ran (0: after the password), the
+                                        // router sends without end and never a prompt again
     // Line editor faults, for typing ahead and erasing.
-    bool dropTypeAhead = false;    // of a send of several line bytes only the first is taken
-    bool ignoreBackspace = false;  // backspaces neither erase nor echo
-    int echoLateFrom = kNever;     // the echo of the n-th typed line character (1-based) and of
-                                   // the later ones in its send comes only with the next send
-    int closeAfterTyped = kNever;  // the peer closes once this many line characters came; the
-                                   // echo before the n-th one is still read
+    bool dropTypeAhead = false;   // of a send of several line bytes only the first is taken
+    bool ignoreBackspace = false; // backspaces neither erase nor echo
+    int echoLateFrom = kNever;    // the echo of the n-th typed line character (1-based) and of
+                                  // the later ones in its send comes only with the next send
+    int closeAfterTyped = kNever; // the peer closes once this many line characters came; the
+                                  // echo before the n-th one is still read
 
     // What the program did.
-    QByteArrayList sends;     // each send's bytes, in order
-    QByteArray sent;          // every byte sent
-    QList<QByteArray> lines;  // every CLI line run, the empty ones too
-    QStringList commands;     // the lines that were commands, as the simulator logs them
-    QList<int> waits;         // each wait's time-out
-    QList<int> pauses;        // each pause that ran (none once the connection is lost)
-    qint64 clockMs = 0;       // what the waits that timed out and the pauses would have taken
-    qint64 streamed = 0;      // bytes of the endless output handed out
-    int connections = 0;      // connections opened
-    bool closed = false;      // Close was called
+    QByteArrayList sends;    // each send's bytes, in order
+    QByteArray sent;         // every byte sent
+    QList<QByteArray> lines; // every CLI line run, the empty ones too
+    QStringList commands;    // the lines that were commands, as the simulator logs them
+    QList<int> waits;        // each wait's time-out
+    QList<int> pauses;       // each pause that ran (none once the connection is lost)
+    qint64 clockMs = 0;      // what the waits that timed out and the pauses would have taken
+    qint64 streamed = 0;     // bytes of the endless output handed out
+    int connections = 0;     // connections opened
+    bool closed = false;     // Close was called
     QString host;
     quint16 port = 0;
-    QStringList misuses;      // calls no real connection would take
+    QStringList misuses; // calls no real connection would take
 
 private:
     enum class State { Negotiation1, Negotiation2, Negotiation3, UserName, Password, Cli, Script };
@@ -152,17 +152,17 @@ private:
 
     State state = State::Negotiation1;
     QList<Packets> answers;
-    std::deque<Entry> input;  // what the program reads next
+    std::deque<Entry> input; // what the program reads next
     QByteArray typedUser;
     QByteArray typedPassword;
     QByteArray line;
-    QByteArray echoed;      // the echo of this send so far
-    QByteArray heldEcho;    // late echo, queued at the next send
-    int typedBeforeEcho = 0;  // line characters typed before `echoed`
+    QByteArray echoed;       // the echo of this send so far
+    QByteArray heldEcho;     // late echo, queued at the next send
+    int typedBeforeEcho = 0; // line characters typed before `echoed`
     char lastByte = 0;
     int typed = 0;
     int commandCount = 0;
     bool streaming = false;
     enum class CommitFault { None, Refused, Silent } commitFault = CommitFault::None;
-    std::optional<QMap<QByteArray, QByteArray>> repliesForNextConnection;  // after a silent failure
+    std::optional<QMap<QByteArray, QByteArray>> repliesForNextConnection; // after a silent failure
 };

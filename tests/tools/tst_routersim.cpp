@@ -8,7 +8,7 @@
 namespace {
 
 const QByteArray kPrompt = "R5500> ";
-constexpr int kWaitMs = 5000;  // only ends a wait that would hang; never asserted
+constexpr int kWaitMs = 5000; // only ends a wait that would hang; never asserted
 
 // A telnet client written out by hand: the negotiation answered, the login
 // typed, each command sent as one line and its reply read up to the prompt.
@@ -119,9 +119,9 @@ QByteArray UsedReply(const QByteArray& list)
 QByteArray PolicyTwo(const QByteArray& protocol)
 {
     return "Policy 2\r\nProtocol: " + protocol
-           + "\r\nSource IP: 192.168.1.0\r\nSource Subnet Mask: 255.255.255.0\r\nDest Port Start: 53\r\n"
-             "Dest Port End: 53\r\nNetwork Interface: WAN2\r\nDest IP: 172.16.0.0\r\n"
-             "Dest Subnet Mask: 255.240.0.0\r\n";
+        + "\r\nSource IP: 192.168.1.0\r\nSource Subnet Mask: 255.255.255.0\r\nDest Port Start: 53\r\n"
+          "Dest Port End: 53\r\nNetwork Interface: WAN2\r\nDest IP: 172.16.0.0\r\n"
+          "Dest Subnet Mask: 255.240.0.0\r\n";
 }
 
 // The indices of the committed table file, "1,2,5".
@@ -135,7 +135,7 @@ QByteArray CommittedIndices(const QByteArray& table)
     return indices.join(',');
 }
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(Script)
 
@@ -153,30 +153,41 @@ void TestRouterSim::modes_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Script>("script");
-    QTest::addColumn<QByteArray>("committed");  // indices in the commit file; empty: never written
+    QTest::addColumn<QByteArray>("committed"); // indices in the commit file; empty: never written
 
     QTest::newRow("refused commit drops the changes at once")
-        << QStringList{"--refuse-commit"}
-        << Script{{kWrite3, ""}, {"network policy -d 1", ""}, {kCommit, "Error: commit failed\r\n"},
-                  {kUsed, UsedReply("1,2,5")}, kReconnect, {kUsed, UsedReply("1,2,5")}}
+        << QStringList{"--refuse-commit"} << Script{{kWrite3, ""},
+                                                    {"network policy -d 1", ""},
+                                                    {kCommit, "Error: commit failed\r\n"},
+                                                    {kUsed, UsedReply("1,2,5")},
+                                                    kReconnect,
+                                                    {kUsed, UsedReply("1,2,5")}}
         << QByteArray();
     QTest::newRow("silent commit failure shows the changes until the connection ends")
         << QStringList{"--commit-fails-silently"}
-        << Script{{kWrite3, ""}, {kCommit, "% Flash write failed\r\n"}, {kUsed, UsedReply("1,2,3,5")},
-                  kReconnect, {kUsed, UsedReply("1,2,5")}}
+        << Script{{kWrite3, ""},
+                  {kCommit, "% Flash write failed\r\n"},
+                  {kUsed, UsedReply("1,2,3,5")},
+                  kReconnect,
+                  {kUsed, UsedReply("1,2,5")}}
         << QByteArray();
     QTest::newRow("silent commit failure with no text")
         << QStringList{"--commit-fails-silently="}
         << Script{{kWrite3, ""}, {kCommit, ""}, kReconnect, {kUsed, UsedReply("1,2,5")}} << QByteArray();
     QTest::newRow("silent commit failure with its own text")
-        << QStringList{"--commit-fails-silently=% Write error"}
-        << Script{{kWrite3, ""}, {kCommit, "% Write error\r\n"}} << QByteArray();
-    QTest::newRow("volatile: only a commit outlives the connection")
-        << QStringList{"--volatile-uncommitted"}
-        << Script{{kWrite3, ""}, {"network policy -d 1", ""}, {kUsed, UsedReply("2,3,5")}, kReconnect,
-                  {kUsed, UsedReply("1,2,5")}, {kWrite3, ""}, {kCommit, kCommitted}, kReconnect,
-                  {kUsed, UsedReply("1,2,3,5")}}
-        << QByteArray("1,2,3,5");
+        << QStringList{"--commit-fails-silently=% Write error"} << Script{{kWrite3, ""}, {kCommit, "% Write error\r\n"}}
+        << QByteArray();
+    QTest::newRow("volatile: only a commit outlives the connection") << QStringList{"--volatile-uncommitted"}
+                                                                     << Script{{kWrite3, ""},
+                                                                               {"network policy -d 1", ""},
+                                                                               {kUsed, UsedReply("2,3,5")},
+                                                                               kReconnect,
+                                                                               {kUsed, UsedReply("1,2,5")},
+                                                                               {kWrite3, ""},
+                                                                               {kCommit, kCommitted},
+                                                                               kReconnect,
+                                                                               {kUsed, UsedReply("1,2,3,5")}}
+                                                                     << QByteArray("1,2,3,5");
     QTest::newRow("used list starting with -1")
         << QStringList{"--bad-used-list"} << Script{{kUsed, UsedReply("-1,1,2,5")}} << QByteArray();
     QTest::newRow("listed indices that cannot be shown, in the table or not")
@@ -184,13 +195,17 @@ void TestRouterSim::modes_data()
         << Script{{kUsed, UsedReply("1,2,5,7")},
                   {"network policy -s 7", "Error: policy 7 not found\r\n"},
                   {"network policy -s 2", "Error: policy 2 not found\r\n"},
-                  {"network policy -d 7", "Error: policy 7 not found\r\n"}, {kUsed, UsedReply("1,2,5,7")}}
+                  {"network policy -d 7", "Error: policy 7 not found\r\n"},
+                  {kUsed, UsedReply("1,2,5,7")}}
         << QByteArray();
     QTest::newRow("unreadable protocol until overwritten, on every connection")
         << QStringList{"--unreadable-policy", "2,9"}
-        << Script{{"network policy -s 2", PolicyTwo("GRE")}, kReconnect, {"network policy -s 2", PolicyTwo("GRE")},
+        << Script{{"network policy -s 2", PolicyTwo("GRE")},
+                  kReconnect,
+                  {"network policy -s 2", PolicyTwo("GRE")},
                   {"network policy -v 2 1 192.168.1.0 255.255.255.0 53 53 2 172.16.0.0 255.240.0.0", ""},
-                  {"network policy -s 2", PolicyTwo("UDP")}, {kUsed, UsedReply("1,2,5")}}
+                  {"network policy -s 2", PolicyTwo("UDP")},
+                  {kUsed, UsedReply("1,2,5")}}
         << QByteArray();
     const QByteArray nop = QByteArray::fromHex("fff1");
     QTest::newRow("IAC NOP inside each value of the table's replies, errors untouched")
@@ -219,7 +234,7 @@ void TestRouterSim::modes()
     QVERIFY(client->Login());
     for (const Exchange& step : script) {
         if (step.command.isEmpty()) {
-            client.reset();  // the simulator serves the next one once this one is gone
+            client.reset(); // the simulator serves the next one once this one is gone
             client = std::make_unique<SimClient>(sim.port());
             QVERIFY(client->Login());
             continue;

@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 SimDelayLine::SimDelayLine(std::chrono::microseconds delay, QObject* parent)
-    : QObject(parent), delay(delay)
+    : QObject(parent),
+      delay(delay)
 {
     // CLOCK_MONOTONIC is the clock std::chrono::steady_clock reads on Linux.
     timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -57,6 +58,6 @@ void SimDelayLine::ArmFor(Clock::time_point due)
     spec.it_value.tv_sec = static_cast<time_t>(sinceEpoch / 1000000000);
     spec.it_value.tv_nsec = static_cast<long>(sinceEpoch % 1000000000);
     if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1;  // all zeros would disarm the timer
+        spec.it_value.tv_nsec = 1; // all zeros would disarm the timer
     ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
 }

@@ -28,26 +28,26 @@ struct SimOptions
     int replyDelayMs = 0;
     int split = 1;
     bool refuseLogin = false;
-    int noEchoAfter = -1;     // -1: always echo
-    int closeAfter = -1;      // -1: never close
-    int noPromptAfter = -1;   // -1: always prompt
-    int oversizedReply = -1;  // -1: normal "system status" reply
+    int noEchoAfter = -1;    // -1: always echo
+    int closeAfter = -1;     // -1: never close
+    int noPromptAfter = -1;  // -1: always prompt
+    int oversizedReply = -1; // -1: normal "system status" reply
     bool iac = false;
     bool once = false;
     bool noLogin = false;
-    int rttUs = 0;              // each received packet is held this long before it is handled
+    int rttUs = 0; // each received packet is held this long before it is handled
     bool dropTypeAhead = false;
     bool wrapEcho = false;
     bool ignoreBackspace = false;
-    QList<int> ignoredWrites;   // "-v" to these indices is answered, then dropped
+    QList<int> ignoredWrites; // "-v" to these indices is answered, then dropped
     bool normalise = false;
-    bool refuseCommit = false;                      // "-commit" answers "Error: ..." and keeps nothing
-    std::optional<QByteArray> commitFailureText;    // "-commit" answers this and keeps nothing
-    bool volatileUncommitted = false;               // explicit form of the default: see Usage()
-    bool iacInReplies = false;                      // IAC NOP inside the values of table replies
-    bool badUsedList = false;                       // the used list starts with -1
-    QList<int> unshowableIndices;                   // listed as used, "-s" answers an error
-    QList<int> unreadablePolicies;                  // shown with the protocol "GRE"
+    bool refuseCommit = false;                   // "-commit" answers "Error: ..." and keeps nothing
+    std::optional<QByteArray> commitFailureText; // "-commit" answers this and keeps nothing
+    bool volatileUncommitted = false;            // explicit form of the default: see Usage()
+    bool iacInReplies = false;                   // IAC NOP inside the values of table replies
+    bool badUsedList = false;                    // the used list starts with -1
+    QList<int> unshowableIndices;                // listed as used, "-s" answers an error
+    QList<int> unreadablePolicies;               // shown with the protocol "GRE"
 
     // Parses the arguments (without the program name); nullopt and `error`
     // set when one is unknown or malformed.

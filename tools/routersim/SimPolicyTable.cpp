@@ -36,7 +36,7 @@ bool ToNumber(const QByteArray& text, int minimum, int maximum, int& out)
 QByteArray NetworkOf(const QByteArray& address, const QByteArray& mask)
 {
     const quint32 network = QHostAddress(QString::fromLatin1(address)).toIPv4Address()
-                            & QHostAddress(QString::fromLatin1(mask)).toIPv4Address();
+        & QHostAddress(QString::fromLatin1(mask)).toIPv4Address();
     return QHostAddress(network).toString().toLatin1();
 }
 
@@ -54,7 +54,7 @@ SimPolicyTable::Policy FromCsvFields(const QList<QByteArray>& fields)
     return policy;
 }
 
-}  // namespace
+} // namespace
 
 void SimPolicyTable::LoadSample()
 {
@@ -151,9 +151,9 @@ QByteArray SimPolicyTable::CommittedAsText() const
 {
     QByteArray text;
     for (const auto& [index, p] : committed) {
-        text += QByteArray::number(index) + ',' + QByteArray::number(p.protocol) + ',' + p.srcAddr + ','
-                + p.srcMask + ',' + QByteArray::number(p.portStart) + ',' + QByteArray::number(p.portEnd) + ','
-                + QByteArray::number(p.wan) + ',' + p.dstAddr + ',' + p.dstMask + '\n';
+        text += QByteArray::number(index) + ',' + QByteArray::number(p.protocol) + ',' + p.srcAddr + ',' + p.srcMask
+            + ',' + QByteArray::number(p.portStart) + ',' + QByteArray::number(p.portEnd) + ','
+            + QByteArray::number(p.wan) + ',' + p.dstAddr + ',' + p.dstMask + '\n';
     }
     return text;
 }
@@ -168,15 +168,11 @@ QByteArray SimPolicyTable::ShowPolicy(int index) const
     QByteArray protocol = known ? QByteArray(kProtocolWords[p.protocol]) : QByteArray("Unknown");
     if (!p.protocolName.isEmpty())
         protocol = p.protocolName;
-    return "Policy " + QByteArray::number(index) + "\r\n"
-           + "Protocol: " + protocol + "\r\n"
-           + "Source IP: " + p.srcAddr + "\r\n"
-           + "Source Subnet Mask: " + p.srcMask + "\r\n"
-           + "Dest Port Start: " + QByteArray::number(p.portStart) + "\r\n"
-           + "Dest Port End: " + QByteArray::number(p.portEnd) + "\r\n"
-           + "Network Interface: WAN" + QByteArray::number(p.wan) + "\r\n"
-           + "Dest IP: " + p.dstAddr + "\r\n"
-           + "Dest Subnet Mask: " + p.dstMask + "\r\n";
+    return "Policy " + QByteArray::number(index) + "\r\n" + "Protocol: " + protocol + "\r\n" + "Source IP: " + p.srcAddr
+        + "\r\n" + "Source Subnet Mask: " + p.srcMask + "\r\n" + "Dest Port Start: " + QByteArray::number(p.portStart)
+        + "\r\n" + "Dest Port End: " + QByteArray::number(p.portEnd) + "\r\n" + "Network Interface: WAN"
+        + QByteArray::number(p.wan) + "\r\n" + "Dest IP: " + p.dstAddr + "\r\n" + "Dest Subnet Mask: " + p.dstMask
+        + "\r\n";
 }
 
 QByteArray SimPolicyTable::UsedIndices() const
@@ -203,9 +199,9 @@ QByteArray SimPolicyTable::SetPolicy(const QList<QByteArray>& args)
     int index = 0;
     Policy p;
     const bool valid = ToNumber(args[1], 1, 2147483647, index) && ToNumber(args[2], 0, 9, p.protocol)
-                       && IsAddress(args[3]) && IsAddress(args[4]) && ToNumber(args[5], 0, 65535, p.portStart)
-                       && ToNumber(args[6], 0, 65535, p.portEnd) && ToNumber(args[7], 1, 4, p.wan)
-                       && IsAddress(args[8]) && IsAddress(args[9]);
+        && IsAddress(args[3]) && IsAddress(args[4]) && ToNumber(args[5], 0, 65535, p.portStart)
+        && ToNumber(args[6], 0, 65535, p.portEnd) && ToNumber(args[7], 1, 4, p.wan) && IsAddress(args[8])
+        && IsAddress(args[9]);
     if (!valid)
         return kBadParameter;
     if (ignoredWrites.contains(index))

@@ -5,7 +5,9 @@
 #include <QTcpSocket>
 
 SimServer::SimServer(const SimOptions& options, SimPolicyTable& table, QObject* parent)
-    : QObject(parent), options(options), table(table)
+    : QObject(parent),
+      options(options),
+      table(table)
 {
     connect(&server, &QTcpServer::newConnection, this, &SimServer::ServeNext);
 }

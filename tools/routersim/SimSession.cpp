@@ -31,11 +31,15 @@ constexpr int kSplitPauseMs = 15;
 constexpr char kCarriageReturn = 13;
 constexpr int kTerminalColumns = 80;
 
-}  // namespace
+} // namespace
 
 SimSession::SimSession(QTcpSocket* socket, const SimOptions& options, SimPolicyTable& table, QFile* log,
                        QObject* parent)
-    : QObject(parent), socket(socket), options(options), table(table), log(log)
+    : QObject(parent),
+      socket(socket),
+      options(options),
+      table(table),
+      log(log)
 {
     socket->setParent(this);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -211,7 +215,7 @@ QByteArray SimSession::Respond(const QByteArray& command)
         return SystemStatus();
     if (command == "network lan ip_nat -s") {
         return "LAN Settings\r\nIP Address: " + options.lanIp + "\r\nSubnet Address: " + options.subnet
-               + "\r\nNAT: Enabled\r\n";
+            + "\r\nNAT: Enabled\r\n";
     }
     if (command.startsWith("network policy ")) {
         QList<QByteArray> args = command.split(' ');
@@ -229,8 +233,7 @@ QByteArray SimSession::Respond(const QByteArray& command)
 QByteArray SimSession::SystemStatus() const
 {
     QByteArray status = "System Status\r\nModel: " + options.model + "\r\nFirmware Version: " + options.firmware
-                        + "\r\nIP Address: " + options.lanIp + "\r\nMAC Address: " + options.mac
-                        + "\r\nUptime: 0 days 01:02:03\r\n";
+        + "\r\nIP Address: " + options.lanIp + "\r\nMAC Address: " + options.mac + "\r\nUptime: 0 days 01:02:03\r\n";
     if (options.oversizedReply < 0)
         return status;
     // Padded (or cut) to exactly the ordered size, in lines of 80 bytes.

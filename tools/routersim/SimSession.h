@@ -61,18 +61,18 @@ private:
     void Finish();
 
     QTcpSocket* socket;
-    SimDelayLine* delayLine = nullptr;  // with --rtt-us: received packets wait here
+    SimDelayLine* delayLine = nullptr; // with --rtt-us: received packets wait here
     const SimOptions& options;
     SimPolicyTable& table;
     QFile* log;
     State state = State::Negotiation1;
-    QByteArray input;      // bytes received and not yet handled
+    QByteArray input; // bytes received and not yet handled
     QByteArray userName;
     QByteArray password;
     QByteArray line;
     char lastByte = 0;
-    int typedCount = 0;    // CLI characters typed since login
-    int commandCount = 0;  // CLI commands answered
+    int typedCount = 0;   // CLI characters typed since login
+    int commandCount = 0; // CLI commands answered
     std::deque<Output> outbox;
     QTimer sendTimer;
     bool closeWhenSent = false;

@@ -55,7 +55,7 @@ bool FillTable(const SimOptions& options, SimPolicyTable& table, QString& error)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[])
 {
