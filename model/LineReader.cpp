@@ -68,3 +68,9 @@ void LineReader::DropTrailingBlankLines(std::vector<std::string_view>& lines)
     while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string_view::npos)
         lines.pop_back();
 }
+
+std::string_view LineReader::WithoutByteOrderMark(std::string_view content)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return content.substr(0, mark.size()) == mark ? content.substr(mark.size()) : content;
+}

@@ -28,6 +28,9 @@ public:
     static bool ReadFile(const std::filesystem::path& file, std::string& content, uint64_t maxBytes = kMaxFileBytes);
     // The lines of `text`, viewing into it; an empty text has no lines.
     static std::vector<std::string_view> SplitLines(std::string_view text);
+    // `content` without the UTF-8 byte-order mark that spreadsheets write at
+    // the start of a file, if it has one.
+    static std::string_view WithoutByteOrderMark(std::string_view content);
     // Removes the lines at the end that hold nothing but blanks (space, tab,
     // carriage return): an editor's last empty line is no record.
     static void DropTrailingBlankLines(std::vector<std::string_view>& lines);

@@ -40,8 +40,7 @@ std::array<std::string_view, 8> SplitFields(std::string_view line)
 
 std::string_view PolicyCsv::WithoutByteOrderMark(std::string_view content)
 {
-    constexpr std::string_view mark = "\xEF\xBB\xBF";
-    return content.substr(0, mark.size()) == mark ? content.substr(mark.size()) : content;
+    return LineReader::WithoutByteOrderMark(content);
 }
 
 std::string PolicyCsv::FormatPolicyLine(const PolicyRecord& record)

@@ -1,7 +1,6 @@
 #include "model/PolicyFileCheck.h"
 
 #include "model/LineReader.h"
-#include "model/PolicyCsv.h"
 #include "model/TextConvert.h"
 
 #include <algorithm>
@@ -88,7 +87,7 @@ std::optional<PolicyFileCheck::Flag> CheckLine(std::string_view line, size_t num
 PolicyFileCheck::Result PolicyFileCheck::Check(std::string_view content)
 {
     Result result;
-    std::vector<std::string_view> lines = LineReader::SplitLines(PolicyCsv::WithoutByteOrderMark(content));
+    std::vector<std::string_view> lines = LineReader::SplitLines(LineReader::WithoutByteOrderMark(content));
     LineReader::DropTrailingBlankLines(lines);
     result.lines = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
