@@ -54,10 +54,10 @@ void SimDelayLine::OnTimer()
 void SimDelayLine::ArmFor(Clock::time_point due)
 {
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
-    itimerspec spec = {};
-    spec.it_value.tv_sec = static_cast<time_t>(sinceEpoch / 1000000000);
-    spec.it_value.tv_nsec = static_cast<long>(sinceEpoch % 1000000000);
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1; // all zeros would disarm the timer
-    ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    itimerspec deadline = {};
+    deadline.it_value.tv_sec = static_cast<time_t>(sinceEpoch / 1000000000);
+    deadline.it_value.tv_nsec = static_cast<long>(sinceEpoch % 1000000000);
+    if (deadline.it_value.tv_sec == 0 && deadline.it_value.tv_nsec == 0)
+        deadline.it_value.tv_nsec = 1; // all zeros would disarm the timer
+    ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &deadline, nullptr);
 }
