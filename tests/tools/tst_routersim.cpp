@@ -68,6 +68,13 @@ public:
         socket.waitForBytesWritten(kWaitMs);
     }
 
+    // Everything that came in the first packet after sending `bytes`.
+    QByteArray FirstRead(const QByteArray& bytes)
+    {
+        Send(bytes);
+        return socket.waitForReadyRead(kWaitMs) ? socket.readAll() : QByteArray();
+    }
+
     void Close() { socket.abort(); }
 
 private:
@@ -147,6 +154,8 @@ private slots:
     void modes();
     void servesNextClientAfterOneGaveUp_data();
     void servesNextClientAfterOneGaveUp();
+    void answersOnePacketInOneWrite_data();
+    void answersOnePacketInOneWrite();
 };
 
 void TestRouterSim::modes_data()
@@ -291,6 +300,30 @@ void TestRouterSim::servesNextClientAfterOneGaveUp()
     SimClient next(sim.port());
     QVERIFY(next.Login());
     QCOMPARE(next.Run(kUsed), UsedReply("1,2,5"));
+}
+
+void TestRouterSim::answersOnePacketInOneWrite_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("oneWrite");
+    QTest::newRow("default: the echo, the reply and the prompt together") << QStringList() << true;
+    QTest::newRow("--echo-per-byte: the same bytes, each echo apart") << QStringList{"--echo-per-byte"} << false;
+}
+
+// A line typed ahead in one packet is answered in one write by default, as a
+// router answers what it read at once; the bytes are the same either way.
+void TestRouterSim::answersOnePacketInOneWrite()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, oneWrite);
+    RouterSimProcess sim(arguments);
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+    SimClient client(sim.port());
+    QVERIFY(client.Login());
+    if (oneWrite)
+        QCOMPARE(client.FirstRead(kUsed + '\r'), kUsed + "\r\n" + UsedReply("1,2,5") + kPrompt);
+    else
+        QCOMPARE(client.Run(kUsed), UsedReply("1,2,5"));
 }
 
 QTEST_GUILESS_MAIN(TestRouterSim)

@@ -60,6 +60,10 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
             options.dropTypeAhead = true;
             continue;
         }
+        if (name == "--echo-per-byte") {
+            options.echoPerByte = true;
+            continue;
+        }
         if (name == "--wrap-echo") {
             options.wrapEcho = true;
             continue;
@@ -194,6 +198,9 @@ QString SimOptions::Usage()
                           "  --wrap-echo            echo as an 80-column terminal shows the line: CR LF after\n"
                           "                         the character that fills column 80 (the prompt counts);\n"
                           "                         backspaces still echo \"\\b \\b\"\n"
+                          "  --echo-per-byte        send each echoed character in a packet of its own\n"
+                          "                         (default: what one received packet causes goes out\n"
+                          "                         in one write)\n"
                           "  --ignore-backspace     backspaces neither erase nor echo: a typed line cannot\n"
                           "                         be shown empty again\n"
                           "  --ignore-writes LIST   \"-v\" to these indices (\"3,12\") is answered as usual,\n"

@@ -38,6 +38,7 @@ struct SimOptions
     int rttUs = 0; // each received packet is held this long before it is handled
     bool dropTypeAhead = false;
     bool wrapEcho = false;
+    bool echoPerByte = false; // each echoed character in its own packet
     bool ignoreBackspace = false;
     QList<int> ignoredWrites; // "-v" to these indices is answered, then dropped
     bool normalise = false;

@@ -89,6 +89,14 @@ void SimSession::HandlePacket(QByteArray packet)
     if (options.dropTypeAhead && state == State::Cli && packet.size() > 1)
         packet.truncate(1);
     input += packet;
+    holdingOutput = true;
+    HandleInput();
+    holdingOutput = false;
+    StartSending();
+}
+
+void SimSession::HandleInput()
+{
     if (state == State::Negotiation1 || state == State::Negotiation2 || state == State::Negotiation3)
         HandleNegotiation();
     qsizetype used = 0;
@@ -319,20 +327,35 @@ void SimSession::SaveCommitted()
 void SimSession::Queue(int delayMs, const QByteArray& bytes)
 {
     outbox.push_back({delayMs, bytes});
-    if (sendTimer.isActive() || outbox.size() > 1)
+    if (holdingOutput || sendTimer.isActive() || outbox.size() > 1)
         return;
-    if (delayMs > 0)
-        sendTimer.start(delayMs);
+    StartSending();
+}
+
+void SimSession::StartSending()
+{
+    if (outbox.empty() || sendTimer.isActive())
+        return;
+    if (outbox.front().delayMs > 0)
+        sendTimer.start(outbox.front().delayMs);
     else
         SendNext();
 }
 
+// Sends what is due now. Outputs with no delay between them go out in one
+// write, as a router answers one received packet; --echo-per-byte keeps each
+// apart.
 void SimSession::SendNext()
 {
     while (!outbox.empty()) {
-        socket->write(outbox.front().bytes);
-        socket->flush();
+        QByteArray bytes = std::move(outbox.front().bytes);
         outbox.pop_front();
+        while (!options.echoPerByte && !outbox.empty() && outbox.front().delayMs == 0) {
+            bytes += outbox.front().bytes;
+            outbox.pop_front();
+        }
+        socket->write(bytes);
+        socket->flush();
         if (!outbox.empty() && outbox.front().delayMs > 0) {
             sendTimer.start(outbox.front().delayMs);
             return;

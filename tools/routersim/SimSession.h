@@ -41,6 +41,7 @@ private:
 
     void OnReadyRead();
     void HandlePacket(QByteArray packet);
+    void HandleInput();
     void HandleNegotiation();
     void HandleUserName(char byte);
     void HandlePassword(char byte);
@@ -56,6 +57,7 @@ private:
     void SaveCommitted();
 
     void Queue(int delayMs, const QByteArray& bytes);
+    void StartSending();
     void SendNext();
     void CloseWhenSent();
     void Finish();
@@ -76,5 +78,6 @@ private:
     std::deque<Output> outbox;
     QTimer sendTimer;
     bool closeWhenSent = false;
+    bool holdingOutput = false; // while a packet is handled: its answers go out together
     bool finishedSent = false;
 };
