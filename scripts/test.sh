@@ -21,9 +21,12 @@ echo "== Tests under sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
-(cd build-asan && ctest --output-on-failure -j "$jobs")
+# The Debian package and the Ansible collection's Python side are checked in
+# the plain build; under the sanitizers they would only repeat it, while the
+# CLI they drive is exercised here by tst_briselcli.
+(cd build-asan && ctest --output-on-failure -j "$jobs" -E '^(packaging_deb|tst_ansiblecollection)$')
 
 if [ -x scripts/fuzz-smoke.sh ]; then
   echo "== Fuzz smoke runs"
-  scripts/fuzz-smoke.sh
+  BRISEL_FUZZ_SMOKE_SECONDS=${BRISEL_FUZZ_SMOKE_SECONDS:-12} scripts/fuzz-smoke.sh
 fi
