@@ -18,25 +18,9 @@ description:
 version_added: 1.0.0
 author:
   - Korvex
+extends_documentation_fragment:
+  - korvex.brisel.connection
 options:
-  router:
-    description: The router's address or host name.
-    type: str
-    required: true
-  port:
-    description: Its telnet port. Unset, C(brisel-cli) uses E(BRISEL_TELNET_PORT), else 23.
-    type: int
-  user:
-    description: The user name. Unset, C(brisel-cli)'s default (C(korvex)).
-    type: str
-  password:
-    description:
-      - The password. Mutually exclusive with I(password_file).
-      - Without either, C(brisel-cli) takes E(BRISEL_PASSWORD) from the task's environment.
-    type: str
-  password_file:
-    description: A file whose first line is the password (mode 0600), on the host where the task runs.
-    type: path
   table:
     description:
       - The wanted policy table, a policy file on the host where the task runs.
@@ -59,19 +43,10 @@ options:
     description: With I(defaults), also delete Quick Set's policies whose network the file no longer lists.
     type: bool
     default: false
-  per_character:
-    description:
-      - C(true) types each command one character at a time, checking each echo; C(false) types each command in
-        one write (C(--type-ahead)). Unset, C(brisel-cli)'s default.
-      - The option passed is the one the installed C(brisel-cli --help) lists.
-    type: bool
   verify:
     description: Read back what the apply changed after the commit. C(false) passes C(--no-verify).
     type: bool
     default: true
-  cli:
-    description: The C(brisel-cli) program. Unset, the one on E(PATH).
-    type: path
 notes:
   - Check mode runs C(--dry-run), which reads the router's table and sends nothing.
   - Diff mode returns the changed policies' lines (index first) as the router holds them before and after;

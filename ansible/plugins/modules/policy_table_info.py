@@ -15,29 +15,8 @@ description:
 version_added: 1.0.0
 author:
   - Korvex
-options:
-  router:
-    description: The router's address or host name.
-    type: str
-    required: true
-  port:
-    description: Its telnet port. Unset, C(brisel-cli) uses E(BRISEL_TELNET_PORT), else 23.
-    type: int
-  user:
-    description: The user name. Unset, C(brisel-cli)'s default (C(korvex)).
-    type: str
-  password:
-    description: The password, handed over in brisel-cli's environment. Mutually exclusive with I(password_file).
-    type: str
-  password_file:
-    description: A file whose first line is the password (mode 0600), on the host where the task runs.
-    type: path
-  per_character:
-    description: C(true) types per character, C(false) types ahead. Unset, C(brisel-cli)'s default.
-    type: bool
-  cli:
-    description: The C(brisel-cli) program. Unset, the one on E(PATH).
-    type: path
+extends_documentation_fragment:
+  - korvex.brisel.connection
 '''
 
 EXAMPLES = r'''
