@@ -281,23 +281,31 @@ void BM_QuickSetDefaultSettings(benchmark::State& state)
     ApplyNewPolicies(state, {}, PolicyCount(8000));
 }
 
+// Writes `count` Quick Set policies as the simulator's table file.
+bool WriteTable(const QString& path, int count)
+{
+    QFile table(path);
+    if (!table.open(QIODevice::WriteOnly))
+        return false;
+    for (int32_t i = 1; i <= count; ++i)
+        table.write(CsvLine(QuickSetPolicy(i)));
+    return true;
+}
+
 // Load of the router's own table typed ahead, then an Apply of it.
 void BM_LoadThenApplyOwnTable(benchmark::State& state)
 {
     const int count = PolicyCount(8000);
     JobRunner::ForgetEchoFailures();
     QTemporaryDir dir;
-    QFile table(dir.filePath(QStringLiteral("table.csv")));
-    if (!table.open(QIODevice::WriteOnly)) {
+    const QString tablePath = dir.filePath(QStringLiteral("table.csv"));
+    if (!WriteTable(tablePath, count)) {
         state.SkipWithError("cannot write the table");
         return;
     }
-    for (int32_t i = 1; i <= count; ++i)
-        table.write(CsvLine(QuickSetPolicy(i)));
-    table.close();
     for (auto _ : state) {
         const double rtt = RawRoundTrip();
-        SimulatorProcess sim({"--port", "0", "--policies", table.fileName(), "--rtt-us", QString::number(kRttUs)});
+        SimulatorProcess sim({"--port", "0", "--policies", tablePath, "--rtt-us", QString::number(kRttUs)});
         RouterConfig config{RouterConfig::NoDefaults{}};
         const JobRun load = RunJob(config, JobKind::Load, sim.port, {false, false});
         if (load.result != JobOk || static_cast<int>(config.policies.size()) != count || rtt <= 0) {
@@ -322,17 +330,6 @@ void BM_LoadThenApplyOwnTable(benchmark::State& state)
         state.counters["apply_writes_deletes"] = static_cast<double>(plan.Count(ApplyPlan::Write)
                                                                      + plan.Count(ApplyPlan::Delete));
     }
-}
-
-// Writes `count` Quick Set policies as the simulator's table file.
-bool WriteTable(const QString& path, int count)
-{
-    QFile table(path);
-    if (!table.open(QIODevice::WriteOnly))
-        return false;
-    for (int32_t i = 1; i <= count; ++i)
-        table.write(CsvLine(QuickSetPolicy(i)));
-    return true;
 }
 
 // A load with the default settings; `simArguments` add a fault. Every
