@@ -827,7 +827,7 @@ void CMainDlg::ShowPendingState()
     setWindowModified(writes + deletes + unsendable > 0);
     QStringList pending;
     if (writes + deletes > 0)
-        pending << UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)});
+        pending << UiText::Fill(UiText::Get("Plain_Pending"), {QString::number(writes), QString::number(deletes)});
     if (unsendable > 0)
         pending << UiText::Format("Ux_CannotSend", unsendable);
     pendingText = pending.join(QLatin1Char(' '));
@@ -1293,7 +1293,7 @@ void CMainDlg::ShowApplyReport(const ApplyReport& report)
 void CMainDlg::OnReload()
 {
     const int64_t pending = PendingChanges();
-    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Main_AskReload", pending)))
+    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Plain_AskReload", pending)))
         return;
     statusNote.clear();
     const int code = RunRouterJob(JobKind::Load);
@@ -1337,18 +1337,22 @@ void CMainDlg::RestoreSnapshot(const QString& path)
         return;
     }
     if (!snapshot->flagged.empty()) {
-        const QString text = UiText::Fill(UiText::Get("Restore_BadLines"),
-                                          {QString::number(snapshot->flagged.size()), shownPath});
+        const QString text = UiText::Fill(UiText::Get("Plain_RestoreBadLines"),
+                                          {shownPath, QString::number(snapshot->flagged.size())});
         MessageDialog::Show(this, text, MessageDialog::Warning);
         return;
     }
     const int64_t pending = PendingChanges();
-    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Restore_AskPending", pending)))
+    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Plain_AskRestore", pending)))
         return;
-    IndexedPolicyFile::LoadInto(config, snapshot->policies);
+    IndexedPolicyFile::LoadInto(config, snapshot->policies, snapshot->UnreadableIndices());
     statusNote.clear();
     ShowPage(0);
     policyList->verticalScrollBar()->setValue(0);
+    if (!snapshot->unreadable.empty()) {
+        const QString kept = QString::fromStdString(IndexedPolicyFile::Describe(snapshot->unreadable));
+        MessageDialog::Show(this, UiText::Fill(UiText::Get("Snap_KeptUnreadable"), {kept}), MessageDialog::Information);
+    }
 }
 
 void CMainDlg::OnExit()
@@ -1359,7 +1363,7 @@ void CMainDlg::OnExit()
 void CMainDlg::reject()
 {
     const int64_t pending = PendingChanges();
-    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Main_ExitAsk", pending)))
+    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Plain_ExitAsk", pending)))
         return;
     QDialog::reject();
 }

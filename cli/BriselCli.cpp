@@ -308,7 +308,16 @@ int BriselCli::RunFile()
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (const int code = ReadRouter(config))
         return code;
-    IndexedPolicyFile::LoadInto(config, std::move(input.policies));
+    if (!input.unreadable.empty()) {
+        CliOutput::Warning(
+            QStringLiteral("%1: policies kept as unreadable, left as the router has them "
+                           "(neither written nor deleted): %2")
+                .arg(options.file, QString::fromStdString(IndexedPolicyFile::Describe(input.unreadable))));
+    }
+    std::vector<int32_t> leftAlone;
+    for (const IndexedPolicyFile::Unreadable& kept : input.unreadable)
+        leftAlone.push_back(kept.index);
+    IndexedPolicyFile::LoadInto(config, std::move(input.policies), leftAlone);
     return UsePlan(config, use);
 }
 

@@ -680,7 +680,7 @@ void TestCMainDlg::quickSetMergesAdjacentNetworks_data()
         << false
         << QStringList{"1.0.0.0/255.255.255.0 WAN 2", "1.0.1.0/255.255.255.0 WAN 2", "1.0.1.0/255.255.255.0 WAN 3",
                        "20.0.0.0/255.0.0.0 WAN 3"}
-        << "4 policies to write, 0 to delete; not applied yet";
+        << "Policies to write: 4, to delete: 0; not applied yet";
 }
 
 // The merge works on the provider networks of this press only: the list
@@ -1063,7 +1063,7 @@ void TestCMainDlg::unsendablePoliciesStayInView_data()
 
     QTest::newRow("before Apply")
         << false << QStringList{"1", "2 !", "3 *"}
-        << "1 policies to write, 0 to delete; not applied yet Policies that cannot be sent (marked !): 1";
+        << "Policies to write: 1, to delete: 0; not applied yet Policies that cannot be sent (marked !): 1";
     QTest::newRow("after Apply: the unsendable one still differs")
         << true << QStringList{"1", "2 !", "3"} << "Policies that cannot be sent (marked !): 1";
 }
@@ -1190,7 +1190,7 @@ void TestCMainDlg::closingAsksWhileChangesArePending()
         window.close();
 
     QCOMPARE(window.isVisible(), !ends);
-    QCOMPARE(questions, pending ? QStringList{"2 changes are not applied to the router. Exit anyway?"} : QStringList{});
+    QCOMPARE(questions, pending ? QStringList{"Changes not applied to the router: 2. Exit anyway?"} : QStringList{});
     QCOMPARE(DeletedIndices(window), pending ? IndexList{2} : IndexList{});
 }
 
@@ -1325,7 +1325,7 @@ void TestCMainDlg::pendingChangesInView()
              (QStringList{"1", "2 *", "3 *", "4"}));
     QCOMPARE(PolicyList(window)->model()->columnCount(), 9);
     QCOMPARE(Control<QLabel>(window, "statusLine")->text(),
-             QStringLiteral("2 policies to write, 1 to delete; not applied yet"));
+             QStringLiteral("Policies to write: 2, to delete: 1; not applied yet"));
     QVERIFY(window.isWindowModified());
 
     Button(window, "nextButton")->click();
@@ -1337,7 +1337,7 @@ void TestCMainDlg::pendingChangesInView()
     chinese.Config().RemovePolicy(1);
     chinese.ShowPage(0);
     QCOMPARE(Control<QLabel>(chinese, "statusLine")->text(),
-             QString::fromUtf8("待写入 0 条 Policy，待删除 1 条；尚未应用"));
+             QString::fromUtf8("待写入的 Policy：0，待删除的 Policy：1；尚未应用"));
 }
 
 void TestCMainDlg::gotoTypedPage_data()
