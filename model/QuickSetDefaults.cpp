@@ -100,6 +100,18 @@ struct TargetKeyHash
     }
 };
 
+// The fields Quick Set gives a policy it takes over, as bits of
+// PolicyRecord::fieldFaults: the source address and mask (fields 2 and 3)
+// and the WAN (field 6).
+constexpr uint16_t kQuickSetFields = (1u << 1) | (1u << 2) | (1u << 5);
+
+// A policy loaded from a line whose protocol, ports or destination were not
+// kept as written has only a guessed target: no provider network matches it.
+bool TargetAsWritten(const PolicyRecord& record)
+{
+    return (record.fieldFaults & ~kQuickSetFields) == 0;
+}
+
 // Position of the first record of each target among the first `count` policies.
 using FirstMatch = std::unordered_map<TargetKey, size_t, TargetKeyHash>;
 
@@ -107,8 +119,10 @@ FirstMatch IndexTargets(const RouterConfig& config, size_t count)
 {
     FirstMatch first;
     first.reserve(count);
-    for (size_t pos = 0; pos < count; ++pos)
-        first.try_emplace(TargetKey(*config.policies[pos]), pos);
+    for (size_t pos = 0; pos < count; ++pos) {
+        if (TargetAsWritten(*config.policies[pos]))
+            first.try_emplace(TargetKey(*config.policies[pos]), pos);
+    }
     return first;
 }
 
@@ -273,6 +287,11 @@ int QuickSetDefaults::QuickSet(RouterConfig& config, int32_t a, int32_t b)
                 record->srcAddr = entry->srcAddr;
                 record->srcMask = entry->srcMask;
             }
+            // Every field the line did not give as written is one Quick Set
+            // has just set: the policy now holds what the table shows, and
+            // Save and Apply take it as such.
+            record->fieldFaults = 0;
+            record->lineAsWritten.reset();
             continue;
         }
         auto added = std::make_unique<PolicyRecord>();
