@@ -1278,10 +1278,11 @@ void CMainDlg::OnApply()
 }
 
 // After an apply that left changes undone, or whose read-back found the
-// router showing something else: the report, one row per change.
+// router showing something else: the report, one row per change, and one per
+// index someone else added or removed meanwhile.
 void CMainDlg::ShowApplyReport(const ApplyReport& report)
 {
-    if (report.Empty())
+    if (report.Empty() && report.appeared.empty() && report.vanished.empty())
         return;
     ApplyReportDlg dialog(
         report, [this](int32_t index) { return ApplySettlement::AcceptRouterValue(config, index); }, this);
