@@ -1263,8 +1263,10 @@ void CMainDlg::OnApply()
     const JobResult& result = progress.result();
     if (result.Ok()) {
         const ApplySummary& summary = result.summary;
+        // With the read-back off, the router answered the commit; whether it
+        // kept the changes is not known, and the note says no more.
         QString note = UiText::Fill(
-            UiText::Get("Main_ApplyDone"),
+            UiText::Get(result.unverified ? "Unverified_ApplyDone" : "Main_ApplyDone"),
             {QString::number(summary.written), QString::number(summary.deleted), QString::number(summary.unchanged)});
         if (summary.notSendable > 0)
             note += QLatin1Char(' ') + UiText::Format("Input_NotSent", int64_t(summary.notSendable));

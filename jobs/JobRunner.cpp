@@ -519,6 +519,8 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
         meter.MoveTo(meter.Range());
     const JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
     result.committed = outcome.committed;
+    result.unverified = outcome.committed && !request->readBack
+        && (!outcome.written.empty() || !outcome.deleted.empty());
     if (outcome.committed) {
         result.summary.written = outcome.written.size();
         result.summary.deleted = outcome.deleted.size();

@@ -445,6 +445,12 @@ void TestStartUp::applyReportsWhatTheRouterDidNotKeep()
     if (reported)
         QVERIFY(messages[0].endsWith(LanguageTable::Global().GetUiText("Apply_ReadBackDiffers")));
     QCOMPARE(Pending(window.Config(), 2), reported);
+    // Not read back, the dropped write cannot be seen: the status line says
+    // the commit was answered and no more.
+    if (!reported)
+        QVERIFY2(
+            StatusLine(window).startsWith(QLatin1String("Sent and committed, not read back: 1 written, 0 deleted")),
+            qPrintable(StatusLine(window)));
 }
 
 QTEST_MAIN(TestStartUp)

@@ -797,9 +797,16 @@ void TestBriselCli::applyReadsBackAndReports_data()
         << QStringList() << ignore3 << false << 5 << QStringList{"network policy -used", "network policy -s 4"}
         << "3  differs  sent: 3,8,192.168.1.0"
         << "does not show every change as sent";
+    // Without the read-back the run cannot tell a dropped write or commit
+    // from a kept one, and claims no more than that the commit was answered.
+    const QString unverified = QStringLiteral("Sent: 0 deleted, 2 written, 2 unchanged; the router answered the "
+                                              "commit. Not verified (--no-verify): a commit the router dropped is "
+                                              "not seen.");
     QTest::newRow("--no-verify reads nothing back")
-        << QStringList{"--no-verify"} << ignore3 << false << 0 << QStringList() << "Applied: 0 deleted, 2 written"
-        << "";
+        << QStringList{"--no-verify"} << ignore3 << false << 0 << QStringList() << unverified << "";
+    QTest::newRow("--no-verify, the commit fails silently")
+        << QStringList{"--no-verify"} << QStringList{"--commit-fails-silently"} << false << 0 << QStringList()
+        << unverified << "";
     QTest::newRow("snapshot folder cannot be written") << QStringList() << ignore3 << true << 7 << QStringList() << ""
                                                        << "cannot save the router's table";
     // A commit that fails without "Error:" keeps nothing once the apply's
