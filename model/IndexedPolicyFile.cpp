@@ -62,14 +62,6 @@ std::optional<IndexedPolicyFile::Flag> CheckFields(std::string_view fields, size
 
 constexpr size_t kMarkLength = IndexedPolicyFile::kUnreadableMark.size();
 
-// "unreadable" alone or followed by a comma and the text: no policy line has
-// it, since its second field is the protocol number.
-bool IsUnreadableLine(std::string_view rest)
-{
-    return rest.substr(0, kMarkLength) == IndexedPolicyFile::kUnreadableMark
-        && (rest.size() == kMarkLength || rest[kMarkLength] == ',');
-}
-
 // What an index left alone by a restore takes: the router's policy as Brisel
 // knows it, so the apply plan sends nothing for it; nothing when the router
 // holds nothing there; the table's own entry when neither is known.
@@ -118,7 +110,7 @@ IndexedPolicyFile::Result IndexedPolicyFile::Read(std::string_view content)
             continue;
         }
         const std::string_view rest = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
-        if (IsUnreadableLine(rest)) {
+        if (PolicyFileCheck::IsUnreadableMark(rest)) {
             const auto [first, isNew] = firstLineOf.try_emplace(*index, number);
             if (!isNew)
                 result.flagged.push_back({number, RepeatedIndex, first->second});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/PolicyFileCheck.h"
 #include "model/PolicyRecord.h"
 
 #include <cstddef>
@@ -44,7 +45,7 @@ public:
         int32_t index = 0;
         std::string shown; // what could not be read, e.g. "Protocol: GRE"
     };
-    static constexpr std::string_view kUnreadableMark = "unreadable";
+    static constexpr std::string_view kUnreadableMark = PolicyFileCheck::kUnreadableMark;
 
     struct Result
     {
