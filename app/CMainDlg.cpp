@@ -1214,11 +1214,14 @@ void CMainDlg::LoadIndexedFile(const QString& path, const QByteArray& content, i
     request.filePath = path;
     request.fileContent = content;
     request.keepIndices = true;
-    if (JobRunner(config, LanguageTable::Global()).Run(request).outcome != JobOk)
+    const bool loaded = JobRunner(config, LanguageTable::Global()).Run(request).outcome == JobOk;
+    if (!loaded)
         ShowFailure("File_OpenFail");
     statusNote.clear();
     ShowPage(0);
     policyList->verticalScrollBar()->setValue(0);
+    if (loaded)
+        TellKeptUnreadable(file.unreadable);
 }
 
 // A file of provider networks is refused with a pointer to Quick Set; a file
@@ -1352,10 +1355,17 @@ void CMainDlg::RestoreSnapshot(const QString& path)
     statusNote.clear();
     ShowPage(0);
     policyList->verticalScrollBar()->setValue(0);
-    if (!snapshot->unreadable.empty()) {
-        const QString kept = QString::fromStdString(IndexedPolicyFile::Describe(snapshot->unreadable));
-        MessageDialog::Show(this, UiText::Fill(UiText::Get("Snap_KeptUnreadable"), {kept}), MessageDialog::Information);
-    }
+    TellKeptUnreadable(snapshot->unreadable);
+}
+
+// A snapshot's policies the router showed in a form Brisel cannot read keep
+// their indices as the router has them; the user is told which.
+void CMainDlg::TellKeptUnreadable(const std::vector<IndexedPolicyFile::Unreadable>& unreadable)
+{
+    if (unreadable.empty())
+        return;
+    const QString kept = QString::fromStdString(IndexedPolicyFile::Describe(unreadable));
+    MessageDialog::Show(this, UiText::Fill(UiText::Get("Snap_KeptUnreadable"), {kept}), MessageDialog::Information);
 }
 
 void CMainDlg::OnExit()

@@ -1015,6 +1015,14 @@ void TestCMainDlg::indexedFileLoadsWholeOrNot_data()
     const QByteArray line7 = "7,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n";
     const QByteArray line2 = "2,8,0.0.0.0,0.0.0.0,0,0,2,10.2.0.0,255.255.0.0\r\n";
     QTest::newRow("loads at its own indices, in any order") << line7 + line2 << 0 << QStringList{} << IndexList{2, 7};
+    // A snapshot taken while the router showed policy 3 in a form Brisel
+    // cannot read: index 3 keeps the router's policy, neither written nor deleted.
+    QTest::newRow("a snapshot's unreadable line: the index stays as the router has it")
+        << line7 + "3,unreadable,Protocol: GRE\r\n"
+        << 0
+        << QStringList{"The file holds policies the router showed in a form Brisel cannot read. Their indices stay as "
+                       "the router has them now, neither written nor deleted: 3 (Protocol: GRE)"}
+        << IndexList{3, 7};
     QTest::newRow("insert: refused, the table unchanged")
         << line7 << 1
         << QStringList{"This file keeps each policy's index (nine fields, index first), so it loads only with \"Load "
@@ -1052,7 +1060,9 @@ void TestCMainDlg::indexedFileLoadsWholeOrNot()
     QCOMPARE(questions, QStringList{});
     QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{message.join(QLatin1Char('\n'))});
     QCOMPARE(UsedIndices(window), used);
-    QCOMPARE(window.isWindowModified(), message.isEmpty());
+    QCOMPARE(window.isWindowModified(), used != Range(1, 5));
+    if (used.contains(3))
+        QVERIFY(!Pending(window.Config(), 3));
 }
 
 void TestCMainDlg::unsendablePoliciesStayInView_data()

@@ -275,8 +275,8 @@ void TestReviewRestore::restoreLeavesUnreadableIndices()
     QCOMPARE(choose.answered, 1);
 
     QCOMPARE(messages,
-             QStringList{"The snapshot holds policies in a form Brisel cannot read. Restore leaves their "
-                         "indices as the router has them now, neither written nor deleted: "
+             QStringList{"The file holds policies the router showed in a form Brisel cannot read. Their "
+                         "indices stay as the router has them now, neither written nor deleted: "
                          "4 (Protocol: GRE)"});
     const std::vector<PolicyRecord> earlier = EarlierTable();
     QCOMPARE(PlanCommands(window.Config()),

@@ -374,10 +374,10 @@ const KeyTexts ExpectedTexts[] = {
      "已从路由器移除，并非此次应用所为"},
     {"Rpt2_InUse", "in use, not read", "使用中，未讀取", "使用中，未读取"},
     {"Snap_KeptUnreadable",
-     "The snapshot holds policies in a form Brisel cannot read. Restore leaves their indices as the router has them "
-     "now, neither written nor deleted: %s",
-     "快照中有 Brisel 無法讀取的 Policy。還原時這些索引保持路由器目前的內容，不寫入也不刪除：%s",
-     "快照中有 Brisel 无法读取的 Policy。还原时这些索引保持路由器当前的内容，不写入也不删除：%s"},
+     "The file holds policies the router showed in a form Brisel cannot read. Their indices stay as the router has "
+     "them now, neither written nor deleted: %s",
+     "此檔案含有路由器以 Brisel 無法讀取的形式顯示的 Policy。這些索引保持路由器目前的內容，不寫入也不刪除：%s",
+     "此文件含有路由器以 Brisel 无法读取的形式显示的 Policy。这些索引保持路由器当前的内容，不写入也不删除：%s"},
     {"Unverified_ApplyDone",
      "Sent and committed, not read back: %d written, %d deleted, %d left alone because nothing differed. With "
      "read-back off, a change the router dropped is not seen.",
