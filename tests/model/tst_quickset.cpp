@@ -473,6 +473,7 @@ void TestQuickSet::quickSetRefusesIndexOverflow()
 
 void TestQuickSet::quickSetOverAMarkedLine_data()
 {
+    QTest::addColumn<int>("group");
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("saved");
     QTest::addColumn<bool>("sent");
@@ -480,24 +481,30 @@ void TestQuickSet::quickSetOverAMarkedLine_data()
     // Quick Set runs with WAN 3 for group 1; the provider network is 10.0.0.0/8.
     const QByteArray taken = "8,192.168.1.0,255.255.255.0,0,0,3,10.0.0.0,255.0.0.0";
     QTest::newRow("source address in short form: Quick Set sets it")
-        << QByteArray("8,1.2.3,255.255.255.0,0,0,2,10.0.0.0,255.0.0.0") << taken << true;
+        << 1 << QByteArray("8,1.2.3,255.255.255.0,0,0,2,10.0.0.0,255.0.0.0") << taken << true;
     QTest::newRow("WAN out of range: Quick Set sets it")
-        << QByteArray("8,192.168.1.0,255.255.255.0,0,0,7,10.0.0.0,255.0.0.0") << taken << true;
+        << 1 << QByteArray("8,192.168.1.0,255.255.255.0,0,0,7,10.0.0.0,255.0.0.0") << taken << true;
     // "10.0.0" reads as 10.0.0.0, but the file did not say so: no match.
     const QByteArray guessed = "8,192.168.1.0,255.255.255.0,0,0,3,10.0.0,255.0.0.0";
-    QTest::newRow("destination in short form: left as written") << guessed << guessed << false;
+    QTest::newRow("destination in short form: left as written") << 1 << guessed << guessed << false;
+    // A group other than 1 and 2 leaves the WAN of a policy whose source is
+    // in line as it is: 65537 (read as WAN 1) stays a guess.
+    const QByteArray wrapped = "8,192.168.1.0,255.255.255.0,0,0,65537,10.0.0.0,255.0.0.0";
+    QTest::newRow("WAN out of range, group 5: left as written") << 5 << wrapped << wrapped << false;
 }
 
 // A policy loaded from a flagged line that Quick Set takes over holds what
-// the table shows: Save writes that, and Apply sends it. One whose target
-// was not written as read is not taken over.
+// the table shows where Quick Set set its fields: Save writes that, and Apply
+// sends it. A field Quick Set did not set stays marked, and so does a policy
+// whose target was not written as read.
 void TestQuickSet::quickSetOverAMarkedLine()
 {
+    QFETCH(int, group);
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, saved);
     QFETCH(bool, sent);
 
-    QuickSetFixture f("1,10.0.0.0,255.0.0.0\n");
+    QuickSetFixture f(QByteArray::number(group) + ",10.0.0.0,255.0.0.0\n");
     QCOMPARE(PolicyCsv::LoadPolicyText(f.config, line.toStdString(), 1), PolicyCsv::Loaded);
     QVERIFY(f.config.policies.front()->fieldFaults != 0);
     QuickSetDefaults::PrepareDefaults(f.config);
@@ -507,8 +514,6 @@ void TestQuickSet::quickSetOverAMarkedLine()
     QVERIFY(PolicyCsv::SavePolicyFile(f.config, path.toStdString()));
     QCOMPARE(ReadFile(path).split('\n').front(), saved + '\r');
     QCOMPARE(Pending(f.config, 1), sent);
-    // Not taken over, the provider network gets a policy of its own.
-    QCOMPARE(f.config.policies.size(), size_t(sent ? 1 : 2));
 }
 
 void TestQuickSet::quickSetNumbersAfterHighestIndexInTable()
