@@ -827,7 +827,7 @@ void CMainDlg::ShowPendingState()
     setWindowModified(writes + deletes + unsendable > 0);
     QStringList pending;
     if (writes + deletes > 0)
-        pending << UiText::Fill(UiText::Get("Main_Pending"), {QString::number(writes), QString::number(deletes)});
+        pending << UiText::Fill(UiText::Get("Plain_Pending"), {QString::number(writes), QString::number(deletes)});
     if (unsendable > 0)
         pending << UiText::Format("Ux_CannotSend", unsendable);
     pendingText = pending.join(QLatin1Char(' '));
@@ -1214,11 +1214,14 @@ void CMainDlg::LoadIndexedFile(const QString& path, const QByteArray& content, i
     request.filePath = path;
     request.fileContent = content;
     request.keepIndices = true;
-    if (JobRunner(config, LanguageTable::Global()).Run(request).outcome != JobOk)
+    const bool loaded = JobRunner(config, LanguageTable::Global()).Run(request).outcome == JobOk;
+    if (!loaded)
         ShowFailure("File_OpenFail");
     statusNote.clear();
     ShowPage(0);
     policyList->verticalScrollBar()->setValue(0);
+    if (loaded)
+        TellKeptUnreadable(file.unreadable);
 }
 
 // A file of provider networks is refused with a pointer to Quick Set; a file
@@ -1263,8 +1266,10 @@ void CMainDlg::OnApply()
     const JobResult& result = progress.result();
     if (result.Ok()) {
         const ApplySummary& summary = result.summary;
+        // With the read-back off, the router answered the commit; whether it
+        // kept the changes is not known, and the note says no more.
         QString note = UiText::Fill(
-            UiText::Get("Main_ApplyDone"),
+            UiText::Get(result.unverified ? "Unverified_ApplyDone" : "Main_ApplyDone"),
             {QString::number(summary.written), QString::number(summary.deleted), QString::number(summary.unchanged)});
         if (summary.notSendable > 0)
             note += QLatin1Char(' ') + UiText::Format("Input_NotSent", int64_t(summary.notSendable));
@@ -1278,10 +1283,11 @@ void CMainDlg::OnApply()
 }
 
 // After an apply that left changes undone, or whose read-back found the
-// router showing something else: the report, one row per change.
+// router showing something else: the report, one row per change, and one per
+// index someone else added or removed meanwhile.
 void CMainDlg::ShowApplyReport(const ApplyReport& report)
 {
-    if (report.Empty())
+    if (report.Empty() && report.appeared.empty() && report.vanished.empty())
         return;
     ApplyReportDlg dialog(
         report, [this](int32_t index) { return ApplySettlement::AcceptRouterValue(config, index); }, this);
@@ -1293,7 +1299,7 @@ void CMainDlg::ShowApplyReport(const ApplyReport& report)
 void CMainDlg::OnReload()
 {
     const int64_t pending = PendingChanges();
-    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Main_AskReload", pending)))
+    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Plain_AskReload", pending)))
         return;
     statusNote.clear();
     const int code = RunRouterJob(JobKind::Load);
@@ -1337,18 +1343,29 @@ void CMainDlg::RestoreSnapshot(const QString& path)
         return;
     }
     if (!snapshot->flagged.empty()) {
-        const QString text = UiText::Fill(UiText::Get("Restore_BadLines"),
-                                          {QString::number(snapshot->flagged.size()), shownPath});
+        const QString text = UiText::Fill(UiText::Get("Plain_RestoreBadLines"),
+                                          {shownPath, QString::number(snapshot->flagged.size())});
         MessageDialog::Show(this, text, MessageDialog::Warning);
         return;
     }
     const int64_t pending = PendingChanges();
-    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Restore_AskPending", pending)))
+    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Plain_AskRestore", pending)))
         return;
-    IndexedPolicyFile::LoadInto(config, snapshot->policies);
+    IndexedPolicyFile::LoadInto(config, snapshot->policies, snapshot->UnreadableIndices());
     statusNote.clear();
     ShowPage(0);
     policyList->verticalScrollBar()->setValue(0);
+    TellKeptUnreadable(snapshot->unreadable);
+}
+
+// A snapshot's policies the router showed in a form Brisel cannot read keep
+// their indices as the router has them; the user is told which.
+void CMainDlg::TellKeptUnreadable(const std::vector<IndexedPolicyFile::Unreadable>& unreadable)
+{
+    if (unreadable.empty())
+        return;
+    const QString kept = QString::fromStdString(IndexedPolicyFile::Describe(unreadable));
+    MessageDialog::Show(this, UiText::Fill(UiText::Get("Snap_KeptUnreadable"), {kept}), MessageDialog::Information);
 }
 
 void CMainDlg::OnExit()
@@ -1359,7 +1376,7 @@ void CMainDlg::OnExit()
 void CMainDlg::reject()
 {
     const int64_t pending = PendingChanges();
-    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Main_ExitAsk", pending)))
+    if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Plain_ExitAsk", pending)))
         return;
     QDialog::reject();
 }

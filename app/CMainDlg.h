@@ -171,6 +171,8 @@ private:
     // cannot be read, or holds lines that are not policies, is reported and
     // leaves the table as it was.
     void RestoreSnapshot(const QString& path);
+    // Names the indices of a snapshot's unreadable lines, left as the router has them.
+    void TellKeptUnreadable(const std::vector<IndexedPolicyFile::Unreadable>& unreadable);
     void ShowApplyReport(const ApplyReport& report);
     void OnReload();
     void OnExit();

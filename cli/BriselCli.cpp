@@ -308,7 +308,16 @@ int BriselCli::RunFile()
     RouterConfig config{RouterConfig::NoDefaults{}};
     if (const int code = ReadRouter(config))
         return code;
-    IndexedPolicyFile::LoadInto(config, std::move(input.policies));
+    if (!input.unreadable.empty()) {
+        CliOutput::Warning(
+            QStringLiteral("%1: policies kept as unreadable, left as the router has them "
+                           "(neither written nor deleted): %2")
+                .arg(options.file, QString::fromStdString(IndexedPolicyFile::Describe(input.unreadable))));
+    }
+    std::vector<int32_t> leftAlone;
+    for (const IndexedPolicyFile::Unreadable& kept : input.unreadable)
+        leftAlone.push_back(kept.index);
+    IndexedPolicyFile::LoadInto(config, std::move(input.policies), leftAlone);
     return UsePlan(config, use);
 }
 
@@ -523,10 +532,20 @@ int BriselCli::ApplyPlanned(RouterConfig& config)
         {"unasked", CliReport::Unasked(applied.report)}};
     if (result == JobOk) {
         report.insert("result", "applied");
-        output.Lines({QStringLiteral("Applied: %1 deleted, %2 written, %3 unchanged, committed.")
-                          .arg(summary.deleted)
-                          .arg(summary.written)
-                          .arg(summary.unchanged)});
+        report.insert("verified", !applied.unverified);
+        // Without the read-back the run knows only that the router answered
+        // the commit; a router that drops a commit it answered is not seen.
+        output.Lines({applied.unverified
+                          ? QStringLiteral("Sent: %1 deleted, %2 written, %3 unchanged; the router answered the "
+                                           "commit. Not verified (--no-verify): a commit the router dropped "
+                                           "is not seen.")
+                                .arg(summary.deleted)
+                                .arg(summary.written)
+                                .arg(summary.unchanged)
+                          : QStringLiteral("Applied: %1 deleted, %2 written, %3 unchanged, committed.")
+                                .arg(summary.deleted)
+                                .arg(summary.written)
+                                .arg(summary.unchanged)});
         return output.Finish(ExitDone, report);
     }
     const bool cancelled = result == JobCancelled || Stopped();

@@ -306,7 +306,9 @@ QList<CliOptions::HelpEntry> CliOptions::OptionHelp()
         {"--password-file FILE", "the password is the first line of FILE"},
         {"--per-character", "type one character at a time, for a router that fails the echo check"},
         {"--type-ahead", "type each command in one write, checked by its echo (the default)"},
-        {"--no-verify", "do not read back what an apply changed after its commit"},
+        {"--no-verify",
+         "do not read back what an apply changed after its commit; a commit the router answered but did not "
+         "keep is then not seen, and the apply is reported as sent, not verified"},
         {"--json", "machine-readable output (show, export, diff, apply, quickset)"},
         {"--quiet",
          "no progress lines: when standard error is not a terminal, brisel-cli otherwise prints how far a router "
@@ -330,7 +332,7 @@ QList<CliOptions::HelpEntry> CliOptions::OptionHelp()
 QList<CliOptions::HelpEntry> CliOptions::ExitCodeHelp()
 {
     return {
-        {"0", "done, or no differences"},
+        {"0", "done, or no differences (with --no-verify: sent and committed, not verified)"},
         {"1", "differences (diff and --dry-run only)"},
         {"2",
          "usage error, or a file that cannot be read or fails the line check: nothing is sent and no "

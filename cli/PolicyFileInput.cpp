@@ -134,6 +134,7 @@ PolicyFileInput::Result PolicyFileInput::ReadIndexed(const QString& name, std::s
         return result;
     }
     result.policies = std::move(read.policies);
+    result.unreadable = std::move(read.unreadable);
     result.ok = true;
     return result;
 }

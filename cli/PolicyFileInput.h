@@ -22,6 +22,9 @@ public:
     {
         bool ok = false;
         std::vector<PolicyRecord> policies; // each with its index
+        // Indexed: the indices the file keeps as unreadable (a snapshot of a
+        // router that showed a policy Brisel cannot read).
+        std::vector<IndexedPolicyFile::Unreadable> unreadable;
         // Why the file cannot be used: the read error, or one text per
         // flagged line ("policies.csv:3: ...").
         QStringList problems;

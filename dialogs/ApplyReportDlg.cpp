@@ -102,8 +102,9 @@ QString ApplyReportDlg::RouterText(const ApplyReport::Row& row)
 
 void ApplyReportDlg::FillTable()
 {
-    table->setRowCount(static_cast<int>(report.rows.size()));
-    for (int i = 0; i < table->rowCount(); ++i) {
+    const int changeRows = static_cast<int>(report.rows.size());
+    table->setRowCount(changeRows + static_cast<int>(report.appeared.size() + report.vanished.size()));
+    for (int i = 0; i < changeRows; ++i) {
         const ApplyReport::Row& row = report.rows[static_cast<size_t>(i)];
         table->setItem(i, IndexColumn, new QTableWidgetItem(QString::number(row.index)));
         auto* sent = new QTableWidgetItem(SentText(row));
@@ -114,6 +115,27 @@ void ApplyReportDlg::FillTable()
         table->setItem(i, RouterColumn, router);
         table->setItem(i, WhyColumn, new QTableWidgetItem(WhyText(row.why)));
     }
+    // After the changes: the indices someone else added or removed while the
+    // apply ran, as the read-back's list of used indices shows them. Brisel
+    // sent nothing for them and has nothing to accept.
+    int next = changeRows;
+    const auto addUnasked = [this, &next](int32_t index, const char* routerKey, const char* whyKey) {
+        table->setItem(next, IndexColumn, new QTableWidgetItem(QString::number(index)));
+        table->setItem(next, SentColumn, new QTableWidgetItem(UiText::Get("Rpt_Nothing")));
+        table->setItem(next, RouterColumn, new QTableWidgetItem(UiText::Get(routerKey)));
+        table->setItem(next, WhyColumn, new QTableWidgetItem(UiText::Get(whyKey)));
+        ++next;
+    };
+    for (const int32_t index : report.appeared)
+        addUnasked(index, "Rpt2_InUse", "Rpt2_Appeared");
+    for (const int32_t index : report.vanished)
+        addUnasked(index, "Rpt_Nothing", "Rpt2_Vanished");
+}
+
+// The table row `row` is a change of the report (not an unasked index).
+bool ApplyReportDlg::IsChangeRow(int row) const
+{
+    return row >= 0 && static_cast<size_t>(row) < report.rows.size();
 }
 
 // Wide enough for every text when the screen allows it, never narrower than
@@ -141,14 +163,14 @@ void ApplyReportDlg::SizeToContents(const DialogUnits& units)
 void ApplyReportDlg::UpdateAcceptButton()
 {
     const int current = table->currentRow();
-    const bool selected = current >= 0 && table->selectionModel()->isRowSelected(current, QModelIndex());
+    const bool selected = IsChangeRow(current) && table->selectionModel()->isRowSelected(current, QModelIndex());
     acceptButton->setEnabled(selected && acceptAction && report.rows[static_cast<size_t>(current)].canAccept);
 }
 
 void ApplyReportDlg::OnAccept()
 {
     const int current = table->currentRow();
-    if (current < 0 || !report.rows[static_cast<size_t>(current)].canAccept)
+    if (!IsChangeRow(current) || !report.rows[static_cast<size_t>(current)].canAccept)
         return;
     if (!acceptAction(report.rows[static_cast<size_t>(current)].index))
         return;

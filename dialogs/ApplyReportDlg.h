@@ -12,7 +12,8 @@ class QPushButton;
 class QTableWidget;
 
 // Lists every change an apply left undone: the index, what was sent, what
-// the router shows and why. For a row whose difference outlasted a second
+// the router shows and why; then every index the read-back found added or
+// removed on the router without the apply asking for it. For a row whose difference outlasted a second
 // apply, "Accept the router's value" takes the router's policy into the
 // table through `accept` and ends that pending change; its row goes.
 class ApplyReportDlg : public QDialog
@@ -35,6 +36,7 @@ public:
 
 private:
     void FillTable();
+    bool IsChangeRow(int row) const;
     void SizeToContents(const DialogUnits& units);
     void UpdateAcceptButton();
     void OnAccept();

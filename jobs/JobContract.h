@@ -101,6 +101,10 @@ struct JobResult
     // Apply: the router confirmed the commit. A stop after it ends only the
     // read-back; what it did not read is reported as not verified.
     bool committed = false;
+    // Apply: changes were sent and the router answered their commit, but the
+    // request turned the read-back off, so whether the router kept them is
+    // not known (a router may drop a commit it answered without an error).
+    bool unverified = false;
     // Why the snapshot could not be saved (JobSnapshotFailed), the lock file
     // that could not be created or is held (JobLockFailed, JobRouterLocked),
     // or what of the router's table cannot be read (JobStaleTable; empty when

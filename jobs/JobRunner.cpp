@@ -519,6 +519,8 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
         meter.MoveTo(meter.Range());
     const JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
     result.committed = outcome.committed;
+    result.unverified = outcome.committed && !request->readBack
+        && (!outcome.written.empty() || !outcome.deleted.empty());
     if (outcome.committed) {
         result.summary.written = outcome.written.size();
         result.summary.deleted = outcome.deleted.size();
@@ -547,10 +549,15 @@ bool JobRunner::WriteSnapshot()
         result.failureDetail = QStringLiteral("the router's table is not known whole");
         return false;
     }
+    // A policy the router shows in a form Brisel cannot read is kept by its
+    // index and text: a restore then leaves it on the router as it is.
+    std::vector<IndexedPolicyFile::Unreadable> unreadable;
+    for (const int32_t index : copy.UnreadableIndices())
+        unreadable.push_back({index, *copy.UnreadablePart(index)});
     const SnapshotStore store = request->snapshots.value_or(SnapshotStore());
     const SnapshotStore::WriteResult written = store.Write(QString::fromStdString(config.routerInfo.macAddress),
                                                            request->address, copy.HeldPolicies(),
-                                                           QDateTime::currentDateTimeUtc());
+                                                           QDateTime::currentDateTimeUtc(), unreadable);
     if (written.Ok())
         return true;
     result.failureDetail = written.reason;
@@ -613,7 +620,7 @@ JobOutcome JobRunner::LoadIndexedFile(const std::string& content)
     IndexedPolicyFile::Result file = IndexedPolicyFile::Read(content);
     if (!file.flagged.empty())
         return JobFileOpenFailed;
-    IndexedPolicyFile::LoadInto(config, std::move(file.policies));
+    IndexedPolicyFile::LoadInto(config, std::move(file.policies), file.UnreadableIndices());
     return JobOk;
 }
 

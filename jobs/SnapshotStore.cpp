@@ -113,14 +113,34 @@ QString FileName(const QString& mac, const QString& address, const QDateTime& ti
     return mac + u'-' + address + u'-' + time.toString(kTimeFormat) + kSuffix;
 }
 
-QByteArray SnapshotText(const std::vector<PolicyRecord>& policies)
+// One line per index, in index order.
+struct SnapshotLines
 {
-    QByteArray text;
-    for (const PolicyRecord& policy : policies) {
-        text += IndexedPolicyFile::FormatLine(policy);
-        text += "\r\n";
+    std::vector<std::pair<int32_t, std::string>> lines;
+
+    QByteArray Text() const
+    {
+        QByteArray text;
+        for (const auto& [index, line] : lines) {
+            text += QByteArray::fromStdString(line);
+            text += "\r\n";
+        }
+        return text;
     }
-    return text;
+};
+
+SnapshotLines LinesOf(const std::vector<PolicyRecord>& policies,
+                      const std::vector<IndexedPolicyFile::Unreadable>& unreadable)
+{
+    SnapshotLines result;
+    result.lines.reserve(policies.size() + unreadable.size());
+    for (const PolicyRecord& policy : policies)
+        result.lines.emplace_back(policy.index, IndexedPolicyFile::FormatLine(policy));
+    for (const IndexedPolicyFile::Unreadable& kept : unreadable)
+        result.lines.emplace_back(kept.index, IndexedPolicyFile::FormatLine(kept));
+    std::stable_sort(result.lines.begin(), result.lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return result;
 }
 
 bool SameContent(const QString& path, const QByteArray& text)
@@ -174,18 +194,17 @@ SnapshotStore::SnapshotStore(const QString& root)
 }
 
 SnapshotStore::WriteResult SnapshotStore::Write(const QString& mac, const QString& address,
-                                                const std::vector<PolicyRecord>& policies, const QDateTime& now) const
+                                                const std::vector<PolicyRecord>& policies, const QDateTime& now,
+                                                const std::vector<IndexedPolicyFile::Unreadable>& unreadable) const
 {
-    std::vector<PolicyRecord> sorted = policies;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const PolicyRecord& a, const PolicyRecord& b) { return a.index < b.index; });
-    const QByteArray text = SnapshotText(sorted);
+    const SnapshotLines sorted = LinesOf(policies, unreadable);
+    const QByteArray text = sorted.Text();
     // A snapshot is only worth its name when every policy reads back as it
     // was: a repeated index, an index below 1 or a field out of range would
     // be dropped or changed by a restore.
     const IndexedPolicyFile::Result check = IndexedPolicyFile::Read(View(text));
     if (!check.flagged.empty()) {
-        const int32_t index = sorted[check.flagged.front().line - 1].index;
+        const int32_t index = sorted.lines[check.flagged.front().line - 1].first;
         return Failed(
             Failure::NotRecordable,
             QStringLiteral("Policy %1 cannot be kept in a snapshot: it would not read back as it is.").arg(index));

@@ -66,17 +66,20 @@ public:
     // the same table. The file's time is `now`, or 1 ms after the router's
     // newest snapshot when the clock is not past it, so the newest file is
     // always the last one written. After a write, the router's snapshots
-    // beyond the newest kKeptPerRouter are removed.
+    // beyond the newest kKeptPerRouter are removed. `unreadable` are the
+    // indices the router showed in a form Brisel cannot read: each is kept
+    // with what could not be read, in index order among the policies.
     WriteResult Write(const QString& mac, const QString& address, const std::vector<PolicyRecord>& policies,
-                      const QDateTime& now) const;
+                      const QDateTime& now, const std::vector<IndexedPolicyFile::Unreadable>& unreadable = {}) const;
 
     // This router's snapshots, newest first.
     QList<Entry> List(const QString& mac, const QString& address) const;
     // Every router's snapshots, newest first.
     QList<Entry> ListAll() const;
 
-    // The policies of a snapshot file, with every line that is not a policy
-    // flagged; nothing when the file cannot be read.
+    // The policies and unreadable indices of a snapshot file, with every
+    // other line that is not a policy flagged; nothing when the file cannot
+    // be read.
     static std::optional<IndexedPolicyFile::Result> Read(const QString& path);
 
     // The MAC as file names hold it: twelve upper-case hex digits, from

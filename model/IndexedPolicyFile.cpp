@@ -60,7 +60,37 @@ std::optional<IndexedPolicyFile::Flag> CheckFields(std::string_view fields, size
     return IndexedPolicyFile::Flag{line, FromPolicyCheck(flag.problem), flag.detail + 1};
 }
 
+constexpr size_t kMarkLength = IndexedPolicyFile::kUnreadableMark.size();
+
+// What an index left alone by a restore takes: the router's policy as Brisel
+// knows it, so the apply plan sends nothing for it; nothing when the router
+// holds nothing there; the table's own entry when neither is known.
+std::optional<PolicyRecord> AsRouterHolds(const RouterConfig& config, int32_t index)
+{
+    const RouterCopy& copy = config.routerCopy;
+    switch (copy.StateOf(index)) {
+    case RouterCopy::State::Held: return *copy.HeldPolicy(index);
+    case RouterCopy::State::Unreadable: return *copy.UnreadableAsRead(index);
+    case RouterCopy::State::NotHeld:
+        if (copy.ListKnown())
+            return std::nullopt;
+        break;
+    case RouterCopy::State::Unknown: break;
+    }
+    const PolicyRecord* entry = config.PolicyAt(index);
+    return entry ? std::optional<PolicyRecord>(*entry) : std::nullopt;
+}
+
 } // namespace
+
+std::vector<int32_t> IndexedPolicyFile::Result::UnreadableIndices() const
+{
+    std::vector<int32_t> indices;
+    indices.reserve(unreadable.size());
+    for (const Unreadable& kept : unreadable)
+        indices.push_back(kept.index);
+    return indices;
+}
 
 IndexedPolicyFile::Result IndexedPolicyFile::Read(std::string_view content)
 {
@@ -77,6 +107,15 @@ IndexedPolicyFile::Result IndexedPolicyFile::Read(std::string_view content)
         const std::optional<int32_t> index = PolicyIndex(line.substr(0, comma));
         if (!index) {
             result.flagged.push_back({number, Index, 1});
+            continue;
+        }
+        const std::string_view rest = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
+        if (PolicyFileCheck::IsUnreadableMark(rest)) {
+            const auto [first, isNew] = firstLineOf.try_emplace(*index, number);
+            if (!isNew)
+                result.flagged.push_back({number, RepeatedIndex, first->second});
+            else
+                result.unreadable.push_back({*index, std::string(rest.substr(std::min(rest.size(), kMarkLength + 1)))});
             continue;
         }
         // A line of another form (a provider file's three fields) is told by
@@ -115,6 +154,27 @@ std::string IndexedPolicyFile::FormatLine(const PolicyRecord& record)
     return line;
 }
 
+std::string IndexedPolicyFile::FormatLine(const Unreadable& unreadable)
+{
+    std::string line = std::to_string(unreadable.index) + ',' + std::string(kUnreadableMark) + ',';
+    for (const char c : unreadable.shown)
+        line += (c == '\r' || c == '\n') ? '?' : c;
+    return line;
+}
+
+std::string IndexedPolicyFile::Describe(const std::vector<Unreadable>& unreadable, size_t listed)
+{
+    std::string text;
+    for (size_t i = 0; i < unreadable.size() && i < listed; ++i) {
+        if (i > 0)
+            text += ", ";
+        text += std::to_string(unreadable[i].index) + " (" + unreadable[i].shown + ')';
+    }
+    if (unreadable.size() > listed)
+        text += ", ...";
+    return text;
+}
+
 std::string IndexedPolicyFile::Format(const RouterConfig& config)
 {
     std::string text;
@@ -126,8 +186,15 @@ std::string IndexedPolicyFile::Format(const RouterConfig& config)
     return text;
 }
 
-void IndexedPolicyFile::LoadInto(RouterConfig& config, std::vector<PolicyRecord> policies)
+void IndexedPolicyFile::LoadInto(RouterConfig& config, std::vector<PolicyRecord> policies,
+                                 const std::vector<int32_t>& leftAlone)
 {
+    const std::unordered_set<int32_t> kept(leftAlone.begin(), leftAlone.end());
+    std::erase_if(policies, [&kept](const PolicyRecord& policy) { return kept.contains(policy.index); });
+    for (const int32_t index : kept) {
+        if (std::optional<PolicyRecord> now = AsRouterHolds(config, index))
+            policies.push_back(*now);
+    }
     config.ClearTable();
     std::stable_sort(policies.begin(), policies.end(),
                      [](const PolicyRecord& a, const PolicyRecord& b) { return a.index < b.index; });
@@ -138,7 +205,7 @@ void IndexedPolicyFile::LoadInto(RouterConfig& config, std::vector<PolicyRecord>
         config.AppendPolicy(std::make_unique<PolicyRecord>(policy));
     }
     config.lastIndex = config.usedIndices.empty() ? 0 : config.usedIndices.back();
-    std::erase_if(config.deletedIndices, [&placed](int32_t index) { return placed.contains(index); });
+    std::erase_if(config.deletedIndices, [&](int32_t index) { return placed.contains(index) || kept.contains(index); });
     config.TableChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/PolicyFileCheck.h"
 #include "model/PolicyRecord.h"
 
 #include <cstddef>
@@ -36,14 +37,28 @@ public:
         size_t detail = 0;
     };
 
+    // An index the router showed in a form Brisel cannot read, kept as
+    // "INDEX,unreadable,SHOWN": the policy cannot be written back, so a
+    // restore leaves that index as the router has it.
+    struct Unreadable
+    {
+        int32_t index = 0;
+        std::string shown; // what could not be read, e.g. "Protocol: GRE"
+    };
+    static constexpr std::string_view kUnreadableMark = PolicyFileCheck::kUnreadableMark;
+
     struct Result
     {
         size_t lines = 0;
         // The policies of the lines not flagged, in file order, each with its
         // index.
         std::vector<PolicyRecord> policies;
+        // The unreadable lines, in file order.
+        std::vector<Unreadable> unreadable;
         // Every flagged line, in file order.
         std::vector<Flag> flagged;
+
+        std::vector<int32_t> UnreadableIndices() const;
     };
 
     // Reads the whole text of a file. A UTF-8 byte-order mark at its start is
@@ -54,6 +69,11 @@ public:
 
     // The line of one policy, without a line end.
     static std::string FormatLine(const PolicyRecord& record);
+    // The line of an unreadable index, without a line end; a line break in
+    // `shown` becomes '?', so the line stays one line.
+    static std::string FormatLine(const Unreadable& unreadable);
+    // "12 (Protocol: GRE), 15 (...)": the first `listed`, then "...".
+    static std::string Describe(const std::vector<Unreadable>& unreadable, size_t listed = 10);
     // Every policy of the table in table order, each line ended by CR LF.
     // Leaves the table as it is.
     static std::string Format(const RouterConfig& config);
@@ -67,5 +87,10 @@ public:
     // deletions unless a policy of the list takes it again; the apply plan
     // then writes every policy the router does not hold as listed. Of two
     // policies with the same index the first is kept.
-    static void LoadInto(RouterConfig& config, std::vector<PolicyRecord> policies);
+    // An index of `leftAlone` (the file's unreadable lines) is neither
+    // written nor deleted: it takes what Brisel knows the router holds there
+    // (a policy, an unreadable one, or nothing), or keeps the table's entry
+    // when that is not known.
+    static void LoadInto(RouterConfig& config, std::vector<PolicyRecord> policies,
+                         const std::vector<int32_t>& leftAlone = {});
 };

@@ -82,7 +82,22 @@ std::optional<PolicyFileCheck::Flag> CheckLine(std::string_view line, size_t num
     return std::nullopt;
 }
 
+// An index (digits) and the unreadable mark.
+bool IsUnreadableLine(std::string_view line)
+{
+    const size_t comma = line.find(',');
+    return comma != std::string_view::npos && comma > 0
+        && std::all_of(line.begin(), line.begin() + comma, [](char c) { return c >= '0' && c <= '9'; })
+        && PolicyFileCheck::IsUnreadableMark(line.substr(comma + 1));
+}
+
 } // namespace
+
+bool PolicyFileCheck::IsUnreadableMark(std::string_view afterIndex)
+{
+    return afterIndex.substr(0, kUnreadableMark.size()) == kUnreadableMark
+        && (afterIndex.size() == kUnreadableMark.size() || afterIndex[kUnreadableMark.size()] == ',');
+}
 
 PolicyFileCheck::Result PolicyFileCheck::Check(std::string_view content)
 {
@@ -94,10 +109,14 @@ PolicyFileCheck::Result PolicyFileCheck::Check(std::string_view content)
         if (std::optional<Flag> flag = CheckLine(lines[i], i + 1))
             result.flagged.push_back(*flag);
     }
-    result.snapshot = !lines.empty() && result.flagged.size() == lines.size()
-        && std::all_of(result.flagged.begin(), result.flagged.end(),
-                       [](const Flag& flag) { return flag.problem == FieldCount && flag.detail == kSnapshotFields; });
-    result.providerFile = !lines.empty() && result.flagged.size() == lines.size()
+    // Every line of a snapshot is flagged: nine fields, or the index of a
+    // policy the router showed in a form Brisel cannot read.
+    result.snapshot = !lines.empty() && result.flagged.size() == lines.size();
+    for (size_t i = 0; result.snapshot && i < lines.size(); ++i) {
+        const Flag& flag = result.flagged[i];
+        result.snapshot = (flag.problem == FieldCount && flag.detail == kSnapshotFields) || IsUnreadableLine(lines[i]);
+    }
+    result.providerFile = !result.snapshot && !lines.empty() && result.flagged.size() == lines.size()
         && std::all_of(result.flagged.begin(), result.flagged.end(), [](const Flag& flag) {
                return flag.problem == FieldCount && (flag.detail == 2 || flag.detail == 3);
            });

@@ -38,6 +38,14 @@ public:
         bool providerFile = false;
     };
 
+    // A snapshot keeps a policy the router showed in a form Brisel cannot
+    // read as "INDEX,unreadable,TEXT" (see IndexedPolicyFile). No policy line
+    // has the mark: its field there is the protocol number.
+    static constexpr std::string_view kUnreadableMark = "unreadable";
+    // Whether the text after a line's index is the mark, alone or followed
+    // by a comma and the text.
+    static bool IsUnreadableMark(std::string_view afterIndex);
+
     // Bits of FaultyFields: bit n-1 for field n of the eight, and one for a
     // line that does not have eight fields at all.
     static constexpr uint16_t kFieldCountFault = 1u << 8;

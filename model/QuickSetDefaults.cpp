@@ -100,6 +100,30 @@ struct TargetKeyHash
     }
 };
 
+// The fields Quick Set gives a policy it takes over, as bits of
+// PolicyRecord::fieldFaults: the source address and mask (fields 2 and 3)
+// and the WAN (field 6).
+constexpr uint16_t kSourceFields = (1u << 1) | (1u << 2);
+constexpr uint16_t kWanField = 1u << 5;
+constexpr uint16_t kQuickSetFields = kSourceFields | kWanField;
+
+// A field Quick Set has given its value holds what the table shows, whatever
+// the file line said: its mark goes, and with the last one the line as
+// written, so Save writes and Apply sends the policy as shown.
+void ClearFaultsOfFieldsSet(PolicyRecord& record, bool wanSet)
+{
+    record.fieldFaults &= static_cast<uint16_t>(~(kSourceFields | (wanSet ? kWanField : 0)));
+    if (record.fieldFaults == 0)
+        record.lineAsWritten.reset();
+}
+
+// A policy loaded from a line whose protocol, ports or destination were not
+// kept as written has only a guessed target: no provider network matches it.
+bool TargetAsWritten(const PolicyRecord& record)
+{
+    return (record.fieldFaults & ~kQuickSetFields) == 0;
+}
+
 // Position of the first record of each target among the first `count` policies.
 using FirstMatch = std::unordered_map<TargetKey, size_t, TargetKeyHash>;
 
@@ -107,8 +131,10 @@ FirstMatch IndexTargets(const RouterConfig& config, size_t count)
 {
     FirstMatch first;
     first.reserve(count);
-    for (size_t pos = 0; pos < count; ++pos)
-        first.try_emplace(TargetKey(*config.policies[pos]), pos);
+    for (size_t pos = 0; pos < count; ++pos) {
+        if (TargetAsWritten(*config.policies[pos]))
+            first.try_emplace(TargetKey(*config.policies[pos]), pos);
+    }
     return first;
 }
 
@@ -267,12 +293,16 @@ int QuickSetDefaults::QuickSet(RouterConfig& config, int32_t a, int32_t b)
         const uint16_t group = entry->wan;
         const int32_t wan = group == 1 ? a : b;
         if (PolicyRecord* record = FindTarget(config, first, *entry)) {
-            if ((group == 1 && record->wan != a) || (group == 2 && record->wan != b)
-                || record->srcAddr != entry->srcAddr || record->srcMask != entry->srcMask) {
+            const bool differs = (group == 1 && record->wan != a) || (group == 2 && record->wan != b)
+                || record->srcAddr != entry->srcAddr || record->srcMask != entry->srcMask;
+            if (differs) {
                 record->wan = static_cast<uint16_t>(wan);
                 record->srcAddr = entry->srcAddr;
                 record->srcMask = entry->srcMask;
             }
+            // The source is Quick Set's now; the WAN too when it was set, or
+            // compared (groups 1 and 2).
+            ClearFaultsOfFieldsSet(*record, differs || group == 1 || group == 2);
             continue;
         }
         auto added = std::make_unique<PolicyRecord>();

@@ -680,7 +680,7 @@ void TestCMainDlg::quickSetMergesAdjacentNetworks_data()
         << false
         << QStringList{"1.0.0.0/255.255.255.0 WAN 2", "1.0.1.0/255.255.255.0 WAN 2", "1.0.1.0/255.255.255.0 WAN 3",
                        "20.0.0.0/255.0.0.0 WAN 3"}
-        << "4 policies to write, 0 to delete; not applied yet";
+        << "Policies to write: 4, to delete: 0; not applied yet";
 }
 
 // The merge works on the provider networks of this press only: the list
@@ -1015,6 +1015,14 @@ void TestCMainDlg::indexedFileLoadsWholeOrNot_data()
     const QByteArray line7 = "7,6,0.0.0.0,0.0.0.0,0,0,1,10.1.0.0,255.255.0.0\r\n";
     const QByteArray line2 = "2,8,0.0.0.0,0.0.0.0,0,0,2,10.2.0.0,255.255.0.0\r\n";
     QTest::newRow("loads at its own indices, in any order") << line7 + line2 << 0 << QStringList{} << IndexList{2, 7};
+    // A snapshot taken while the router showed policy 3 in a form Brisel
+    // cannot read: index 3 keeps the router's policy, neither written nor deleted.
+    QTest::newRow("a snapshot's unreadable line: the index stays as the router has it")
+        << line7 + "3,unreadable,Protocol: GRE\r\n"
+        << 0
+        << QStringList{"The file holds policies the router showed in a form Brisel cannot read. Their indices stay as "
+                       "the router has them now, neither written nor deleted: 3 (Protocol: GRE)"}
+        << IndexList{3, 7};
     QTest::newRow("insert: refused, the table unchanged")
         << line7 << 1
         << QStringList{"This file keeps each policy's index (nine fields, index first), so it loads only with \"Load "
@@ -1052,7 +1060,9 @@ void TestCMainDlg::indexedFileLoadsWholeOrNot()
     QCOMPARE(questions, QStringList{});
     QCOMPARE(messages, message.isEmpty() ? QStringList{} : QStringList{message.join(QLatin1Char('\n'))});
     QCOMPARE(UsedIndices(window), used);
-    QCOMPARE(window.isWindowModified(), message.isEmpty());
+    QCOMPARE(window.isWindowModified(), used != Range(1, 5));
+    if (used.contains(3))
+        QVERIFY(!Pending(window.Config(), 3));
 }
 
 void TestCMainDlg::unsendablePoliciesStayInView_data()
@@ -1063,7 +1073,7 @@ void TestCMainDlg::unsendablePoliciesStayInView_data()
 
     QTest::newRow("before Apply")
         << false << QStringList{"1", "2 !", "3 *"}
-        << "1 policies to write, 0 to delete; not applied yet Policies that cannot be sent (marked !): 1";
+        << "Policies to write: 1, to delete: 0; not applied yet Policies that cannot be sent (marked !): 1";
     QTest::newRow("after Apply: the unsendable one still differs")
         << true << QStringList{"1", "2 !", "3"} << "Policies that cannot be sent (marked !): 1";
 }
@@ -1190,7 +1200,7 @@ void TestCMainDlg::closingAsksWhileChangesArePending()
         window.close();
 
     QCOMPARE(window.isVisible(), !ends);
-    QCOMPARE(questions, pending ? QStringList{"2 changes are not applied to the router. Exit anyway?"} : QStringList{});
+    QCOMPARE(questions, pending ? QStringList{"Changes not applied to the router: 2. Exit anyway?"} : QStringList{});
     QCOMPARE(DeletedIndices(window), pending ? IndexList{2} : IndexList{});
 }
 
@@ -1325,7 +1335,7 @@ void TestCMainDlg::pendingChangesInView()
              (QStringList{"1", "2 *", "3 *", "4"}));
     QCOMPARE(PolicyList(window)->model()->columnCount(), 9);
     QCOMPARE(Control<QLabel>(window, "statusLine")->text(),
-             QStringLiteral("2 policies to write, 1 to delete; not applied yet"));
+             QStringLiteral("Policies to write: 2, to delete: 1; not applied yet"));
     QVERIFY(window.isWindowModified());
 
     Button(window, "nextButton")->click();
@@ -1337,7 +1347,7 @@ void TestCMainDlg::pendingChangesInView()
     chinese.Config().RemovePolicy(1);
     chinese.ShowPage(0);
     QCOMPARE(Control<QLabel>(chinese, "statusLine")->text(),
-             QString::fromUtf8("待写入 0 条 Policy，待删除 1 条；尚未应用"));
+             QString::fromUtf8("待写入的 Policy：0，待删除的 Policy：1；尚未应用"));
 }
 
 void TestCMainDlg::gotoTypedPage_data()

@@ -90,6 +90,7 @@ private slots:
     void restoreMakesTheTableTheSnapshot();
     void restoreListsEachRouterApart();
     void snapshotThatDoesNotReadIsRefused();
+    void restoreLeavesUnreadableIndices();
 
 private:
     QStringList messages;
@@ -178,9 +179,9 @@ void TestReviewRestore::restoreMakesTheTableTheSnapshot()
     if (pending)
         window.Config().RemovePolicy(1);
     const QStringList before = TableLines(window.Config());
-    int questions = 0;
-    MessageDialog::SetQuestionHandler([&](const QString&) {
-        ++questions;
+    QStringList questions;
+    MessageDialog::SetQuestionHandler([&](const QString& question) {
+        questions << question;
         return agree;
     });
 
@@ -188,7 +189,10 @@ void TestReviewRestore::restoreMakesTheTableTheSnapshot()
     Control<QPushButton>(window, "restoreButton")->click();
     QCOMPARE(choose.answered, 1);
 
-    QCOMPARE(questions, pending ? 1 : 0);
+    QCOMPARE(questions,
+             pending ? QStringList{"Changes not applied to the router: 1. Restoring the snapshot replaces "
+                                   "them. Restore anyway?"}
+                     : QStringList{});
     QCOMPARE(messages, QStringList{});
     if (!restored) {
         QCOMPARE(TableLines(window.Config()), before);
@@ -248,9 +252,36 @@ void TestReviewRestore::snapshotThatDoesNotReadIsRefused()
     Control<QPushButton>(window, "restoreButton")->click();
     QCOMPARE(choose.answered, 1);
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].startsWith(QLatin1String("1 lines of the snapshot ")), qPrintable(messages[0]));
-    QVERIFY(messages[0].contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(messages[0],
+             QStringLiteral("The snapshot %1 was not restored: lines that do not read as policies: 1. "
+                            "The policy table is unchanged.")
+                 .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(PlanCommands(window.Config()), QStringList{"network policy -commit"});
+}
+
+// A snapshot taken while the router showed policy 4 in a form Brisel cannot
+// read keeps only its index: the restore neither deletes nor writes it, and
+// says so.
+void TestReviewRestore::restoreLeavesUnreadableIndices()
+{
+    QVERIFY(SnapshotStore()
+                .Write(kMac, kAddress, EarlierTable(), QDateTime::currentDateTimeUtc(), {{4, "Protocol: GRE"}})
+                .Ok());
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    LoadRouter(window);
+
+    ModalAnswer<RestoreDlg> choose([](RestoreDlg* dialog) { dialog->accept(); });
+    Control<QPushButton>(window, "restoreButton")->click();
+    QCOMPARE(choose.answered, 1);
+
+    QCOMPARE(messages,
+             QStringList{"The file holds policies the router showed in a form Brisel cannot read. Their "
+                         "indices stay as the router has them now, neither written nor deleted: "
+                         "4 (Protocol: GRE)"});
+    const std::vector<PolicyRecord> earlier = EarlierTable();
+    QCOMPARE(PlanCommands(window.Config()),
+             (QStringList{QString::fromStdString(RouterCommands::WritePolicy(earlier[1])),
+                          QString::fromStdString(RouterCommands::WritePolicy(earlier[2])), "network policy -commit"}));
 }
 
 QTEST_MAIN(TestReviewRestore)

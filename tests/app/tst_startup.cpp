@@ -313,7 +313,7 @@ void TestStartUp::failedApplyKeepsTheChanges()
     std::sort(pending.begin(), pending.end());
     QCOMPARE(pending, (std::vector<int32_t>{1, 2, 12}));
     QVERIFY(window.isVisible());
-    QCOMPARE(StatusLine(window), QStringLiteral("0 policies to write, 3 to delete; not applied yet"));
+    QCOMPARE(StatusLine(window), QStringLiteral("Policies to write: 0, to delete: 3; not applied yet"));
 }
 
 // Reload reads the router's table again. With changes pending it asks
@@ -336,7 +336,7 @@ void TestStartUp::reloadAsksWhileChangesArePending()
     });
     Button(window, "reloadButton")->click();
     QCOMPARE(questions,
-             QStringList{"3 changes are not applied to the router. Reading the router's table again "
+             QStringList{"Changes not applied to the router: 3. Reading the router's table again "
                          "throws them away. Reload anyway?"});
     QCOMPARE(sim->logLines().size(), loadCommands);
     QCOMPARE(window.Config().deletedIndices.size(), size_t(3));
@@ -445,6 +445,12 @@ void TestStartUp::applyReportsWhatTheRouterDidNotKeep()
     if (reported)
         QVERIFY(messages[0].endsWith(LanguageTable::Global().GetUiText("Apply_ReadBackDiffers")));
     QCOMPARE(Pending(window.Config(), 2), reported);
+    // Not read back, the dropped write cannot be seen: the status line says
+    // the commit was answered and no more.
+    if (!reported)
+        QVERIFY2(
+            StatusLine(window).startsWith(QLatin1String("Sent and committed, not read back: 1 written, 0 deleted")),
+            qPrintable(StatusLine(window)));
 }
 
 QTEST_MAIN(TestStartUp)

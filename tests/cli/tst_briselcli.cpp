@@ -4,6 +4,7 @@
 // portEnd,wan,dst,dstMask", the form of the simulator's committed table.
 
 #include "jobs/RouterLock.h"
+#include "jobs/SnapshotStore.h"
 #include "tests/support/RouterSimProcess.h"
 
 #include <QDir>
@@ -158,6 +159,7 @@ private slots:
     void defaultsFromPrefixLists();
     void passwordPipeAnswersSignals();
     void quicksetNamesSkippedLines();
+    void restoringASnapshotLeavesAnUnreadablePolicy();
 
 private:
     // Starts the simulator with `table` (indexed lines; empty: no policies).
@@ -797,9 +799,16 @@ void TestBriselCli::applyReadsBackAndReports_data()
         << QStringList() << ignore3 << false << 5 << QStringList{"network policy -used", "network policy -s 4"}
         << "3  differs  sent: 3,8,192.168.1.0"
         << "does not show every change as sent";
+    // Without the read-back the run cannot tell a dropped write or commit
+    // from a kept one, and claims no more than that the commit was answered.
+    const QString unverified = QStringLiteral("Sent: 0 deleted, 2 written, 2 unchanged; the router answered the "
+                                              "commit. Not verified (--no-verify): a commit the router dropped is "
+                                              "not seen.");
     QTest::newRow("--no-verify reads nothing back")
-        << QStringList{"--no-verify"} << ignore3 << false << 0 << QStringList() << "Applied: 0 deleted, 2 written"
-        << "";
+        << QStringList{"--no-verify"} << ignore3 << false << 0 << QStringList() << unverified << "";
+    QTest::newRow("--no-verify, the commit fails silently")
+        << QStringList{"--no-verify"} << QStringList{"--commit-fails-silently"} << false << 0 << QStringList()
+        << unverified << "";
     QTest::newRow("snapshot folder cannot be written") << QStringList() << ignore3 << true << 7 << QStringList() << ""
                                                        << "cannot save the router's table";
     // A commit that fails without "Error:" keeps nothing once the apply's
@@ -1051,6 +1060,34 @@ void TestBriselCli::passwordPipeAnswersSignals()
 }
 
 // Quick Set names the lines of its file it skips, as the prefix lists do.
+// The router shows policy 2 in a form Brisel cannot read. The snapshot
+// before an apply keeps it by index and text; applying that snapshot back
+// restores policy 1 and neither deletes nor writes policy 2.
+void TestBriselCli::restoringASnapshotLeavesAnUnreadablePolicy()
+{
+    const auto sim = StartRouter({Indexed(1, kA), Indexed(2, kB)}, {"--unreadable-policy", "2"});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+    QTemporaryDir dir;
+    const QString changed = dir.filePath("changed.csv");
+    QVERIFY(WriteFile(changed, WithLineEnds({Indexed(1, kC), "2,unreadable,Protocol: GRE"})));
+    const CliResult first = Run(*sim, {"apply", "--indexed", changed});
+    QCOMPARE(first.exitCode, 0);
+
+    const QList<SnapshotStore::Entry> saved = SnapshotStore(home.filePath("data/Korvex/Brisel/snapshots")).ListAll();
+    QVERIFY(!saved.isEmpty());
+    QFile snapshot(saved.front().path);
+    QVERIFY(snapshot.open(QIODevice::ReadOnly));
+    QCOMPARE(snapshot.readAll(), WithLineEnds({Indexed(1, kA), "2,unreadable,Protocol: GRE"}));
+
+    const CliResult restored = Run(*sim, {"apply", "--indexed", saved.front().path});
+    QCOMPARE(restored.exitCode, 0);
+    QVERIFY2(restored.err.contains("policies kept as unreadable, left as the router has them (neither written nor "
+                                   "deleted): 2 (Protocol: GRE)"),
+             restored.err.constData());
+    QCOMPARE(Changes(sim->logLines()),
+             (QStringList{WriteCommand(Indexed(1, kC)), kCommit, WriteCommand(Indexed(1, kA)), kCommit}));
+}
+
 void TestBriselCli::quicksetNamesSkippedLines()
 {
     QByteArray defaults = "1,10.0.0.0,255.0.0.0\n";

@@ -64,6 +64,8 @@ class TestIndexedPolicyFile : public QObject
 private slots:
     void read_data();
     void read();
+    void readsUnreadableLines_data();
+    void readsUnreadableLines();
     void formatWritesWhatReadGivesBack();
     void loadIntoKeepsIndicesAndPendsTheRest();
     void plainPoliciesLoadAsClearAllAndLoadAll_data();
@@ -123,6 +125,49 @@ void TestIndexedPolicyFile::read()
     IndexedPolicyFile::LoadInto(config, result.policies);
     for (const PolicyRecord& policy : result.policies)
         QVERIFY(Pending(config, policy.index));
+}
+
+void TestIndexedPolicyFile::readsUnreadableLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("policies");
+    QTest::addColumn<QString>("unreadable");
+    QTest::addColumn<QStringList>("flags");
+
+    QTest::newRow("among policies, the text whole with its commas")
+        << "3," + kFields + "\r\n12,unreadable,Protocol: GRE, Source IP: 1.2.3\r\n14," + kOther
+        << QStringList{"3," + kFields, "14," + kOther} << "12 (Protocol: GRE, Source IP: 1.2.3)" << QStringList{};
+    QTest::newRow("the mark without a text") << QByteArray("5,unreadable") << QStringList{} << "5 ()" << QStringList{};
+    QTest::newRow("its index repeated by a policy") << "7,unreadable,Protocol: GRE\n7," + kFields << QStringList{}
+                                                    << "7 (Protocol: GRE)" << QStringList{"2: repeated 1"};
+    QTest::newRow("a policy's index repeated by it")
+        << "7," + kFields + "\n7,unreadable,Protocol: GRE" << QStringList{"7," + kFields} << ""
+        << QStringList{"2: repeated 1"};
+    QTest::newRow("another spelling of the mark is no mark")
+        << QByteArray("7,Unreadable,x\n8,unreadables,x\n9,unreadable") << QStringList{} << "9 ()"
+        << QStringList{"1: fields 3", "2: fields 3"};
+}
+
+// A snapshot keeps a policy the router showed in a form Brisel cannot read
+// by its index and text; every other line reads as before.
+void TestIndexedPolicyFile::readsUnreadableLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, policies);
+    QFETCH(QString, unreadable);
+    QFETCH(QStringList, flags);
+
+    const IndexedPolicyFile::Result result = Read(text);
+    QCOMPARE(Flags(result), flags);
+    QCOMPARE(Lines(result.policies), policies);
+    QCOMPARE(QString::fromStdString(IndexedPolicyFile::Describe(result.unreadable)), unreadable);
+    for (const IndexedPolicyFile::Unreadable& kept : result.unreadable) {
+        const IndexedPolicyFile::Result back = IndexedPolicyFile::Read(IndexedPolicyFile::FormatLine(kept));
+        QCOMPARE(back.unreadable.size(), size_t(1));
+        QCOMPARE(back.unreadable[0].shown, kept.shown);
+    }
+    // A line break in the text would split the line: it is written as '?'.
+    QCOMPARE(IndexedPolicyFile::FormatLine({4, "a\r\nb"}), std::string("4,unreadable,a??b"));
 }
 
 void TestIndexedPolicyFile::formatWritesWhatReadGivesBack()

@@ -27,7 +27,8 @@ PolicyRecord Policy(int32_t index, uint16_t wan)
 }
 
 // A write the router kept its own value for (acceptable), a deletion cut
-// off, and a write not verified.
+// off, a write not verified, one never sent; and an index someone else
+// added, one someone else removed.
 ApplyReport SampleReport()
 {
     ApplyReport report;
@@ -50,6 +51,8 @@ ApplyReport SampleReport()
     notSent.sent = Policy(9, 3);
     notSent.why = ApplyReport::Why::NotSent;
     report.rows = {differs, cut, unverified, notSent};
+    report.appeared = {11};
+    report.vanished = {3};
     return report;
 }
 
@@ -96,6 +99,10 @@ void TestApplyReportDlg::rowsShowSentRouterAndWhy_data()
     QTest::newRow("never sent") << 3
                                 << QStringList{"9", "9,8,192.168.1.0,255.255.255.0,0,0,3,10.0.0.0,255.0.0.0", "unknown",
                                                "not sent"};
+    QTest::newRow("added by someone else")
+        << 4 << QStringList{"11", "nothing", "in use, not read", "added on the router, not by this Apply"};
+    QTest::newRow("removed by someone else")
+        << 5 << QStringList{"3", "nothing", "nothing", "removed from the router, not by this Apply"};
 }
 
 void TestApplyReportDlg::rowsShowSentRouterAndWhy()
@@ -106,7 +113,7 @@ void TestApplyReportDlg::rowsShowSentRouterAndWhy()
     ApplyReportDlg dialog(SampleReport(), [](int32_t) { return true; });
     auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("reportTable"));
     QVERIFY(table);
-    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->rowCount(), 6);
     QCOMPARE(RowTexts(table, row), texts);
 }
 
@@ -117,10 +124,11 @@ void TestApplyReportDlg::acceptOnlyWhereOffered_data()
     QTest::addColumn<QList<int>>("asked"); // the indices the action was asked for
     QTest::addColumn<int>("rowsLeft");
 
-    QTest::newRow("acceptable row") << 0 << true << QList<int>{2} << 3;
-    QTest::newRow("action cannot take it") << 0 << false << QList<int>{2} << 4;
-    QTest::newRow("cut row") << 1 << true << QList<int>{} << 4;
-    QTest::newRow("not verified row") << 2 << true << QList<int>{} << 4;
+    QTest::newRow("acceptable row") << 0 << true << QList<int>{2} << 5;
+    QTest::newRow("action cannot take it") << 0 << false << QList<int>{2} << 6;
+    QTest::newRow("cut row") << 1 << true << QList<int>{} << 6;
+    QTest::newRow("not verified row") << 2 << true << QList<int>{} << 6;
+    QTest::newRow("index someone else added") << 4 << true << QList<int>{} << 6;
 }
 
 void TestApplyReportDlg::acceptOnlyWhereOffered()
@@ -146,7 +154,7 @@ void TestApplyReportDlg::acceptOnlyWhereOffered()
     QCOMPARE(table->rowCount(), rowsLeft);
     QCOMPARE(dialog.acceptedCount(), takes && !asked.isEmpty() ? 1 : 0);
     // An accepted row is gone, and with it the offer.
-    if (rowsLeft == 3)
+    if (rowsLeft == 5)
         QVERIFY(!accept->isEnabled());
 }
 

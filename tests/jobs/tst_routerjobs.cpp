@@ -9,6 +9,7 @@
 #include "jobs/MemoryPerCharacterRouters.h"
 #include "jobs/RouterLock.h"
 #include "jobs/SnapshotStore.h"
+#include "model/IndexedPolicyFile.h"
 
 #include "connection/CTelnetSocket.h"
 #include "lang/LanguageTable.h"
@@ -187,6 +188,8 @@ private slots:
     void unknownCopiesAreReadAgain();
     void unreadablePolicyIsNoChangeOfTheTable_data();
     void unreadablePolicyIsNoChangeOfTheTable();
+    void restoredSnapshotLeavesAnUnreadablePolicy_data();
+    void restoredSnapshotLeavesAnUnreadablePolicy();
     void cancelStopsAfterTheCommandBeingTyped_data();
     void cancelStopsAfterTheCommandBeingTyped();
     void failedEchoCheckIsRememberedForTheRouter();
@@ -915,6 +918,58 @@ void TestRouterJobs::unreadablePolicyIsNoChangeOfTheTable()
     QCOMPARE(cli.commands.mid(loaded), Checked(sent + QStringList{"network policy -commit"}));
     QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
     QCOMPARE(config.routerCopy.StateOf(2), routerHolds);
+}
+
+void TestRouterJobs::restoredSnapshotLeavesAnUnreadablePolicy_data()
+{
+    QTest::addColumn<bool>("deleted");
+
+    // The router shows policy 2 with the protocol "GRE"; the apply changes
+    // policy 1, and in the second case deletes policy 2 as well.
+    QTest::newRow("still on the router") << false;
+    QTest::newRow("deleted since") << true;
+}
+
+// The snapshot before the apply keeps policy 2 by its index and text; its
+// restore sends policy 1 back and neither writes nor deletes policy 2.
+void TestRouterJobs::restoredSnapshotLeavesAnUnreadablePolicy()
+{
+    QFETCH(bool, deleted);
+
+    QTemporaryDir folder;
+    snapshotStore = SnapshotStore(folder.path());
+    ScriptedCli cli;
+    cli.replies["network policy -s 2"].replace("Protocol: UDP", "Protocol: GRE");
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    QCOMPARE(Run(cli, config, JobKind::Load), JobOk);
+    config.PolicyAt(1)->wan = 4;
+    if (deleted)
+        config.RemovePolicy(2);
+    QCOMPARE(Run(cli, config, JobKind::Apply), JobOk);
+    if (deleted) {
+        std::vector<PolicyRecord> now = SampleRouter::Table();
+        now[0].wan = 4;
+        now.erase(now.begin() + 1);
+        cli.ServeTable(now);
+    }
+    const QList<SnapshotStore::Entry> saved = snapshotStore.List(QString::fromStdString(config.routerInfo.macAddress),
+                                                                 kAddress);
+    snapshotStore = SnapshotStore(snapshots.path());
+    QCOMPARE(saved.size(), 1);
+    const auto snapshot = SnapshotStore::Read(saved.front().path);
+    QVERIFY(snapshot && snapshot->flagged.empty());
+    QCOMPARE(IndexedPolicyFile::Describe(snapshot->unreadable), std::string("2 (Protocol: GRE)"));
+    QCOMPARE(Describe(snapshot->policies),
+             (QStringList{Describe(SampleRouter::Table())[0], Describe(SampleRouter::Table())[2]}));
+
+    IndexedPolicyFile::LoadInto(config, snapshot->policies, snapshot->UnreadableIndices());
+    const qsizetype before = cli.commands.size();
+    QCOMPARE(Run(cli, config, JobKind::Apply), JobOk);
+
+    const QStringList sent = cli.commands.mid(before);
+    const QString restoreOne = QString::fromStdString(RouterCommands::WritePolicy(SampleRouter::Table()[0]));
+    QCOMPARE(sent, Checked({restoreOne, "network policy -commit"}));
+    QCOMPARE(PlanCommands(config), QStringList{"network policy -commit"});
 }
 
 void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()

@@ -353,6 +353,36 @@ const KeyTexts ExpectedTexts[] = {
      "Policy，無法讀取。未送出任何內容。請重新讀取；若仍如此，請檢查路由器。",
      "Brisel 无法完整读取路由器的 Policy 表：已使用 Policy 的列表，或路由器列出的某个 "
      "Policy，无法读取。未发送任何内容。请重新读取；若仍如此，请检查路由器。"},
+    {"Plain_Pending", "Policies to write: %d, to delete: %d; not applied yet",
+     "待寫入的 Policy：%d，待刪除的 Policy：%d；尚未應用", "待写入的 Policy：%d，待删除的 Policy：%d；尚未应用"},
+    {"Plain_ExitAsk", "Changes not applied to the router: %d. Exit anyway?", "尚未應用到路由器的變更：%d。仍要退出嗎？",
+     "尚未应用到路由器的更改：%d。仍要退出吗？"},
+    {"Plain_AskReload",
+     "Changes not applied to the router: %d. Reading the router's table again throws them away. Reload anyway?",
+     "尚未應用到路由器的變更：%d。重新讀取路由器的 Policy 表會捨棄這些變更。仍要重新讀取嗎？",
+     "尚未应用到路由器的更改：%d。重新读取路由器的 Policy 表会舍弃这些更改。仍要重新读取吗？"},
+    {"Plain_AskRestore", "Changes not applied to the router: %d. Restoring the snapshot replaces them. Restore anyway?",
+     "尚未應用到路由器的變更：%d。還原快照會取代這些變更。仍要還原嗎？",
+     "尚未应用到路由器的更改：%d。还原快照会替换这些更改。仍要还原吗？"},
+    {"Plain_RestoreBadLines",
+     "The snapshot %s was not restored: lines that do not read as policies: %d. The policy table is unchanged.",
+     "快照 %s 未還原：無法讀取為 Policy 的行數：%d。Policy 表未變更。",
+     "快照 %s 未还原：无法读取为 Policy 的行数：%d。Policy 表未更改。"},
+    {"Rpt2_Appeared", "added on the router, not by this Apply", "在路由器上新增，並非此次應用所為",
+     "在路由器上新增，并非此次应用所为"},
+    {"Rpt2_Vanished", "removed from the router, not by this Apply", "已從路由器移除，並非此次應用所為",
+     "已从路由器移除，并非此次应用所为"},
+    {"Rpt2_InUse", "in use, not read", "使用中，未讀取", "使用中，未读取"},
+    {"Snap_KeptUnreadable",
+     "The file holds policies the router showed in a form Brisel cannot read. Their indices stay as the router has "
+     "them now, neither written nor deleted: %s",
+     "此檔案含有路由器以 Brisel 無法讀取的形式顯示的 Policy。這些索引保持路由器目前的內容，不寫入也不刪除：%s",
+     "此文件含有路由器以 Brisel 无法读取的形式显示的 Policy。这些索引保持路由器当前的内容，不写入也不删除：%s"},
+    {"Unverified_ApplyDone",
+     "Sent and committed, not read back: %d written, %d deleted, %d left alone because nothing differed. With "
+     "read-back off, a change the router dropped is not seen.",
+     "已送出並提交，未回讀：寫入 %d 條，刪除 %d 條，%d 條內容相同而未送出。回讀關閉時，路由器未保留的變更無法察覺。",
+     "已发送并提交，未回读：写入 %d 条，删除 %d 条，%d 条内容相同而未发送。回读关闭时，路由器未保留的更改无法察觉。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)

@@ -1,6 +1,7 @@
 #include "ModelFixtures.h"
 
 #include "model/ApplyPlan.h"
+#include "model/ApplySettlement.h"
 #include "model/PolicyCsv.h"
 #include "model/PolicyFileCheck.h"
 #include "model/RouterConfig.h"
@@ -529,6 +530,20 @@ void TestPolicyCsv::fieldsNotAsWrittenAreNeverSent()
     }
     QCOMPARE(written, faults ? Indices({1, 3}) : Indices({1, 2, 3}));
     QCOMPARE(plan.notSendable, faults ? std::vector<size_t>{1} : std::vector<size_t>{});
+    // The report of an apply that sent the rest names it, as never sent.
+    ApplyOutcome sentTheRest;
+    sentTheRest.committed = true;
+    for (const ApplyPlan::Step& step : plan.steps) {
+        if (step.kind == ApplyPlan::Write)
+            sentTheRest.written.push_back(step.policy);
+    }
+    ApplySettlement::Settle(config, sentTheRest);
+    const ApplyReport report = ApplySettlement::BuildReport(config, sentTheRest, {}, false);
+    QCOMPARE(report.rows.size(), size_t(faults ? 1 : 0));
+    if (faults) {
+        QCOMPARE(report.rows[0].index, 2);
+        QCOMPARE(report.rows[0].why, ApplyReport::Why::NotSendable);
+    }
 
     // Save writes the line as the file had it, so a load of the saved file
     // flags it again instead of taking the values shown as written.

@@ -60,6 +60,12 @@ void TestPolicyFileCheck::check_data()
         << good + "3," + good << QStringList{"2: fields 9"} << false << 2;
     QTest::newRow("blank line") << good + "\r\n" + good << QStringList{"2: fields 1"} << false << 3;
     QTest::newRow("blank lines at the end are no lines") << good + "\r\n \t\r\n\n" << QStringList{} << false << 1;
+    QTest::newRow("a snapshot with a policy the router showed unreadable")
+        << "1," + good + "4,unreadable,Protocol: GRE\r\n"
+        << QStringList{"1: fields 9", "2: fields 3"} << true << 2;
+    QTest::newRow("a snapshot of unreadable policies only")
+        << QByteArray("4,unreadable,Protocol: GRE\r\n6,unreadable\r\n") << QStringList{"1: fields 3", "2: fields 2"}
+        << true << 2;
     QTest::newRow("snapshot with a blank last line") << "1," + good + "7," + good + "\r\n"
                                                      << QStringList{"1: fields 9", "2: fields 9"} << true << 2;
     QTest::newRow("seven fields") << QByteArray("0,0.0.0.0,0.0.0.0,1,2,1,0.0.0.0\r\n") << QStringList{"1: fields 7"}

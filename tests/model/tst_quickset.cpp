@@ -2,6 +2,7 @@
 
 #include "jobs/DefaultsLocation.h"
 #include "model/CidrPrefix.h"
+#include "model/PolicyCsv.h"
 #include "model/QuickSetDefaults.h"
 #include "model/RouterConfig.h"
 
@@ -73,6 +74,8 @@ private slots:
     void quickSetSearchesOnlyFormerPolicies();
     void quickSetRefusesIndexOverflow();
     void quickSetNumbersAfterHighestIndexInTable();
+    void quickSetOverAMarkedLine_data();
+    void quickSetOverAMarkedLine();
     void removeUnlisted_data();
     void removeUnlisted();
 };
@@ -466,6 +469,51 @@ void TestQuickSet::quickSetRefusesIndexOverflow()
     QCOMPARE(g.config.lastIndex, INT32_MAX);
     QCOMPARE(g.config.cncWan, 2);
     QCOMPARE(g.config.matchedDefaults, 1);
+}
+
+void TestQuickSet::quickSetOverAMarkedLine_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<bool>("sent");
+
+    // Quick Set runs with WAN 3 for group 1; the provider network is 10.0.0.0/8.
+    const QByteArray taken = "8,192.168.1.0,255.255.255.0,0,0,3,10.0.0.0,255.0.0.0";
+    QTest::newRow("source address in short form: Quick Set sets it")
+        << 1 << QByteArray("8,1.2.3,255.255.255.0,0,0,2,10.0.0.0,255.0.0.0") << taken << true;
+    QTest::newRow("WAN out of range: Quick Set sets it")
+        << 1 << QByteArray("8,192.168.1.0,255.255.255.0,0,0,7,10.0.0.0,255.0.0.0") << taken << true;
+    // "10.0.0" reads as 10.0.0.0, but the file did not say so: no match.
+    const QByteArray guessed = "8,192.168.1.0,255.255.255.0,0,0,3,10.0.0,255.0.0.0";
+    QTest::newRow("destination in short form: left as written") << 1 << guessed << guessed << false;
+    // A group other than 1 and 2 leaves the WAN of a policy whose source is
+    // in line as it is: 65537 (read as WAN 1) stays a guess.
+    const QByteArray wrapped = "8,192.168.1.0,255.255.255.0,0,0,65537,10.0.0.0,255.0.0.0";
+    QTest::newRow("WAN out of range, group 5: left as written") << 5 << wrapped << wrapped << false;
+}
+
+// A policy loaded from a flagged line that Quick Set takes over holds what
+// the table shows where Quick Set set its fields: Save writes that, and Apply
+// sends it. A field Quick Set did not set stays marked, and so does a policy
+// whose target was not written as read.
+void TestQuickSet::quickSetOverAMarkedLine()
+{
+    QFETCH(int, group);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, saved);
+    QFETCH(bool, sent);
+
+    QuickSetFixture f(QByteArray::number(group) + ",10.0.0.0,255.0.0.0\n");
+    QCOMPARE(PolicyCsv::LoadPolicyText(f.config, line.toStdString(), 1), PolicyCsv::Loaded);
+    QVERIFY(f.config.policies.front()->fieldFaults != 0);
+    QuickSetDefaults::PrepareDefaults(f.config);
+    QCOMPARE(QuickSetDefaults::QuickSet(f.config, 3, 4), 1);
+
+    const QString path = f.dir.filePath("saved.csv");
+    QVERIFY(PolicyCsv::SavePolicyFile(f.config, path.toStdString()));
+    QCOMPARE(ReadFile(path).split('\n').front(), saved + '\r');
+    QCOMPARE(Pending(f.config, 1), sent);
 }
 
 void TestQuickSet::quickSetNumbersAfterHighestIndexInTable()
