@@ -100,6 +100,12 @@ unchanged:
   description: How many policies the router already held as they are.
   returned: after an apply that sent something
   type: int
+verified:
+  description:
+    - C(true) when the read-back saw the router keep what the apply sent; C(false) with I(verify=false), where a
+      commit the router answered and then dropped is not seen.
+  returned: when I(result) is C(applied)
+  type: bool
 notSendable:
   description: The policies never sent because the router cannot take their fields.
   returned: when not in check mode
