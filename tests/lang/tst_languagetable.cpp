@@ -353,6 +353,14 @@ const KeyTexts ExpectedTexts[] = {
      "Policy，無法讀取。未送出任何內容。請重新讀取；若仍如此，請檢查路由器。",
      "Brisel 无法完整读取路由器的 Policy 表：已使用 Policy 的列表，或路由器列出的某个 "
      "Policy，无法读取。未发送任何内容。请重新读取；若仍如此，请检查路由器。"},
+    {"Count_Load", "Reading %s of %s", "正在讀取 %s / %s", "正在读取 %s / %s"},
+    {"Count_Check", "Checking the table %s of %s", "正在檢查 Policy 表 %s / %s", "正在检查 Policy 表 %s / %s"},
+    {"Count_Reread", "Reading again %s of %s", "正在重新讀取 %s / %s", "正在重新读取 %s / %s"},
+    {"Count_Send", "Sending changes %s of %s", "正在送出變更 %s / %s", "正在发送更改 %s / %s"},
+    {"Count_Commit", "Committing %s of %s", "正在提交 %s / %s", "正在提交 %s / %s"},
+    {"Count_Verify", "Reading back %s of %s", "正在讀回 %s / %s", "正在读回 %s / %s"},
+    {"Reload_Cancelled", "Reload was cancelled. The table and its pending changes are as they were before.",
+     "重新讀取已取消。Policy 表與尚未應用的變更維持原樣。", "重新读取已取消。Policy 表和尚未应用的更改保持原样。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
