@@ -289,8 +289,14 @@ void CLoadCfgDlg::SetVisible(bool visible)
 }
 
 // A range of 0..0 would turn the bar into a busy indicator; an empty range
-// shows an empty bar instead.
+// shows an empty bar instead. Once the job counts, the bar follows its count.
 void CLoadCfgDlg::SetRange32(int32_t lower, int32_t upper)
+{
+    if (countDone < 0)
+        SetBarRange(lower, upper);
+}
+
+void CLoadCfgDlg::SetBarRange(int32_t lower, int32_t upper)
 {
     if (upper > lower)
         progressBar->setRange(lower, upper);
@@ -306,6 +312,12 @@ void CLoadCfgDlg::SetRange16(uint16_t lower, uint16_t upper)
 }
 
 void CLoadCfgDlg::SetPosition(int32_t position)
+{
+    if (countDone < 0)
+        SetBarPosition(position);
+}
+
+void CLoadCfgDlg::SetBarPosition(int32_t position)
 {
     progressBar->setValue(std::clamp(position, progressBar->minimum(), progressBar->maximum()));
 }
@@ -324,6 +336,18 @@ void CLoadCfgDlg::SetCommandCount(int64_t done, int64_t total)
     countDone = done;
     countTotal = total;
     ShowCount();
+    // The bar shows the count, so the two never disagree. A count beyond what
+    // the bar holds is scaled onto it.
+    const int64_t limit = std::numeric_limits<int32_t>::max();
+    const int64_t upper = std::max<int64_t>(total, 0);
+    const int64_t at = std::clamp<int64_t>(done, 0, upper);
+    if (upper <= limit) {
+        SetBarRange(0, static_cast<int32_t>(upper));
+        SetBarPosition(static_cast<int32_t>(at));
+    } else {
+        SetBarRange(0, static_cast<int32_t>(limit));
+        SetBarPosition(static_cast<int32_t>(static_cast<long double>(at) * limit / upper));
+    }
 }
 
 void CLoadCfgDlg::SetStage(JobStage next)

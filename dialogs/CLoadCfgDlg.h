@@ -113,6 +113,8 @@ private:
     bool IsLoad() const { return request.kind != JobKind::Apply; }
     bool Cancellable() const { return !IsLoad() || loadCancellable; }
     void ShowCount();
+    void SetBarRange(int32_t lower, int32_t upper);
+    void SetBarPosition(int32_t position);
     void BuildLayout();
     void FitToJob();
     void RunJobOnce();

@@ -120,6 +120,8 @@ private slots:
     void startsWithStaticAndEmptyBar();
     void barRunsFromStartToFull_data();
     void barRunsFromStartToFull();
+    void barFollowsTheCount_data();
+    void barFollowsTheCount();
     void loginFailuresAreShownOnce_data();
     void loginFailuresAreShownOnce();
     void jobEndsTheWindow_data();
@@ -410,6 +412,42 @@ void TestLoadCfgDlg::barRunsFromStartToFull()
         QVERIFY(middle < bar->maximum());
     }
     QVERIFY(!bar->isHidden());
+}
+
+void TestLoadCfgDlg::barFollowsTheCount_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("expectedPercent");
+
+    QTest::newRow("a fifth of a load") << qint64(1602) << qint64(8010) << 20;
+    QTest::newRow("nothing done yet") << qint64(0) << qint64(8010) << 0;
+    QTest::newRow("all done") << qint64(8010) << qint64(8010) << 100;
+    QTest::newRow("count beyond 32 bits") << (qint64(1) << 40) << (qint64(1) << 42) << 25;
+}
+
+// Once the job counts, the bar shows the count and no longer the job's own
+// bar steps, so a bar whose range was empty (a load without quick-set
+// defaults) is not shown full while the count has just begun.
+void TestLoadCfgDlg::barFollowsTheCount()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(int, expectedPercent);
+
+    CLoadCfgDlg dialog;
+    ProgressMeter meter(&dialog);
+    auto* bar = dialog.findChild<QProgressBar*>();
+    meter.SetRange(0, ProgressMeter::RangeForm::Bits32);
+    meter.MoveTo(3);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    meter.StartCount(total);
+    meter.Count(done);
+    meter.MoveTo(3);
+
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(qRound(100.0 * bar->value() / bar->maximum()), expectedPercent);
 }
 
 void TestLoadCfgDlg::loginFailuresAreShownOnce_data()
