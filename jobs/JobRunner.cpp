@@ -346,7 +346,7 @@ JobOutcome JobRunner::ReadConfiguration(RouterConfig& target, RouterConnection& 
     meter.EnterStage(JobStage::Reading);
     // Three reads, then one per policy: the table in memory is the guess of
     // how many until the router's list says.
-    meter.PlanRest(3 + static_cast<int64_t>(target.usedIndices.size()));
+    meter.PlanRest(3 + static_cast<int64_t>(config.usedIndices.size()));
 
     QByteArray reply;
     bool cutShort = false;
