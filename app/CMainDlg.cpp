@@ -1295,14 +1295,21 @@ void CMainDlg::ShowApplyReport(const ApplyReport& report)
 }
 
 // Reading the router's table again replaces the one shown, pending changes
-// included, so with changes pending the user confirms first.
+// included, so with changes pending the user confirms first. The reload can
+// be cancelled: the table, its pending changes and the status line then stay
+// as they were.
 void CMainDlg::OnReload()
 {
     const int64_t pending = PendingChanges();
     if (pending > 0 && !MessageDialog::Ask(this, UiText::Format("Plain_AskReload", pending)))
         return;
+    CLoadCfgDlg progress(this);
+    progress.SetJob(CLoadCfgDlg::RequestFor(JobKind::Load, lastLogin), &config);
+    progress.SetLoadCancellable(true);
+    const int code = progress.exec();
+    if (progress.result().outcome == JobCancelled)
+        return;
     statusNote.clear();
-    const int code = RunRouterJob(JobKind::Load);
     if (code == CLoadCfgDlg::EndOk)
         TakeRouterInfo();
     ShowPage(std::min<int64_t>(currentPage, PageCount() - 1));

@@ -227,11 +227,20 @@ void CaptureLanguage(int language, const QDir& dir)
     progress.SetJob(CLoadCfgDlg::RequestFor(JobKind::Load, RouterLogin()), &mainWindow.Config());
     progress.SetStatusText(LanguageTable::Global().GetUiText("Login").toStdString());
     Capture(progress, prefix + QStringLiteral("progress.png"));
-    // An apply adds the command count and Cancel.
+    // A reload shows its count and Cancel.
+    CLoadCfgDlg reloadProgress;
+    reloadProgress.SetJob(CLoadCfgDlg::RequestFor(JobKind::Load, RouterLogin()), &mainWindow.Config());
+    reloadProgress.SetLoadCancellable(true);
+    reloadProgress.SetStatusText(LanguageTable::Global().GetUiText("Loading").toStdString());
+    reloadProgress.SetStage(JobStage::Reading);
+    reloadProgress.SetCommandCount(2058, 8011);
+    Capture(reloadProgress, prefix + QStringLiteral("progress_reload.png"));
+    // An apply names the stage its count is in, and offers Cancel.
     CLoadCfgDlg applyProgress;
     applyProgress.SetJob(CLoadCfgDlg::RequestFor(JobKind::Apply, RouterLogin()), &mainWindow.Config());
     applyProgress.SetStatusText(LanguageTable::Global().GetUiText("Updating").toStdString());
-    applyProgress.SetCommandCount(412, 8058);
+    applyProgress.SetStage(JobStage::ReadingBack);
+    applyProgress.SetCommandCount(7058, 8001);
     Capture(applyProgress, prefix + QStringLiteral("progress_apply.png"));
 
     // The warnings a router job can end with, captioned as the program shows

@@ -32,6 +32,21 @@ QString GroupedNumber(int64_t number)
     return locale.toString(qlonglong(number));
 }
 
+// The count line's text for each stage of a job.
+const char* CountKey(JobStage stage)
+{
+    switch (stage) {
+    case JobStage::None: break;
+    case JobStage::Reading: return "Count_Load";
+    case JobStage::Checking: return "Count_Check";
+    case JobStage::Rereading: return "Count_Reread";
+    case JobStage::Sending: return "Count_Send";
+    case JobStage::Committing: return "Count_Commit";
+    case JobStage::ReadingBack: return "Count_Verify";
+    }
+    return "Prog_Count";
+}
+
 } // namespace
 
 CLoadCfgDlg::CLoadCfgDlg(QWidget* parent)
@@ -78,17 +93,23 @@ void CLoadCfgDlg::BuildLayout()
     cancelButton->setAutoDefault(false);
     units.Place(cancelButton, 101, 44, 50, 14);
     connect(cancelButton, &QPushButton::clicked, this, &CLoadCfgDlg::RequestCancel);
+
+    succeedTimer = new QTimer(this);
+    succeedTimer->setObjectName(QStringLiteral("succeedTimer"));
+    succeedTimer->setSingleShot(true);
+    // A coarse timer may end the pause a few per cent early.
+    succeedTimer->setTimerType(Qt::PreciseTimer);
+    connect(succeedTimer, &QTimer::timeout, this, [this] { done(endCode); });
     FitToJob();
 }
 
-// A load has no Cancel and no command count; an apply shows both.
+// Every job shows its count; Cancel shows where the job can be stopped.
 void CLoadCfgDlg::FitToJob()
 {
     const DialogUnits units(font());
-    const bool apply = !IsLoad();
-    cancelButton->setVisible(apply);
-    countLabel->setVisible(apply);
-    setFixedSize(units.ToPixels(252, apply ? 64 : 36));
+    const bool cancellable = Cancellable();
+    cancelButton->setVisible(cancellable);
+    setFixedSize(units.ToPixels(252, cancellable ? 64 : 44));
 }
 
 void CLoadCfgDlg::SetJob(const JobRequest& job, RouterConfig* model)
@@ -96,6 +117,17 @@ void CLoadCfgDlg::SetJob(const JobRequest& job, RouterConfig* model)
     request = job;
     config = model;
     FitToJob();
+}
+
+void CLoadCfgDlg::SetLoadCancellable(bool cancellable)
+{
+    loadCancellable = cancellable;
+    FitToJob();
+}
+
+void CLoadCfgDlg::SetTiming(const RouterTiming& given)
+{
+    timing = given;
 }
 
 JobRequest CLoadCfgDlg::RequestFor(JobKind kind, const RouterLogin& login)
@@ -144,7 +176,7 @@ void CLoadCfgDlg::reject()
 // stays until it has, so the user sees what was confirmed.
 void CLoadCfgDlg::RequestCancel()
 {
-    if (jobEnded || IsLoad() || cancelAsked)
+    if (jobEnded || !Cancellable() || cancelAsked)
         return;
     cancelAsked = true;
     cancelButton->setEnabled(false);
@@ -163,7 +195,8 @@ void CLoadCfgDlg::RunJobOnce()
         EndJob();
         return;
     }
-    runner = std::make_unique<JobRunner>(*config, LanguageTable::Global());
+    runner = std::make_unique<JobRunner>(
+        *config, LanguageTable::Global(), [] { return std::make_unique<CTelnetSocket>(); }, timing);
     if (cancelAsked)
         runner->RequestCancel();
     lastResult = runner->Run(request, this);
@@ -180,7 +213,7 @@ void CLoadCfgDlg::EndJob()
 }
 
 CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobOutcome outcome, const QString& address, quint16 port,
-                                           const QString& detail)
+                                           const QString& detail, bool load)
 {
     const LanguageTable& language = LanguageTable::Global();
     const auto warning = [&language](const char* key) {
@@ -205,7 +238,7 @@ CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(JobOutcome outcome, const QString& ad
     case JobLockFailed: return {UiText::Fill(language.GetUiText("Job_LockFail"), {detail}), MessageDialog::Warning};
     case JobCancelled:
         // What the user asked for: a result, not a failure.
-        return {language.GetUiText("Job_Cancelled"), MessageDialog::Information};
+        return {language.GetUiText(load ? "Reload_Cancelled" : "Job_Cancelled"), MessageDialog::Information};
     default: return {};
     }
 }
@@ -219,13 +252,15 @@ void CLoadCfgDlg::ReportResult()
         statusLabel->setText(LanguageTable::Global().GetUiText("Load_OK"));
         jobEnded = true;
         endCode = EndCodeFor(lastResult.outcome, false);
-        QTimer::singleShot(kSucceedShownMs, this, [this] { done(endCode); });
+        succeedTimer->start(timing.succeedShownMs);
         return;
     }
-    const Report report = ReportFor(lastResult.outcome, request.address, request.port, lastResult.failureDetail);
+    const Report report = ReportFor(lastResult.outcome, request.address, request.port, lastResult.failureDetail,
+                                    IsLoad());
     if (!report.text.isEmpty())
         MessageDialog::Show(this, report.text, report.icon);
-    if (IsLoad() && config)
+    // A cancelled load changed nothing: what it would tell was told before.
+    if (IsLoad() && config && lastResult.outcome != JobCancelled)
         TellUnreadablePolicies();
     EndJob();
 }
@@ -254,8 +289,14 @@ void CLoadCfgDlg::SetVisible(bool visible)
 }
 
 // A range of 0..0 would turn the bar into a busy indicator; an empty range
-// shows an empty bar instead.
+// shows an empty bar instead. Once the job counts, the bar follows its count.
 void CLoadCfgDlg::SetRange32(int32_t lower, int32_t upper)
+{
+    if (countDone < 0)
+        SetBarRange(lower, upper);
+}
+
+void CLoadCfgDlg::SetBarRange(int32_t lower, int32_t upper)
 {
     if (upper > lower)
         progressBar->setRange(lower, upper);
@@ -272,6 +313,12 @@ void CLoadCfgDlg::SetRange16(uint16_t lower, uint16_t upper)
 
 void CLoadCfgDlg::SetPosition(int32_t position)
 {
+    if (countDone < 0)
+        SetBarPosition(position);
+}
+
+void CLoadCfgDlg::SetBarPosition(int32_t position)
+{
     progressBar->setValue(std::clamp(position, progressBar->minimum(), progressBar->maximum()));
 }
 
@@ -286,13 +333,44 @@ void CLoadCfgDlg::SetCommandCount(int64_t done, int64_t total)
         countClock.start();
         countStartDone = done;
     }
-    countLabel->setText(CountText(done, total, countStartDone, countClock.elapsed()));
+    countDone = done;
+    countTotal = total;
+    ShowCount();
+    // The bar shows the count, so the two never disagree. A count beyond what
+    // the bar holds is scaled onto it.
+    const int64_t limit = std::numeric_limits<int32_t>::max();
+    const int64_t upper = std::max<int64_t>(total, 0);
+    const int64_t at = std::clamp<int64_t>(done, 0, upper);
+    if (upper <= limit) {
+        SetBarRange(0, static_cast<int32_t>(upper));
+        SetBarPosition(static_cast<int32_t>(at));
+    } else {
+        SetBarRange(0, static_cast<int32_t>(limit));
+        SetBarPosition(static_cast<int32_t>(static_cast<long double>(at) * limit / upper));
+    }
+}
+
+void CLoadCfgDlg::SetStage(JobStage next)
+{
+    stage = next;
+    if (countDone >= 0)
+        ShowCount();
+}
+
+void CLoadCfgDlg::ShowCount()
+{
+    countLabel->setText(CountText(stage, countDone, countTotal, countStartDone, countClock.elapsed()));
 }
 
 QString CLoadCfgDlg::CountText(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs)
 {
+    return CountText(JobStage::None, done, total, doneAtStart, elapsedMs);
+}
+
+QString CLoadCfgDlg::CountText(JobStage stage, int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs)
+{
     const LanguageTable& language = LanguageTable::Global();
-    QString text = UiText::Fill(language.GetUiText("Prog_Count"), {GroupedNumber(done), GroupedNumber(total)});
+    QString text = UiText::Fill(language.GetUiText(CountKey(stage)), {GroupedNumber(done), GroupedNumber(total)});
     const int64_t measured = done - doneAtStart;
     if (measured > 0 && total > done && elapsedMs >= 0) {
         // Each command left is taken to cost what the ones sent so far cost

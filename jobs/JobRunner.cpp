@@ -215,9 +215,16 @@ JobOutcome JobRunner::ReadBackOnNewConnection(JobOutcome settled)
         const auto stop = [this, &connection, &session] {
             return SessionCannotGoOn(connection, session) || cancelRequested;
         };
-        findings = ApplyReadBack::Verify(
-            *opened.session, config, applied, stop, [this](int64_t read, int64_t reads) { CountCommand(read, reads); },
-            unasked);
+        meter.EnterStage(JobStage::ReadingBack);
+        const int64_t before = meter.CountDone();
+        meter.PlanRest(1 + static_cast<int64_t>(applied.written.size()));
+        const auto counted = [this, before](int64_t read, int64_t reads) {
+            meter.Count(before + read - meter.CountDone());
+            meter.PlanRest(reads - read);
+        };
+        findings = ApplyReadBack::Verify(*opened.session, config, applied, stop, counted, unasked);
+        if (!stop())
+            meter.EndCount();
         if (opened.session->EchoCheckFailed()) {
             echoCheckFailed = true;
             TypingStore().Remember(routerMac, request->address);
@@ -267,11 +274,59 @@ bool JobRunner::SessionCannotGoOn(const RouterConnection& connection, const Teln
     return connection.ConnectionLost() || session.Ended() || session.RouterNotAnswering();
 }
 
-// Reads identity, LAN settings, the used indices and every policy, then
-// matches the quick-set defaults. The router's table replaces the one in
-// memory, pending deletions included: they would otherwise delete policies the
-// reloaded table shows. What was read also becomes the router's copy; an
-// index whose read failed or could not be parsed whole is unknown there.
+// Reads the router's configuration into a table of its own, and puts it in
+// place of the one in memory once the reading has ended. A load the user
+// cancels leaves the table, its pending changes and the router's copy as they
+// were; the table shown never is a half-read one while the load runs.
+JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSession& session)
+{
+    RouterConfig loaded;
+    StageLoad(loaded);
+    const JobOutcome outcome = ReadConfiguration(loaded, connection, session);
+    if (outcome == JobCancelled) {
+        cancelled = true;
+        return outcome;
+    }
+    TakeLoaded(loaded);
+    return outcome;
+}
+
+// What the load starts from: the router's identity as last read (a failed
+// first read leaves it), the quick-set defaults and the WANs they matched.
+// Copying them costs little next to the reads; the policies are not copied.
+void JobRunner::StageLoad(RouterConfig& staged) const
+{
+    staged.routerInfo = config.routerInfo;
+    staged.defaultEntries.reserve(config.defaultEntries.size());
+    for (const auto& entry : config.defaultEntries)
+        staged.defaultEntries.push_back(std::make_unique<PolicyRecord>(*entry));
+    staged.matchedDefaults = config.matchedDefaults;
+    staged.cncWan = config.cncWan;
+    staged.otherWan = config.otherWan;
+}
+
+// The router's table replaces the one in memory, pending deletions included:
+// they would otherwise delete policies the reloaded table shows.
+void JobRunner::TakeLoaded(RouterConfig& loaded)
+{
+    config.routerInfo = std::move(loaded.routerInfo);
+    config.usedIndices.swap(loaded.usedIndices);
+    config.policies.swap(loaded.policies);
+    config.deletedIndices.clear();
+    config.appliesDiffering.clear();
+    config.routerCopy = std::move(loaded.routerCopy);
+    config.defaultEntries.swap(loaded.defaultEntries);
+    config.matchedDefaults = loaded.matchedDefaults;
+    config.cncWan = loaded.cncWan;
+    config.otherWan = loaded.otherWan;
+    config.lastIndex = loaded.lastIndex;
+    config.TableChanged();
+}
+
+// Reads identity, LAN settings, the used indices and every policy into
+// `target`, then matches the quick-set defaults. What was read also becomes
+// the router's copy; an index whose read failed or could not be parsed whole
+// is unknown there. A cancel stops the reading after the read being made.
 //
 // A read that fails on a live connection is skipped, and the user is told:
 // a policy left in its initial state looks real, and editing it would write
@@ -285,25 +340,27 @@ bool JobRunner::SessionCannotGoOn(const RouterConnection& connection, const Teln
 //
 // The first read tells the router's MAC address: a router remembered as
 // per-character by it is typed to per character from the second read on.
-JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSession& session)
+JobOutcome JobRunner::ReadConfiguration(RouterConfig& target, RouterConnection& connection, TelnetSession& session)
 {
     meter.SetStatus(UiText("Loading"));
-    config.policies.clear();
-    config.usedIndices.clear();
-    config.deletedIndices.clear();
-    config.routerCopy.Clear();
-    config.appliesDiffering.clear();
-    config.lastIndex = 0;
+    meter.EnterStage(JobStage::Reading);
+    // Three reads, then one per policy: the table in memory is the guess of
+    // how many until the router's list says.
+    meter.PlanRest(3 + static_cast<int64_t>(config.usedIndices.size()));
 
     QByteArray reply;
     bool cutShort = false;
     bool silent = false;
     bool readFailed = false;
+    bool stopped = false;
     auto read = [&](const std::string& command) {
         reply.clear();
-        if (cutShort || silent)
+        stopped = stopped || cancelRequested;
+        if (cutShort || silent || stopped)
             return false;
-        if (RouterReads::Run(session, reply, command))
+        const bool answered = RouterReads::Run(session, reply, command);
+        meter.Count();
+        if (answered)
             return true;
         cutShort = connection.ConnectionLost() || session.Ended()
             || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
@@ -314,51 +371,57 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
 
     // Each reply read moves the bar one step.
     if (read(RouterCommands::SystemStatus())) {
-        RouterInfoParser::ParseSystemStatus(config, RouterReads::Text(reply));
+        RouterInfoParser::ParseSystemStatus(target, RouterReads::Text(reply));
         meter.Advance();
-        routerMac = QString::fromStdString(config.routerInfo.macAddress);
+        routerMac = QString::fromStdString(target.routerInfo.macAddress);
         ChooseTyping(session);
     }
     if (read(RouterCommands::LanSettings())) {
-        RouterInfoParser::ParseLanSettings(config, RouterReads::Text(reply));
+        RouterInfoParser::ParseLanSettings(target, RouterReads::Text(reply));
         meter.Advance();
     }
     if (read(RouterCommands::UsedList())) {
-        PolicyListParser::ParseUsedIndices(config, RouterReads::Text(reply));
+        PolicyListParser::ParseUsedIndices(target, RouterReads::Text(reply));
         meter.Advance();
         std::vector<int32_t> listed;
-        config.routerCopy.SetListKnown(PolicyListParser::ReadUsedList(RouterReads::Text(reply), listed)
-                                       && listed == config.usedIndices);
+        target.routerCopy.SetListKnown(PolicyListParser::ReadUsedList(RouterReads::Text(reply), listed)
+                                       && listed == target.usedIndices);
     }
+    meter.PlanRest(static_cast<int64_t>(target.usedIndices.size()));
 
-    const int64_t defaults = static_cast<int64_t>(config.defaultEntries.size());
-    const int64_t used = static_cast<int64_t>(config.usedIndices.size());
+    const int64_t defaults = static_cast<int64_t>(target.defaultEntries.size());
+    const int64_t used = static_cast<int64_t>(target.usedIndices.size());
     meter.SetRange(4 * defaults * used, RangeForm::Bits32);
 
     // The record goes into the table before its read, so a failed read leaves
     // it there in its initial state. usedIndices already holds its index.
-    for (size_t i = 0; i < config.usedIndices.size(); ++i) {
+    for (size_t i = 0; i < target.usedIndices.size(); ++i) {
         auto record = std::make_unique<PolicyRecord>();
-        record->index = config.usedIndices[i];
+        record->index = target.usedIndices[i];
         PolicyRecord& stored = *record;
-        config.policies.push_back(std::move(record));
-        config.routerCopy.SetUnknown(stored.index);
+        target.policies.push_back(std::move(record));
+        target.routerCopy.SetUnknown(stored.index);
         if (read(RouterCommands::ShowPolicy(stored.index))) {
             // A reply without a policy is one step more; each policy read
             // counts as three comparisons per quick-set default.
-            if (PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), stored) == 0)
+            if (PolicyListParser::ParsePolicy(target, RouterReads::Text(reply), stored) == 0)
                 meter.Advance();
             meter.Advance(3 * defaults);
-            KeepRouterPolicy(stored, RouterReads::Text(reply));
+            KeepRouterPolicy(target.routerCopy, stored, RouterReads::Text(reply));
         }
     }
 
     // The records were filled in place.
-    config.TableChanged();
+    target.TableChanged();
     // Local work only: the quick-set state must match whatever table we have.
-    if (const int64_t steps = QuickSetDefaults::PrepareDefaults(config); steps > 0)
+    if (const int64_t steps = QuickSetDefaults::PrepareDefaults(target); steps > 0)
         meter.Advance(steps);
+    // A cancel that came with the last read still leaves the table as it was.
+    if (stopped || cancelRequested)
+        return JobCancelled;
     meter.MoveTo(meter.Range());
+    if (!cutShort && !silent)
+        meter.EndCount();
     if (cutShort)
         return JobLoadIncomplete;
     return readFailed ? JobLoadReadFailed : JobOk;
@@ -371,7 +434,12 @@ JobOutcome JobRunner::LoadConfiguration(RouterConnection& connection, TelnetSess
 JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSession& session)
 {
     QByteArray reply;
-    if (!RouterReads::Run(session, reply, RouterCommands::UsedList()))
+    meter.EnterStage(JobStage::Checking);
+    const int64_t changesAhead = CommandsAhead(ApplyPlan::Build(config));
+    meter.PlanRest(1 + static_cast<int64_t>(config.routerCopy.UnknownIndices().size()) + changesAhead);
+    const bool listAnswered = RouterReads::Run(session, reply, RouterCommands::UsedList());
+    meter.Count();
+    if (!listAnswered)
         return JobApplyIncomplete;
     std::vector<int32_t> used;
     RouterCopy& copy = config.routerCopy;
@@ -382,10 +450,16 @@ JobOutcome JobRunner::CheckRouterTable(RouterConnection& connection, TelnetSessi
     if (!copy.FitsUsedList(used))
         return JobStaleTable;
     copy.SettleUnknownAbsent(used);
-    for (const int32_t index : copy.UnknownIndices()) {
+    const std::vector<int32_t> unknown = copy.UnknownIndices();
+    meter.PlanRest(static_cast<int64_t>(unknown.size()) + changesAhead);
+    if (!unknown.empty())
+        meter.EnterStage(JobStage::Rereading);
+    for (const int32_t index : unknown) {
         if (cancelRequested)
             return JobCancelled;
-        if (!RereadPolicy(session, index)) {
+        const bool reread = RereadPolicy(session, index);
+        meter.Count();
+        if (!reread) {
             const bool lost = SessionCannotGoOn(connection, session)
                 || session.LastResult() == TelnetSession::CommandResult::LineNotErased;
             if (lost)
@@ -411,7 +485,7 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
     PolicyRecord read;
     read.index = index;
     PolicyListParser::ParsePolicy(config, RouterReads::Text(reply), read);
-    if (KeepRouterPolicy(read, RouterReads::Text(reply)) == RouterCopy::State::Unknown)
+    if (KeepRouterPolicy(config.routerCopy, read, RouterReads::Text(reply)) == RouterCopy::State::Unknown)
         return false;
     PolicyRecord* entry = config.PolicyAt(index);
     if (entry && !PolicyDifference::Sendable(*entry) && entry->fieldFaults == 0) {
@@ -426,17 +500,17 @@ bool JobRunner::RereadPolicy(TelnetSession& session, int32_t index)
 // cannot read (a protocol outside the ten it knows, an address that is not
 // one). A reply that lacks a field leaves the index unknown: the read failed.
 // Returns the state the index now has.
-RouterCopy::State JobRunner::KeepRouterPolicy(const PolicyRecord& read, std::string_view reply)
+RouterCopy::State JobRunner::KeepRouterPolicy(RouterCopy& copy, const PolicyRecord& read, std::string_view reply)
 {
     bool everyLabel = false;
     const std::string unreadable = PolicyListParser::UnreadablePart(reply, everyLabel);
     if (unreadable.empty()) {
-        config.routerCopy.SetHeld(read);
+        copy.SetHeld(read);
         return RouterCopy::State::Held;
     }
     if (!everyLabel)
         return RouterCopy::State::Unknown;
-    config.routerCopy.SetUnreadable(read, unreadable);
+    copy.SetUnreadable(read, unreadable);
     return RouterCopy::State::Unreadable;
 }
 
@@ -464,10 +538,10 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
     result.summary.notSendable = plan.notSendable.size();
     auto step = plan.steps.begin();
     const int64_t deletionCount = static_cast<int64_t>(plan.Count(ApplyPlan::Delete));
-    const int64_t total = static_cast<int64_t>(plan.steps.size());
-    int64_t done = 0;
     meter.SetRange(2 * deletionCount, RangeForm::Bits16);
-    CountCommand(done, total);
+    if (plan.steps.size() > 1)
+        meter.EnterStage(JobStage::Sending);
+    meter.PlanRest(CommandsAhead(plan));
 
     // A lost connection ends the job at once: what was not sent stays pending,
     // without a time-out or a pause per command.
@@ -480,7 +554,7 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
             return false;
         }
         const Sent sent = RunApplyCommand(connection, session, planned.command);
-        CountCommand(++done, total);
+        meter.Count();
         if (sent == Sent::Confirmed)
             return true;
         if (planned.kind != ApplyPlan::Commit)
@@ -511,12 +585,15 @@ JobOutcome JobRunner::ApplyChanges(RouterConnection& connection, TelnetSession& 
 
     if (!stopped && !connection.ConnectionLost() && !cancelRequested) {
         meter.SetStatus("Commit ...");
+        meter.EnterStage(JobStage::Committing);
         outcome.committed = send(*step);
     }
     const bool verify = request->readBack && outcome.committed
         && (!outcome.written.empty() || !outcome.deleted.empty());
-    if (!stopped && !connection.ConnectionLost() && !cancelRequested && !verify)
+    if (!stopped && !connection.ConnectionLost() && !cancelRequested && !verify) {
         meter.MoveTo(meter.Range());
+        meter.EndCount();
+    }
     const JobOutcome settled = ApplySettlement::Settle(config, outcome) ? JobOk : JobApplyIncomplete;
     result.committed = outcome.committed;
     result.unverified = outcome.committed && !request->readBack
@@ -591,9 +668,15 @@ JobRunner::Sent JobRunner::RunApplyCommand(RouterConnection& connection, TelnetS
     return Sent::Unanswered;
 }
 
-void JobRunner::CountCommand(int64_t done, int64_t total)
+// The commands an apply of `plan` has still to type: its own, and the
+// read-back of a plan that changes something (the used list and each policy
+// written).
+int64_t JobRunner::CommandsAhead(const ApplyPlan& plan) const
 {
-    meter.CountCommands(done, total);
+    const int64_t commands = static_cast<int64_t>(plan.steps.size());
+    if (!request->readBack || commands <= 1)
+        return commands;
+    return commands + 1 + static_cast<int64_t>(plan.Count(ApplyPlan::Write));
 }
 
 JobOutcome JobRunner::LoadFile()

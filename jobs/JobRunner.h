@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+class ApplyPlan;
 class JobProgress;
 class LanguageTable;
 class PerCharacterRouters;
@@ -39,8 +40,10 @@ public:
     // Runs the job `request` names; `progress` (may be null) shows how it goes.
     JobResult Run(const JobRequest& request, JobProgress* progress = nullptr);
 
-    // Stops a running apply after the command being typed; callable from the
-    // event loop the job's waits run in (a Cancel button), or before Run.
+    // Stops a running apply after the command being typed, or a running load
+    // after the read being made (the table stays as it was before the load);
+    // callable from the event loop the job's waits run in (a Cancel button),
+    // or before Run.
     void RequestCancel() { cancelRequested = true; }
 
     // True once the router confirmed the commit of the apply being run: from
@@ -70,12 +73,15 @@ private:
     OpenSession Open(bool showLogin);
     JobOutcome ReadBackOnNewConnection(JobOutcome settled);
     JobOutcome LoadConfiguration(RouterConnection& connection, TelnetSession& session);
+    JobOutcome ReadConfiguration(RouterConfig& target, RouterConnection& connection, TelnetSession& session);
+    void StageLoad(RouterConfig& staged) const;
+    void TakeLoaded(RouterConfig& loaded);
+    int64_t CommandsAhead(const ApplyPlan& plan) const;
     JobOutcome CheckRouterTable(RouterConnection& connection, TelnetSession& session);
     bool RereadPolicy(TelnetSession& session, int32_t index);
-    RouterCopy::State KeepRouterPolicy(const PolicyRecord& read, std::string_view reply);
+    static RouterCopy::State KeepRouterPolicy(RouterCopy& copy, const PolicyRecord& read, std::string_view reply);
     JobOutcome ApplyChanges(RouterConnection& connection, TelnetSession& session);
     Sent RunApplyCommand(RouterConnection& connection, TelnetSession& session, const std::string& command);
-    void CountCommand(int64_t done, int64_t total);
     PerCharacterRouters& TypingStore() const;
     void ChooseTyping(TelnetSession& session) const;
     static bool SessionCannotGoOn(const RouterConnection& connection, const TelnetSession& session);

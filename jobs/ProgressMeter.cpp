@@ -78,8 +78,52 @@ void ProgressMeter::MoveBar()
         display->SetPosition(BarPosition(count));
 }
 
-void ProgressMeter::CountCommands(int64_t done, int64_t total)
+void ProgressMeter::StartCount(int64_t total)
 {
+    commandsDone = 0;
+    commandsTotal = std::max<int64_t>(total, 0);
+    ShowCount();
+}
+
+void ProgressMeter::PlanRest(int64_t left)
+{
+    const int64_t rest = std::max<int64_t>(left, 0);
+    commandsTotal = rest > std::numeric_limits<int64_t>::max() - commandsDone ? std::numeric_limits<int64_t>::max()
+                                                                              : commandsDone + rest;
+    ShowCount();
+}
+
+void ProgressMeter::Count(int64_t steps)
+{
+    if (steps <= 0)
+        return;
+    commandsDone = steps > std::numeric_limits<int64_t>::max() - commandsDone ? std::numeric_limits<int64_t>::max()
+                                                                              : commandsDone + steps;
+    commandsTotal = std::max(commandsTotal, commandsDone);
+    ShowCount();
+}
+
+void ProgressMeter::EndCount()
+{
+    commandsTotal = commandsDone;
+    ShowCount();
+}
+
+void ProgressMeter::EnterStage(JobStage next)
+{
+    if (next == stage)
+        return;
+    stage = next;
     if (display)
-        display->SetCommandCount(done, total);
+        display->SetStage(stage);
+}
+
+// A count the display already shows is not sent again.
+void ProgressMeter::ShowCount()
+{
+    if (!display || (commandsDone == shownDone && commandsTotal == shownTotal))
+        return;
+    shownDone = commandsDone;
+    shownTotal = commandsTotal;
+    display->SetCommandCount(commandsDone, commandsTotal);
 }

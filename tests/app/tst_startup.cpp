@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "connection/CTelnetSocket.h"
 #include "dialogs/ApplyReportDlg.h"
+#include "dialogs/CLoadCfgDlg.h"
 #include "dialogs/CLoginDlg.h"
 #include "dialogs/IpAddressEdit.h"
 #include "dialogs/MessageDialog.h"
@@ -10,6 +11,7 @@
 #include "lang/LanguageTable.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/PendingPlan.h"
+#include "tests/support/PolicyText.h"
 #include "tests/support/RouterSimProcess.h"
 
 #include <QComboBox>
@@ -104,6 +106,7 @@ private slots:
     void clearAllThenApplyDeletesEveryFormerPolicy();
     void failedApplyKeepsTheChanges();
     void reloadAsksWhileChangesArePending();
+    void cancelledReloadKeepsTheTable();
     void reviewListsWhatApplyThenSends();
     void applyReportsWhatTheRouterDidNotKeep_data();
     void applyReportsWhatTheRouterDidNotKeep();
@@ -355,6 +358,66 @@ void TestStartUp::reloadAsksWhileChangesArePending()
     QCOMPARE(sim->logLines().size(), 3 * loadCommands);
     MessageDialog::SetQuestionHandler(nullptr);
     QCOMPARE(messages, QStringList{});
+}
+
+// Reload shows its count and can be cancelled midway: the table, its pending
+// changes, the router's copy and the status line stay as they were, no more
+// is read, and the user is told.
+void TestStartUp::cancelledReloadKeepsTheTable()
+{
+    // Each round trip takes 20 ms, so the reads can be watched one by one.
+    auto sim = StartRouter({"--rtt-us", "20000"});
+    QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+
+    CMainDlg window;
+    QVERIFY(ShowLoggedIn(window));
+    const qsizetype loadCommands = sim->logLines().size();
+    Button(window, "clearAllButton")->click();
+    RouterConfig& config = window.Config();
+    const QStringList table = PolicyText::Describe(config);
+    const std::vector<int32_t> deleted = config.deletedIndices;
+    const uint64_t tableVersion = config.TableVersion();
+    const uint64_t copyVersion = config.routerCopy.Version();
+    const QString status = StatusLine(window);
+    messages.clear();
+
+    // Cancel is pressed once the window counts the fourth read (the first policy);
+    // the fifth is then under way, and the last is never made.
+    static const QRegularExpression reading(QStringLiteral("^Reading (\\d+) of (\\d+)"));
+    QString countAtCancel;
+    bool cancelShown = false;
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, &watch, [&] {
+        auto* progress = qobject_cast<CLoadCfgDlg*>(QApplication::activeModalWidget());
+        if (!progress)
+            return;
+        const QString count = progress->findChild<QLabel*>(QStringLiteral("countLabel"))->text();
+        const QRegularExpressionMatch match = reading.match(count);
+        if (!match.hasMatch() || match.captured(1).toInt() < 4)
+            return;
+        watch.stop();
+        countAtCancel = count;
+        auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        cancelShown = cancel->isVisible();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    watch.start();
+    MessageDialog::SetQuestionHandler([](const QString&) { return true; });
+    Button(window, "reloadButton")->click();
+    MessageDialog::SetQuestionHandler(nullptr);
+
+    QVERIFY2(countAtCancel.startsWith(QStringLiteral("Reading 4 of 6")), qPrintable(countAtCancel));
+    QVERIFY(cancelShown);
+    QCOMPARE(messages,
+             QStringList{"Brisel: Reload was cancelled. The table and its pending changes are as they were before."});
+    QVERIFY2(sim->logLines().size() < 2 * loadCommands, "the reload read on after Cancel");
+    QCOMPARE(PolicyText::Describe(config), table);
+    QCOMPARE(config.deletedIndices, deleted);
+    QCOMPARE(config.TableVersion(), tableVersion);
+    QCOMPARE(config.routerCopy.Version(), copyVersion);
+    QCOMPARE(StatusLine(window), status);
+    messages.clear();
 }
 
 // The review of a table that deletes, edits, adds and keeps policies lists

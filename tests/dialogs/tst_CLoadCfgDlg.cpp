@@ -1,7 +1,9 @@
-// The progress window: its end codes, its messages, the command count and
-// time left, "Succeed." after an apply, that the user cannot close it under a
-// running load, that Cancel asks a running apply to stop and that an apply
-// holds the router's lock.
+// The progress window: its end codes, its messages, the count with its stage
+// and the time left, "Succeed." after an apply, that the user cannot close it
+// under a load that cannot be cancelled, that Cancel asks a running job to
+// stop and that an apply holds the router's lock. The jobs run against the
+// simulator with the pauses shortened; nothing here waits for a clock: what
+// happens "while the job runs" is triggered by the job's own progress.
 
 #include "dialogs/CLoadCfgDlg.h"
 
@@ -14,11 +16,11 @@
 #include "lang/UiText.h"
 #include "model/RouterConfig.h"
 #include "tests/jobs/JobTestSupport.h"
+#include "tests/support/LocalTiming.h"
 #include "tests/support/RouterSimProcess.h"
 #include "tests/support/SampleRouter.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -30,7 +32,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -41,36 +45,58 @@ struct Message
     QString statusLine; // what the window showed while the box was up
 };
 
-// Remembers every text the label had when it was painted, and when.
+// How long "Succeed." stays after an apply in these cases. The window's
+// timer is checked for it; no case waits to see it run out early.
+constexpr int kSucceedShownMs = 50;
+
+// Remembers every text the label had when it was painted, and whether the
+// window's "Succeed." pause was running then, for how long.
 class PaintLog : public QObject
 {
 public:
-    explicit PaintLog(QLabel* label, const QElapsedTimer& clock)
+    PaintLog(QLabel* label, const QTimer* succeedTimer)
         : label(label),
-          clock(clock)
+          succeedTimer(succeedTimer)
     {
         label->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == label && event->type() == QEvent::Paint)
-            paints.push_back({label->text(), clock.elapsed()});
+            paints.push_back({label->text(), succeedTimer->isActive() ? succeedTimer->interval() : -1});
         return false;
     }
-    // Time of the first paint showing `text`, or -1.
-    qint64 FirstPaintOf(const QString& text) const
+    // The pause running at the first paint showing `text`: its length, -1
+    // without one, or nullopt when `text` was never painted.
+    std::optional<int> PauseAtFirstPaintOf(const QString& text) const
     {
         for (const auto& paint : paints) {
             if (paint.first == text)
                 return paint.second;
         }
-        return -1;
+        return std::nullopt;
     }
 
 private:
     QLabel* label;
-    const QElapsedTimer& clock;
-    std::vector<std::pair<QString, qint64>> paints;
+    const QTimer* succeedTimer;
+    std::vector<std::pair<QString, int>> paints;
+};
+
+// The progress window with a hook on the job's first status text: the job
+// has started and runs on, so the hook acts "while the job runs" whatever
+// the machine's speed.
+class ProbedDlg : public CLoadCfgDlg
+{
+public:
+    std::function<void()> whileRunning;
+
+    void SetStatusText(const std::string& text) override
+    {
+        CLoadCfgDlg::SetStatusText(text);
+        if (auto hook = std::exchange(whileRunning, nullptr))
+            hook();
+    }
 };
 
 } // namespace
@@ -88,10 +114,14 @@ private slots:
     void reportFollowsResult();
     void countText_data();
     void countText();
+    void stageNamesTheCount_data();
+    void stageNamesTheCount();
     void startsWithStaticAndEmptyBar_data();
     void startsWithStaticAndEmptyBar();
     void barRunsFromStartToFull_data();
     void barRunsFromStartToFull();
+    void barFollowsTheCount_data();
+    void barFollowsTheCount();
     void loginFailuresAreShownOnce_data();
     void loginFailuresAreShownOnce();
     void jobEndsTheWindow_data();
@@ -102,6 +132,8 @@ private slots:
     void applyHoldsTheRouterLock();
 
 private:
+    // Runs the window's job on `config` against the simulator, with the pauses
+    // shortened. loadMode: 0 an apply, 1 the first load, 2 a reload (cancellable).
     int RunWindow(CLoadCfgDlg& dialog, RouterConfig& config, int loadMode);
 
     QList<Message> messages;
@@ -131,6 +163,10 @@ int TestLoadCfgDlg::RunWindow(CLoadCfgDlg& dialog, RouterConfig& config, int loa
     });
     const RouterLogin login{QStringLiteral("127.0.0.1"), QStringLiteral("korvex"), QStringLiteral("r5500")};
     dialog.SetJob(CLoadCfgDlg::RequestFor(loadMode ? JobKind::Load : JobKind::Apply, login), &config);
+    dialog.SetLoadCancellable(loadMode == 2);
+    RouterTiming timing = LocalTiming();
+    timing.succeedShownMs = kSucceedShownMs;
+    dialog.SetTiming(timing);
     return dialog.exec();
 }
 
@@ -268,16 +304,51 @@ void TestLoadCfgDlg::countText()
     QCOMPARE(CLoadCfgDlg::CountText(done, total, doneAtStart, elapsedMs), expected);
 }
 
+void TestLoadCfgDlg::stageNamesTheCount_data()
+{
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<QString>("expected");
+
+    const int en = LanguageTable::English;
+    QTest::newRow("load") << en << int(JobStage::Reading) << "Reading 2,058 of 8,001";
+    QTest::newRow("check") << en << int(JobStage::Checking) << "Checking the table 2,058 of 8,001";
+    QTest::newRow("read again") << en << int(JobStage::Rereading) << "Reading again 2,058 of 8,001";
+    QTest::newRow("changes") << en << int(JobStage::Sending) << "Sending changes 2,058 of 8,001";
+    QTest::newRow("commit") << en << int(JobStage::Committing) << "Committing 2,058 of 8,001";
+    QTest::newRow("read-back") << en << int(JobStage::ReadingBack) << "Reading back 2,058 of 8,001";
+    QTest::newRow("read-back, zh_TW") << int(LanguageTable::TraditionalChinese) << int(JobStage::ReadingBack)
+                                      << QString::fromUtf8("正在讀回 2,058 / 8,001");
+    QTest::newRow("load, zh_CN") << int(LanguageTable::SimplifiedChinese) << int(JobStage::Reading)
+                                 << QString::fromUtf8("正在读取 2,058 / 8,001");
+    QTest::newRow("no stage") << en << int(JobStage::None) << "2,058 of 8,001 commands";
+}
+
+// The count line names the job's stage; the numbers keep their grouping.
+void TestLoadCfgDlg::stageNamesTheCount()
+{
+    QFETCH(int, lang);
+    QFETCH(int, stage);
+    QFETCH(QString, expected);
+
+    QVERIFY(LanguageTable::Global().LoadLanguage(lang));
+    const QString text = CLoadCfgDlg::CountText(JobStage(stage), 2058, 8001, 2058, 0);
+    QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
+    QCOMPARE(text, expected);
+}
+
 void TestLoadCfgDlg::startsWithStaticAndEmptyBar_data()
 {
     QTest::addColumn<int>("loadMode");
     QTest::addColumn<bool>("cancellable");
-    QTest::newRow("load") << 1 << false;
+    QTest::newRow("first load") << 1 << false;
+    QTest::newRow("reload") << 2 << true;
     QTest::newRow("apply") << 0 << true;
 }
 
 // The bar shows from the start, empty, so the login is not a blank window;
-// only an apply offers Cancel.
+// an apply and a reload offer Cancel, the first load has nothing to go back
+// to and does not. Every job has its count line.
 void TestLoadCfgDlg::startsWithStaticAndEmptyBar()
 {
     QFETCH(int, loadMode);
@@ -285,6 +356,7 @@ void TestLoadCfgDlg::startsWithStaticAndEmptyBar()
 
     CLoadCfgDlg dialog;
     dialog.SetJob(CLoadCfgDlg::RequestFor(loadMode ? JobKind::Load : JobKind::Apply, {}), nullptr);
+    dialog.SetLoadCancellable(loadMode == 2);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Ostrand Brisel Configurator 1.0.0"));
     auto* status = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
     QCOMPARE(status->text(), QStringLiteral("Static"));
@@ -299,6 +371,9 @@ void TestLoadCfgDlg::startsWithStaticAndEmptyBar()
     QVERIFY(!cancel->isDefault() && !cancel->autoDefault());
     if (cancellable)
         QVERIFY(dialog.rect().contains(cancel->geometry()));
+    auto* count = dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
+    QVERIFY(!count->isHidden());
+    QVERIFY(dialog.rect().contains(count->geometry()));
 }
 
 void TestLoadCfgDlg::barRunsFromStartToFull_data()
@@ -337,6 +412,42 @@ void TestLoadCfgDlg::barRunsFromStartToFull()
         QVERIFY(middle < bar->maximum());
     }
     QVERIFY(!bar->isHidden());
+}
+
+void TestLoadCfgDlg::barFollowsTheCount_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("expectedPercent");
+
+    QTest::newRow("a fifth of a load") << qint64(1602) << qint64(8010) << 20;
+    QTest::newRow("nothing done yet") << qint64(0) << qint64(8010) << 0;
+    QTest::newRow("all done") << qint64(8010) << qint64(8010) << 100;
+    QTest::newRow("count beyond 32 bits") << (qint64(1) << 40) << (qint64(1) << 42) << 25;
+}
+
+// Once the job counts, the bar shows the count and no longer the job's own
+// bar steps, so a bar whose range was empty (a load without quick-set
+// defaults) is not shown full while the count has just begun.
+void TestLoadCfgDlg::barFollowsTheCount()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(int, expectedPercent);
+
+    CLoadCfgDlg dialog;
+    ProgressMeter meter(&dialog);
+    auto* bar = dialog.findChild<QProgressBar*>();
+    meter.SetRange(0, ProgressMeter::RangeForm::Bits32);
+    meter.MoveTo(3);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    meter.StartCount(total);
+    meter.Count(done);
+    meter.MoveTo(3);
+
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(qRound(100.0 * bar->value() / bar->maximum()), expectedPercent);
 }
 
 void TestLoadCfgDlg::loginFailuresAreShownOnce_data()
@@ -427,24 +538,23 @@ void TestLoadCfgDlg::jobEndsTheWindow()
     // The simulator starts with policies 1, 2 and 5.
     KnowRouterHolds(config, SampleRouter::Table());
 
-    CLoadCfgDlg dialog;
-    QElapsedTimer clock;
-    clock.start();
-    PaintLog paints(dialog.findChild<QLabel*>(QStringLiteral("statusLabel")), clock);
+    ProbedDlg dialog;
+    auto* succeedTimer = dialog.findChild<QTimer*>(QStringLiteral("succeedTimer"));
+    PaintLog paints(dialog.findChild<QLabel*>(QStringLiteral("statusLabel")), succeedTimer);
+    int succeedTimeouts = 0;
+    connect(succeedTimer, &QTimer::timeout, &dialog, [&succeedTimeouts] { ++succeedTimeouts; });
     bool openBeforeClose = false;
     bool openAfterClose = false;
-    // Fires inside the job's first pause, after the start timer.
-    QTimer::singleShot(600, &dialog, [&dialog, &openBeforeClose, &openAfterClose, loadMode] {
+    dialog.whileRunning = [&dialog, &openBeforeClose, &openAfterClose, loadMode] {
         openBeforeClose = dialog.isVisible();
         if (loadMode == 1) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
             dialog.close();
         }
         openAfterClose = dialog.isVisible();
-    });
+    };
 
     const int code = RunWindow(dialog, config, loadMode);
-    const qint64 ended = clock.elapsed();
 
     QCOMPARE(code, 1);
     QVERIFY(openBeforeClose);
@@ -455,25 +565,34 @@ void TestLoadCfgDlg::jobEndsTheWindow()
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, expectedMessage);
     }
-    const qint64 succeedPainted = paints.FirstPaintOf(QStringLiteral("Succeed."));
-    QCOMPARE(succeedPainted >= 0, showsSucceed);
+    // "Succeed." is on screen while the window's pause runs, and the window
+    // ends when that pause has run out, not before.
+    const std::optional<int> pause = paints.PauseAtFirstPaintOf(QStringLiteral("Succeed."));
+    QCOMPARE(pause.has_value(), showsSucceed);
     if (showsSucceed)
-        QVERIFY2(ended - succeedPainted >= 790, "\"Succeed.\" was not on screen for 800 ms");
+        QCOMPARE(*pause, kSucceedShownMs);
+    QCOMPARE(succeedTimeouts, showsSucceed ? 1 : 0);
+    QCOMPARE(succeedTimer->timerType(), Qt::PreciseTimer);
 }
 
 void TestLoadCfgDlg::cancelAsksTheApplyToStop_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Cancel button") << "button";
-    QTest::newRow("Escape") << "escape";
-    QTest::newRow("close box") << "close";
+    QTest::addColumn<int>("loadMode");
+    QTest::newRow("Cancel button") << "button" << 0;
+    QTest::newRow("Escape") << "escape" << 0;
+    QTest::newRow("close box") << "close" << 0;
+    QTest::newRow("reload, Cancel button") << "button" << 2;
+    QTest::newRow("reload, close box") << "close" << 2;
 }
 
 // The request reaches the running job and the window says so; the window
-// itself stays until the job has stopped and reports what it did.
+// itself stays until the job has stopped and reports what it did. A
+// cancelled reload leaves the table as it was, its pending edit included.
 void TestLoadCfgDlg::cancelAsksTheApplyToStop()
 {
     QFETCH(QString, how);
+    QFETCH(int, loadMode);
 
     RouterSimProcess sim(QStringList{});
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
@@ -481,12 +600,13 @@ void TestLoadCfgDlg::cancelAsksTheApplyToStop()
     RouterConfig config{RouterConfig::NoDefaults{}};
     config.AppendPolicy(MakePolicy(1, 0, "192.168.1.0", "255.255.255.0", 1, 65535, 2, "10.0.0.0", "255.0.0.0"));
     config.lastIndex = 1;
+    const uint64_t tableVersion = config.TableVersion();
 
-    CLoadCfgDlg dialog;
+    ProbedDlg dialog;
     bool openAfterCancel = false;
     QString statusAfterCancel;
     bool buttonEnabledAfterCancel = true;
-    QTimer::singleShot(600, &dialog, [&] {
+    dialog.whileRunning = [&] {
         auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"));
         if (how == QLatin1String("button"))
             QTest::mouseClick(cancel, Qt::LeftButton);
@@ -497,9 +617,9 @@ void TestLoadCfgDlg::cancelAsksTheApplyToStop()
         openAfterCancel = dialog.isVisible();
         statusAfterCancel = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
         buttonEnabledAfterCancel = cancel->isEnabled();
-    });
+    };
 
-    const int code = RunWindow(dialog, config, 0);
+    const int code = RunWindow(dialog, config, loadMode);
 
     QVERIFY(dialog.cancelRequested());
     QVERIFY(openAfterCancel);
@@ -509,7 +629,13 @@ void TestLoadCfgDlg::cancelAsksTheApplyToStop()
     // The stop came before the first change: nothing was sent, and the user is told.
     QCOMPARE(dialog.result().outcome, JobCancelled);
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].text, CLoadCfgDlg::ReportFor(JobCancelled, {}, 0).text);
+    QCOMPARE(messages[0].text,
+             loadMode
+                 ? QStringLiteral("Reload was cancelled. The table and its pending changes are as they were before.")
+                 : CLoadCfgDlg::ReportFor(JobCancelled, {}, 0).text);
+    QVERIFY(Pending(config, 1));
+    QCOMPARE(config.TableVersion(), tableVersion);
+    QCOMPARE(config.usedIndices, std::vector<int32_t>{1});
 }
 
 void TestLoadCfgDlg::applyHoldsTheRouterLock_data()
@@ -555,12 +681,12 @@ void TestLoadCfgDlg::applyHoldsTheRouterLock()
     config.lastIndex = 1;
     KnowRouterHolds(config, SampleRouter::Table());
 
-    CLoadCfgDlg dialog;
+    ProbedDlg dialog;
     std::optional<bool> heldDuringJob;
-    QTimer::singleShot(600, &dialog, [&] {
+    dialog.whileRunning = [&] {
         QLockFile probe(lockPath);
         heldDuringJob = !probe.tryLock(0) && probe.error() == QLockFile::LockFailedError;
-    });
+    };
     const int code = RunWindow(dialog, config, 0);
     QFile::remove(locksFolder);
 

@@ -164,6 +164,7 @@ const QString kSampleMac = QStringLiteral("00:1A:2B:3C:4D:5E");
 } // namespace
 
 Q_DECLARE_METATYPE(CliSetup)
+Q_DECLARE_METATYPE(std::vector<JobStage>)
 Q_DECLARE_METATYPE(PolicyRecord)
 Q_DECLARE_METATYPE(std::function<void(RouterConfig&)>)
 
@@ -206,6 +207,10 @@ private slots:
     void refusedCommitLeavesEveryChangePending();
     void applyMovesTheBarOncePerPolicy_data();
     void applyMovesTheBarOncePerPolicy();
+    void countRunsOnceAcrossStages_data();
+    void countRunsOnceAcrossStages();
+    void cancelledLoadLeavesTheTable_data();
+    void cancelledLoadLeavesTheTable();
     void failuresBeforeTheLoginSendNoCommand_data();
     void failuresBeforeTheLoginSendNoCommand();
     void everyPauseAndTimeOutComesFromTheTiming();
@@ -982,18 +987,19 @@ void TestRouterJobs::applyMovesTheBarOncePerPolicy_data()
     // One deletion (range 2), then the range becomes 1 + 3 policies: the bar
     // steps for policy 1 too, which is not written, and ends full.
     const QStringList updating{"Auto login...", "Updating configuration..."};
-    // The count is of the plan's commands, the commit included; a command
-    // counts once sent, confirmed or not.
-    const QStringList allCounted{"0/4", "1/4", "2/4", "3/4", "4/4"};
+    // One count for the whole apply: the check's read of the used list, then
+    // the plan's commands, the commit included; a command counts once sent,
+    // confirmed or not.
+    const QStringList allCounted{"0/5", "1/5", "2/5", "3/5", "4/5", "5/5"};
     QTest::newRow("all confirmed") << CliSetup([](ScriptedCli&) {}) << std::vector<int32_t>{1, 2, 3, 4, 4}
                                    << updating + QStringList{"Commit ..."} << allCounted;
     QTest::newRow("a write unconfirmed") << LoseEchoOf(45) << std::vector<int32_t>{1, 2, 3, 4, 4}
                                          << updating + QStringList{"Commit ..."} << allCounted;
     // The bar stops where the connection was lost.
     QTest::newRow("closed after the deletion")
-        << CloseAfter(2) << std::vector<int32_t>{} << updating << QStringList{"0/4", "1/4"};
+        << CloseAfter(2) << std::vector<int32_t>{} << updating << QStringList{"0/5", "1/5", "2/5"};
     QTest::newRow("closed after the first write")
-        << CloseAfter(3) << std::vector<int32_t>{1, 2, 3} << updating << QStringList{"0/4", "1/4", "2/4"};
+        << CloseAfter(3) << std::vector<int32_t>{1, 2, 3} << updating << QStringList{"0/5", "1/5", "2/5", "3/5"};
 }
 
 void TestRouterJobs::applyMovesTheBarOncePerPolicy()
@@ -1015,6 +1021,142 @@ void TestRouterJobs::applyMovesTheBarOncePerPolicy()
         uppers.push_back(range.upper);
     QCOMPARE(uppers, (std::vector<int32_t>{100, 2, 4}));
     QVERIFY(progress.visible);
+}
+
+void TestRouterJobs::countRunsOnceAcrossStages_data()
+{
+    QTest::addColumn<CliSetup>("setup");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("pendingEdits");
+    QTest::addColumn<bool>("withReadBack");
+    QTest::addColumn<Indices>("unknown");
+    QTest::addColumn<std::vector<JobStage>>("stages");
+    QTest::addColumn<int>("total");
+
+    using S = JobStage;
+    const CliSetup sample = [](ScriptedCli&) {};
+    const CliSetup edited = [](ScriptedCli& cli) { cli.ServeTableAfterCommit(EditedTable()); };
+    const int load = int(JobKind::Load);
+    const int apply = int(JobKind::Apply);
+    // A load reads identity, LAN, the used list and each policy; the table
+    // in memory is its first guess of how many, too small or too large.
+    QTest::newRow("load into an empty table")
+        << sample << load << false << false << Indices{} << std::vector<S>{S::Reading} << 6;
+    QTest::newRow("reload over a larger table")
+        << sample << load << true << false << Indices{} << std::vector<S>{S::Reading} << 6;
+    QTest::newRow("load of a router without policies") << CliSetup([](ScriptedCli& cli) { cli.ServeTable({}); }) << load
+                                                       << true << false << Indices{} << std::vector<S>{S::Reading} << 3;
+    // An apply: the used list, one deletion, two writes and the commit...
+    QTest::newRow("apply") << sample << apply << true << false << Indices{}
+                           << std::vector<S>{S::Checking, S::Sending, S::Committing} << 5;
+    // ... then the used list and the two policies written, read back ...
+    QTest::newRow("apply read back") << edited << apply << true << true << Indices{}
+                                     << std::vector<S>{S::Checking, S::Sending, S::Committing, S::ReadingBack} << 8;
+    // ... and policy 2 read again first (7 is not on the router: nothing to read).
+    QTest::newRow("apply with copies read again")
+        << edited << apply << true << true << Indices{2, 7}
+        << std::vector<S>{S::Checking, S::Rereading, S::Sending, S::Committing, S::ReadingBack} << 9;
+    QTest::newRow("apply with nothing to send")
+        << sample << apply << false << true << Indices{} << std::vector<S>{S::Checking, S::Committing} << 2;
+}
+
+// One count for the whole job: it never goes back, never passes its total,
+// and ends at the total of every stage; the stages come in the job's order.
+void TestRouterJobs::countRunsOnceAcrossStages()
+{
+    QFETCH(CliSetup, setup);
+    QFETCH(int, kind);
+    QFETCH(bool, pendingEdits);
+    QFETCH(bool, withReadBack);
+    QFETCH(Indices, unknown);
+    QFETCH(std::vector<JobStage>, stages);
+    QFETCH(int, total);
+
+    ScriptedCli cli;
+    setup(cli);
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    if (pendingEdits) {
+        SampleRouter::FillPendingEdits(config);
+    } else {
+        SampleRouter::FillTable(config);
+        KnowRouterHolds(config, SampleRouter::Table());
+    }
+    for (const int32_t index : unknown)
+        config.routerCopy.SetUnknown(index);
+    readBack = withReadBack;
+
+    QCOMPARE(Run(cli, config, JobKind(kind)), JobOk);
+
+    QVERIFY(!progress.commandCounts.isEmpty());
+    int64_t last = 0;
+    for (const QString& count : progress.commandCounts) {
+        const int64_t done = count.section('/', 0, 0).toLongLong();
+        const int64_t of = count.section('/', 1, 1).toLongLong();
+        QVERIFY2(done >= last, qPrintable(progress.commandCounts.join(' ')));
+        QVERIFY2(done <= of, qPrintable(progress.commandCounts.join(' ')));
+        last = done;
+    }
+    QCOMPARE(progress.commandCounts.back(), QStringLiteral("%1/%1").arg(total));
+    QCOMPARE(qsizetype(total), cli.commands.size());
+    QCOMPARE(progress.stages, stages);
+}
+
+void TestRouterJobs::cancelledLoadLeavesTheTable_data()
+{
+    QTest::addColumn<int>("cancelAfterReads");
+
+    QTest::newRow("before the first read") << 0;
+    QTest::newRow("after the identity") << 1;
+    QTest::newRow("after the used list") << 3;
+    QTest::newRow("after the first policy") << 4;
+    QTest::newRow("with the last policy") << 6;
+}
+
+// A cancelled reload leaves the table, its pending edits and deletions, the
+// router's copy and the router's identity as they were; nothing more is read.
+void TestRouterJobs::cancelledLoadLeavesTheTable()
+{
+    QFETCH(int, cancelAfterReads);
+
+    ScriptedCli cli;
+    RouterConfig config{RouterConfig::NoDefaults{}};
+    SampleRouter::FillPendingEdits(config);
+    config.routerCopy.SetUnknown(1);
+    config.routerInfo.model = "before";
+    const QStringList table = Describe(config);
+    const Indices pending = PendingIndices(config);
+    const Indices deleted = config.deletedIndices;
+    const QStringList plan = PlanCommands(config);
+    const uint64_t tableVersion = config.TableVersion();
+    const uint64_t copyVersion = config.routerCopy.Version();
+
+    JobRunner runner(
+        config, language, [&cli] { return cli.Connection(); }, RouterTiming());
+    JobRequest request = RouterRequest(JobKind::Load, kAddress);
+    request.perCharacter = true;
+    struct CancelAfter : RecordingProgress
+    {
+        std::function<void(int64_t)> counted;
+        void SetCommandCount(int64_t done, int64_t) override { counted(done); }
+    } cancelling;
+    cancelling.counted = [&runner, cancelAfterReads](int64_t done) {
+        if (done >= cancelAfterReads)
+            runner.RequestCancel();
+    };
+    if (cancelAfterReads == 0)
+        runner.RequestCancel();
+
+    QCOMPARE(runner.Run(request, &cancelling).outcome, JobCancelled);
+
+    QCOMPARE(cli.commands.size(), cancelAfterReads);
+    QCOMPARE(Describe(config), table);
+    QCOMPARE(PendingIndices(config), pending);
+    QCOMPARE(config.deletedIndices, deleted);
+    QCOMPARE(PlanCommands(config), plan);
+    QCOMPARE(config.routerCopy.StateOf(1), RouterCopy::State::Unknown);
+    QCOMPARE(config.routerInfo.model, std::string("before"));
+    QCOMPARE(config.TableVersion(), tableVersion);
+    QCOMPARE(config.routerCopy.Version(), copyVersion);
 }
 
 void TestRouterJobs::failuresBeforeTheLoginSendNoCommand_data()

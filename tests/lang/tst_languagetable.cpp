@@ -383,6 +383,14 @@ const KeyTexts ExpectedTexts[] = {
      "read-back off, a change the router dropped is not seen.",
      "已送出並提交，未回讀：寫入 %d 條，刪除 %d 條，%d 條內容相同而未送出。回讀關閉時，路由器未保留的變更無法察覺。",
      "已发送并提交，未回读：写入 %d 条，删除 %d 条，%d 条内容相同而未发送。回读关闭时，路由器未保留的更改无法察觉。"},
+    {"Count_Load", "Reading %s of %s", "正在讀取 %s / %s", "正在读取 %s / %s"},
+    {"Count_Check", "Checking the table %s of %s", "正在檢查 Policy 表 %s / %s", "正在检查 Policy 表 %s / %s"},
+    {"Count_Reread", "Reading again %s of %s", "正在重新讀取 %s / %s", "正在重新读取 %s / %s"},
+    {"Count_Send", "Sending changes %s of %s", "正在送出變更 %s / %s", "正在发送更改 %s / %s"},
+    {"Count_Commit", "Committing %s of %s", "正在提交 %s / %s", "正在提交 %s / %s"},
+    {"Count_Verify", "Reading back %s of %s", "正在讀回 %s / %s", "正在读回 %s / %s"},
+    {"Reload_Cancelled", "Reload was cancelled. The table and its pending changes are as they were before.",
+     "重新讀取已取消。Policy 表與尚未應用的變更維持原樣。", "重新读取已取消。Policy 表和尚未应用的更改保持原样。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)

@@ -23,6 +23,7 @@ public:
     {
         commandCounts << QStringLiteral("%1/%2").arg(done).arg(total);
     }
+    void SetStage(JobStage stage) override { stages.push_back(stage); }
 
     struct Range
     {
@@ -34,4 +35,5 @@ public:
     std::vector<int32_t> positions;
     QStringList statuses;
     QStringList commandCounts; // "done/total" per call
+    std::vector<JobStage> stages;
 };
