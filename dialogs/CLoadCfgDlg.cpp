@@ -255,14 +255,24 @@ void CLoadCfgDlg::ReportResult()
         succeedTimer->start(timing.succeedShownMs);
         return;
     }
-    const Report report = ReportFor(lastResult.outcome, request.address, request.port, lastResult.failureDetail,
-                                    IsLoad());
+    const Report report = ReportFor(lastResult, request.address, request.port, IsLoad());
     if (!report.text.isEmpty())
         MessageDialog::Show(this, report.text, report.icon);
     // A cancelled load changed nothing: what it would tell was told before.
     if (IsLoad() && config && lastResult.outcome != JobCancelled)
         TellUnreadablePolicies();
     EndJob();
+}
+
+CLoadCfgDlg::Report CLoadCfgDlg::ReportFor(const JobResult& result, const QString& address, quint16 port, bool load)
+{
+    const auto leftUndone = [&result] {
+        return std::any_of(result.report.rows.begin(), result.report.rows.end(),
+                           [](const ApplyReport::Row& row) { return row.why != ApplyReport::Why::NotSendable; });
+    };
+    if (result.outcome == JobReadBackDiffers && !leftUndone())
+        return {LanguageTable::Global().GetUiText("Apply_ReadBackOthers"), MessageDialog::Warning};
+    return ReportFor(result.outcome, address, port, result.failureDetail, load);
 }
 
 // A table read in part is said so (Apply refuses it until it reads whole).

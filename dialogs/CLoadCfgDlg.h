@@ -75,6 +75,9 @@ public:
     // `load`: the job was a load (a cancelled one is said so).
     static Report ReportFor(JobOutcome outcome, const QString& address, quint16 port, const QString& detail = QString(),
                             bool load = false);
+    // The same for a whole result: a read-back that found only policies
+    // someone else added or removed says so, not that changes did not take.
+    static Report ReportFor(const JobResult& result, const QString& address, quint16 port, bool load);
 
     // The count line: "412 of 8,058 commands", numbers grouped by the locale,
     // and the time left once some commands were sent, estimated from the

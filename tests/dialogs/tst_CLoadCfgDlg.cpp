@@ -112,6 +112,8 @@ private slots:
     void endCodeFollowsResult();
     void reportFollowsResult_data();
     void reportFollowsResult();
+    void readBackWarningSaysWhatDiffered_data();
+    void readBackWarningSaysWhatDiffered();
     void countText_data();
     void countText();
     void stageNamesTheCount_data();
@@ -270,6 +272,44 @@ void TestLoadCfgDlg::reportFollowsResult()
     QVERIFY(LanguageTable::Global().LoadLanguage(LanguageTable::English));
     QCOMPARE(report.text, text);
     QCOMPARE(int(report.icon), icon);
+}
+
+void TestLoadCfgDlg::readBackWarningSaysWhatDiffered_data()
+{
+    QTest::addColumn<QList<int>>("whys");    // ApplyReport::Why of each row left in the report
+    QTest::addColumn<bool>("othersChanged"); // the used list showed an index added or removed
+    QTest::addColumn<QString>("key");
+
+    using Why = ApplyReport::Why;
+    QTest::newRow("a write that did not take") << QList<int>{int(Why::Differs)} << false << "Apply_ReadBackDiffers";
+    QTest::newRow("a write that did not take, and another's change")
+        << QList<int>{int(Why::StillUsed)} << true << "Apply_ReadBackDiffers";
+    QTest::newRow("only another's change") << QList<int>{} << true << "Apply_ReadBackOthers";
+    QTest::newRow("another's change beside a policy never sendable")
+        << QList<int>{int(Why::NotSendable)} << true << "Apply_ReadBackOthers";
+}
+
+// "Some changes did not take; they stay pending" is wrong when every change
+// took and only someone else's additions or deletions showed up.
+void TestLoadCfgDlg::readBackWarningSaysWhatDiffered()
+{
+    QFETCH(QList<int>, whys);
+    QFETCH(bool, othersChanged);
+    QFETCH(QString, key);
+
+    JobResult result;
+    result.outcome = JobReadBackDiffers;
+    for (const int why : whys) {
+        ApplyReport::Row row;
+        row.index = 3;
+        row.why = ApplyReport::Why(why);
+        result.report.rows.push_back(row);
+    }
+    if (othersChanged)
+        result.report.appeared.push_back(9);
+    const CLoadCfgDlg::Report report = CLoadCfgDlg::ReportFor(result, QStringLiteral("127.0.0.1"), 23, false);
+    QCOMPARE(report.text, LanguageTable::Global().GetUiText(qPrintable(key)));
+    QCOMPARE(report.icon, MessageDialog::Warning);
 }
 
 void TestLoadCfgDlg::countText_data()

@@ -391,6 +391,14 @@ const KeyTexts ExpectedTexts[] = {
     {"Count_Verify", "Reading back %s of %s", "正在讀回 %s / %s", "正在读回 %s / %s"},
     {"Reload_Cancelled", "Reload was cancelled. The table and its pending changes are as they were before.",
      "重新讀取已取消。Policy 表與尚未應用的變更維持原樣。", "重新读取已取消。Policy 表和尚未应用的更改保持原样。"},
+    {"Apply_ReadBackOthers",
+     "The router committed the changes and kept them, but reading back shows policies added or removed that this Apply "
+     "did not ask for: the router's table was changed from elsewhere. The report lists them; Reload before the next "
+     "Apply.",
+     "路由器已提交並保留了變更，但讀回時發現有並非此次應用所新增或移除的 Policy：路由器的 Policy 表在別處被修改了。"
+     "報告中列出了它們；下次應用前請先重新讀取。",
+     "路由器已提交并保留了更改，但读回时发现有并非此次应用所新增或移除的 Policy：路由器的 Policy 表在别处被修改了。"
+     "报告中列出了它们；下次应用前请先重新读取。"},
 };
 
 const char* ExpectedText(const KeyTexts& row, int lang)
