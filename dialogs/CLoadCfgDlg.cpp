@@ -334,6 +334,10 @@ void CLoadCfgDlg::SetBarPosition(int32_t position)
 
 void CLoadCfgDlg::SetStatusText(const std::string& text)
 {
+    // After Cancel the line says the job is stopping until it has stopped;
+    // the job's own next step ("Updating configuration...") would hide that.
+    if (cancelAsked)
+        return;
     statusLabel->setText(QString::fromStdString(text));
 }
 

@@ -659,11 +659,17 @@ void TestLoadCfgDlg::cancelAsksTheApplyToStop()
         buttonEnabledAfterCancel = cancel->isEnabled();
     };
 
+    QString statusAtEnd;
+    connect(&dialog, &QDialog::finished, this,
+            [&] { statusAtEnd = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(); });
+
     const int code = RunWindow(dialog, config, loadMode);
 
     QVERIFY(dialog.cancelRequested());
     QVERIFY(openAfterCancel);
     QCOMPARE(statusAfterCancel, QStringLiteral("Stopping after the command being typed..."));
+    // The job's later steps do not hide that it is stopping.
+    QCOMPARE(statusAtEnd, statusAfterCancel);
     QVERIFY(!buttonEnabledAfterCancel);
     QCOMPARE(code, 1);
     // The stop came before the first change: nothing was sent, and the user is told.
