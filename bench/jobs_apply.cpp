@@ -383,17 +383,23 @@ void BM_LoadDefaultSettings(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
+        const double rtt = RawRoundTrip();
         SimulatorProcess sim({"--port", "0", "--policies", tablePath, "--rtt-us", QString::number(kRttUs)});
         RouterConfig config{RouterConfig::NoDefaults{}};
         const JobRun load = RunJob(config, JobKind::Load, sim.port, {});
-        if (load.result != JobOk || static_cast<int>(config.policies.size()) != count) {
+        if (load.result != JobOk || static_cast<int>(config.policies.size()) != count || rtt <= 0) {
             state.SkipWithError("load did not complete");
             return;
         }
+        // The first read asks for its fresh prompt alone; the rest take two trips.
+        const int64_t trips = LoginTrips() + 3 + 2 * (2 + static_cast<int64_t>(count));
         state.SetIterationTime(load.seconds);
         state.counters["policies"] = count;
         state.counters["load_s"] = load.seconds;
         state.counters["typed_ahead_lines"] = static_cast<double>(load.typedAhead);
+        state.counters["rtt_us"] = rtt * 1e6;
+        state.counters["floor_s"] = static_cast<double>(trips) * rtt;
+        state.counters["over_floor"] = load.seconds / (static_cast<double>(trips) * rtt);
     }
 }
 
