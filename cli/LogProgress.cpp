@@ -1,5 +1,7 @@
 #include "cli/LogProgress.h"
 
+#include "model/PlanReview.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -82,13 +84,9 @@ std::string LogProgress::Line() const
 {
     if (commandsDone >= 0 && commandsTotal > 0) {
         std::string line = "brisel-cli: " + Grouped(commandsDone) + " of " + Grouped(commandsTotal) + " commands";
-        const int64_t sent = commandsDone - countStartDone;
-        const int64_t elapsedMs = clock() - countStartMs;
-        if (sent > 0 && elapsedMs > 0 && commandsDone <= commandsTotal) {
-            // In floating point: the product of a count and a time may not fit 64 bits.
-            const double leftSeconds = double(commandsTotal - commandsDone) * double(elapsedMs) / double(sent) / 1000.0;
-            line += ", about " + Duration(int64_t(std::min(std::ceil(leftSeconds), 1e15))) + " left";
-        }
+        if (const auto leftMs = PlanReview::TimeLeftMs(commandsDone, commandsTotal, countStartDone,
+                                                       clock() - countStartMs))
+            line += ", about " + PlanReview::DurationText(*leftMs) + " left";
         return line;
     }
     if (status.empty())
@@ -113,18 +111,4 @@ std::string LogProgress::Grouped(int64_t number)
         grouped += digits[i];
     }
     return grouped;
-}
-
-std::string LogProgress::Duration(int64_t seconds)
-{
-    seconds = std::max<int64_t>(seconds, 0);
-    const int64_t hours = seconds / 3600;
-    const int64_t minutes = seconds / 60 % 60;
-    char text[48];
-    if (hours > 0)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", (long long)hours, (long long)minutes,
-                      (long long)(seconds % 60));
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", (long long)minutes, (long long)(seconds % 60));
-    return text;
 }

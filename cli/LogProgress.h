@@ -30,8 +30,6 @@ public:
 
     // "4,120": digits in groups of three (a negative count shows as 0).
     static std::string Grouped(int64_t number);
-    // "0:31", "12:05", "1:02:09".
-    static std::string Duration(int64_t seconds);
 
 private:
     // Writes the line when the interval has passed since the last one.

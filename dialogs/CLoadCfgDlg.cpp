@@ -385,14 +385,9 @@ QString CLoadCfgDlg::CountText(JobStage stage, int64_t done, int64_t total, int6
 {
     const LanguageTable& language = LanguageTable::Global();
     QString text = UiText::Fill(language.GetUiText(CountKey(stage)), {GroupedNumber(done), GroupedNumber(total)});
-    const int64_t measured = done - doneAtStart;
-    if (measured > 0 && total > done && elapsedMs >= 0) {
-        // Each command left is taken to cost what the ones sent so far cost
-        // on average; the long-double product cannot overflow.
-        const long double left = static_cast<long double>(elapsedMs) * (total - done) / measured;
-        const int64_t leftMs = left > 1e15L ? int64_t(1e15) : static_cast<int64_t>(left);
+    if (const auto leftMs = PlanReview::TimeLeftMs(done, total, doneAtStart, elapsedMs))
         text += QStringLiteral("   ")
-            + UiText::Fill(language.GetUiText("Prog_Left"), {QString::fromStdString(PlanReview::DurationText(leftMs))});
-    }
+            + UiText::Fill(language.GetUiText("Prog_Left"),
+                           {QString::fromStdString(PlanReview::DurationText(*leftMs))});
     return text;
 }

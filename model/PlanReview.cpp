@@ -152,7 +152,8 @@ std::string PlanReview::Text(const ApplyPlan& plan, const RouterCopy& copy, cons
 
 std::string PlanReview::DurationText(int64_t milliseconds)
 {
-    const int64_t seconds = milliseconds <= 0 ? 0 : (milliseconds + 999) / 1000;
+    // Rounded up without adding first: the largest count must not overflow.
+    const int64_t seconds = milliseconds <= 0 ? 0 : milliseconds / 1000 + (milliseconds % 1000 != 0);
     char buffer[48];
     if (seconds < 3600)
         std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>(seconds / 60),
@@ -161,6 +162,16 @@ std::string PlanReview::DurationText(int64_t milliseconds)
         std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                       static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
     return buffer;
+}
+
+std::optional<int64_t> PlanReview::TimeLeftMs(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs)
+{
+    const int64_t measured = done - doneAtStart;
+    if (measured <= 0 || total <= done || elapsedMs < 0)
+        return std::nullopt;
+    // In long double: the product of a count and a time may not fit 64 bits.
+    const long double left = static_cast<long double>(elapsedMs) * (total - done) / measured;
+    return left > 1e15L ? int64_t(1e15) : static_cast<int64_t>(left);
 }
 
 std::string PlanReview::Fill(const std::string& pattern, std::initializer_list<std::string> values)

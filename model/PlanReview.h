@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 class ApplyPlan;
@@ -50,6 +51,10 @@ public:
 
     // "m:ss" below an hour, "h:mm:ss" from there, rounded up to whole seconds.
     static std::string DurationText(int64_t milliseconds);
+    // How long the commands not yet done take at the pace of those done since
+    // `doneAtStart`, `elapsedMs` ago: none before one was timed, or when none
+    // is left.
+    static std::optional<int64_t> TimeLeftMs(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs);
     // `pattern` with each "%d" or "%s" replaced by the next of `values`;
     // placeholders beyond them are left as they are.
     static std::string Fill(const std::string& pattern, std::initializer_list<std::string> values);

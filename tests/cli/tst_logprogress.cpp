@@ -2,6 +2,7 @@
 // say, on an injected clock.
 
 #include "cli/LogProgress.h"
+#include "model/PlanReview.h"
 
 #include <QtTest>
 
@@ -69,7 +70,7 @@ void TestLogProgress::numbersAndDurations_data()
 {
     QTest::addColumn<qint64>("number");
     QTest::addColumn<QString>("grouped");
-    QTest::addColumn<QString>("duration"); // of `number` seconds
+    QTest::addColumn<QString>("duration"); // of `number` seconds, as the lines show it
 
     QTest::newRow("zero") << qint64(0) << "0"
                           << "0:00";
@@ -82,7 +83,7 @@ void TestLogProgress::numbersAndDurations_data()
     QTest::newRow("negative shows as 0") << qint64(-5) << "0"
                                          << "0:00";
     QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "9,223,372,036,854,775,807"
-                             << "2562047788015215:30:07";
+                             << "2562047788015:12:56"; // the longest time a duration holds
 }
 
 void TestLogProgress::numbersAndDurations()
@@ -92,7 +93,8 @@ void TestLogProgress::numbersAndDurations()
     QFETCH(QString, duration);
 
     QCOMPARE(QString::fromStdString(LogProgress::Grouped(number)), grouped);
-    QCOMPARE(QString::fromStdString(LogProgress::Duration(number)), duration);
+    const int64_t milliseconds = number > std::numeric_limits<qint64>::max() / 1000 ? number : number * 1000;
+    QCOMPARE(QString::fromStdString(PlanReview::DurationText(milliseconds)), duration);
 }
 
 QTEST_GUILESS_MAIN(TestLogProgress)

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace ModelFixtures;
 
 namespace {
@@ -211,6 +213,8 @@ void TestPlanReview::durationText_data()
     QTest::newRow("a minute") << qint64(60000) << "1:00";
     QTest::newRow("just below an hour") << qint64(3599000) << "59:59";
     QTest::newRow("hours") << qint64(3723000) << "1:02:03";
+    QTest::newRow("negative shows as nothing") << qint64(-5000) << "0:00";
+    QTest::newRow("largest rounds up without overflow") << std::numeric_limits<qint64>::max() << "2562047788015:12:56";
 }
 
 void TestPlanReview::durationText()
