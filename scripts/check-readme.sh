@@ -82,7 +82,7 @@ demo_on_screen() {
   give_up() { kill "$demo_pid" 2>/dev/null || true; tail -30 "$work/demo.log" >&2; echo "FAIL: $*" >&2; exit 1; }
 
   # The first run builds Brisel, hence the long wait.
-  wait_for_window "Dialog" 1500 || give_up "the login dialog did not appear"
+  wait_for_window "Log in to the router" 1500 || give_up "the login dialog did not appear"
   sleep 1
   import -window root "$work/login.png"
   echo "   login dialog shown (screenshot: $work/login.png)"
@@ -96,16 +96,17 @@ demo_on_screen() {
     # The dialog offers the simulator's address and user name; the password
     # is the one the README gives.
     local dialog
-    dialog=$(xdotool search --name '^Dialog$' | head -1)
+    dialog=$(xdotool search --name '^Log in to the router$' | head -1)
     xdotool windowfocus --sync "$dialog"
     xdotool key Tab Tab   # from the address field to the password
     xdotool type --delay 50 r5500
     xdotool key Return
-    # The main window is on screen from the start; the load is done when the
-    # progress window has gone and the simulator has served the table.
+    # The main window is on screen from the start, and the progress window
+    # bears the same title: the load is done when the simulator has served
+    # the table and only one window of that title is left.
     deadline=$((SECONDS + 60))
     until grep -qs "network policy -used" build/demo/router-commands.log \
-        && ! xwininfo -root -tree | grep -qF '"Dialog"'; do
+        && [ "$(xwininfo -root -tree | grep -cF '"Ostrand Brisel Configurator 1.0.0"')" -eq 1 ]; do
       [ $SECONDS -lt $deadline ] || give_up "the simulator received no read commands after the login"
       sleep 1
     done
