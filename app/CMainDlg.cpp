@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QGroupBox>
@@ -516,6 +517,7 @@ void CMainDlg::resizeEvent(QResizeEvent* event)
             rect.setHeight(rect.height() + dy);
         item.widget->setGeometry(rect);
     }
+    FitProviderFileLabel();
 }
 
 void CMainDlg::ConnectControls()
@@ -1043,10 +1045,28 @@ void CMainDlg::ShowProviderFile()
     for (const auto& entry : config.defaultEntries)
         ++(entry->wan == 1 ? cnc : others);
     const QString shown = QDir::toNativeSeparators(QFileInfo(providerFile).absoluteFilePath());
-    providerFileLabel->setText(providerFileRead ? UiText::Fill(UiText::Get("Ux_ProviderFile"),
-                                                               {shown, QString::number(cnc), QString::number(others)})
-                                                : UiText::Fill(UiText::Get("Ux_ProviderMissing"), {shown}));
+    providerCounts = providerFileRead ? QStringList{QString::number(cnc), QString::number(others)} : QStringList();
+    const QString whole = ProviderFileText(shown);
     providerFileLabel->setToolTip(shown);
+    providerFileLabel->setAccessibleName(whole);
+    FitProviderFileLabel();
+}
+
+QString CMainDlg::ProviderFileText(const QString& path) const
+{
+    return providerFileRead ? UiText::Fill(UiText::Get("Ux_ProviderFile"), QStringList{path} + providerCounts)
+                            : UiText::Fill(UiText::Get("Ux_ProviderMissing"), {path});
+}
+
+// A long path gives way in its middle ("/home/…/defaults.csv") so that the
+// counts after it always show; the tooltip holds the whole path, and screen
+// readers get the whole line.
+void CMainDlg::FitProviderFileLabel()
+{
+    const QString path = providerFileLabel->toolTip();
+    const QFontMetrics metrics(providerFileLabel->font());
+    const int room = providerFileLabel->width() - metrics.horizontalAdvance(ProviderFileText(QString()));
+    providerFileLabel->setText(ProviderFileText(metrics.elidedText(path, Qt::ElideMiddle, std::max(room, 0))));
 }
 
 void CMainDlg::OnChooseProviderFile()

@@ -191,6 +191,8 @@ private:
     void ReportQuickSetDefaults();
     bool ReadProviderFile(const QString& path);
     void ShowProviderFile();
+    void FitProviderFileLabel();
+    QString ProviderFileText(const QString& path) const;
     // Lets the user choose another provider file; remembered.
     void OnChooseProviderFile();
     void MakeRoomForProviderFile(const DialogUnits& units);
@@ -250,6 +252,7 @@ private:
     QString providerFile;
     // Whether it could be read at least once.
     bool providerFileRead = false;
+    QStringList providerCounts; // CNC and TeleCom networks of the file read, as shown
     // Whether the window reads and writes its remembered choices (the real
     // program) or not (tests, screenshots).
     bool rememberChoices = false;

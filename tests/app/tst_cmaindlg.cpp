@@ -195,6 +195,7 @@ private slots:
     void quickSetOverflowIsRefused();
     void quickSetReadsTheChosenProviderFile_data();
     void quickSetReadsTheChosenProviderFile();
+    void longProviderPathKeepsTheCounts();
     void quickSetMergesAdjacentNetworks_data();
     void quickSetMergesAdjacentNetworks();
     void clearAll();
@@ -616,6 +617,38 @@ void TestCMainDlg::quickSetUsesSelectedWans()
     QCOMPARE(Cell(window, 1, 1), QStringLiteral("WAN 2"));
     QCOMPARE(Cell(window, 2, 1), QStringLiteral("WAN 3"));
     QVERIFY(messages.isEmpty());
+}
+
+// A deep folder must not push the counts out of the line: the path gives
+// way in its middle, and the tooltip and the accessible name keep it whole.
+void TestCMainDlg::longProviderPathKeepsTheCounts()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString(120, QLatin1Char('f')) + QStringLiteral("/")
+                                        + QString(120, QLatin1Char('g')));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("providers.csv"));
+    WriteFile(path, "1,1.0.1.0/24\r\n1,1.0.4.0/22\r\n2,20.0.0.0/8\r\n");
+    CMainDlg window(CMainDlg::WithoutStartUp);
+    window.ShowPage(0);
+    FileDialog::SetNextFileName(path);
+    Button(window, "providerFileButton")->click();
+
+    const auto* label = Control<QLabel>(window, "providerFileLabel");
+    const QString counts = QStringLiteral("; CNC networks: 2, TeleCom networks: 1");
+    QVERIFY2(label->text().endsWith(counts), qPrintable(label->text()));
+    QVERIFY(label->text().contains(QStringLiteral("providers.csv")));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    QCOMPARE(label->toolTip(), QDir::toNativeSeparators(path));
+    QCOMPARE(label->accessibleName(), QStringLiteral("Provider file: ") + QDir::toNativeSeparators(path) + counts);
+
+    // A wider window shows more of the path, still whole to its counts.
+    window.show();
+    const int before = label->text().size();
+    window.resize(window.width() + 300, window.height());
+    QCoreApplication::processEvents();
+    QVERIFY(label->text().size() > before);
+    QVERIFY(label->text().endsWith(counts));
 }
 
 void TestCMainDlg::quickSetReadsTheChosenProviderFile_data()
