@@ -151,6 +151,13 @@ int64_t LoginTrips()
     return 3 + kUser.size() + 2;
 }
 
+// A load typed ahead: the login, the three reads before the policies and one
+// per policy, the first asking for its fresh prompt alone, the rest two trips.
+int64_t TypedAheadLoadTrips(int count)
+{
+    return LoginTrips() + 3 + 2 * (2 + static_cast<int64_t>(count));
+}
+
 // Per command typed per character: a fresh prompt, each character, the reply.
 int64_t PerCharacterTrips(const std::string& command)
 {
@@ -318,8 +325,7 @@ void BM_LoadThenApplyOwnTable(benchmark::State& state)
             state.SkipWithError("apply sent more than the commit");
             return;
         }
-        // The first read asks for its fresh prompt alone; the rest take two trips.
-        const int64_t loadTrips = LoginTrips() + 3 + 2 * (2 + static_cast<int64_t>(count));
+        const int64_t loadTrips = TypedAheadLoadTrips(count);
         state.SetIterationTime(load.seconds + apply.seconds);
         state.counters["policies"] = count;
         state.counters["rtt_us"] = rtt * 1e6;
@@ -391,8 +397,7 @@ void BM_LoadDefaultSettings(benchmark::State& state)
             state.SkipWithError("load did not complete");
             return;
         }
-        // The first read asks for its fresh prompt alone; the rest take two trips.
-        const int64_t trips = LoginTrips() + 3 + 2 * (2 + static_cast<int64_t>(count));
+        const int64_t trips = TypedAheadLoadTrips(count);
         state.SetIterationTime(load.seconds);
         state.counters["policies"] = count;
         state.counters["load_s"] = load.seconds;

@@ -376,11 +376,6 @@ void CLoadCfgDlg::ShowCount()
     countLabel->setText(CountText(stage, countDone, countTotal, countStartDone, countClock.elapsed()));
 }
 
-QString CLoadCfgDlg::CountText(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs)
-{
-    return CountText(JobStage::None, done, total, doneAtStart, elapsedMs);
-}
-
 QString CLoadCfgDlg::CountText(JobStage stage, int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs)
 {
     const LanguageTable& language = LanguageTable::Global();

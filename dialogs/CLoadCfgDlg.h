@@ -79,11 +79,10 @@ public:
     // someone else added or removed says so, not that changes did not take.
     static Report ReportFor(const JobResult& result, const QString& address, quint16 port, bool load);
 
-    // The count line: "412 of 8,058 commands", numbers grouped by the locale,
-    // and the time left once some commands were sent, estimated from the
-    // `elapsedMs` the `done - doneAtStart` commands took.
-    static QString CountText(int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs);
-    // The same line with the job's stage: "Reading back 2,058 of 8,001".
+    // The count line, named by the job's stage ("Reading back 2,058 of
+    // 8,001"; with no stage "412 of 8,058 commands"), numbers grouped by the
+    // locale, and the time left once some commands were sent, estimated from
+    // the `elapsedMs` the `done - doneAtStart` commands took.
     static QString CountText(JobStage stage, int64_t done, int64_t total, int64_t doneAtStart, int64_t elapsedMs);
 
     // The job's result (once exec() returned): its outcome and, after an

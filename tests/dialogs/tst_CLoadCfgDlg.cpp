@@ -341,7 +341,7 @@ void TestLoadCfgDlg::countText()
     QFETCH(qint64, doneAtStart);
     QFETCH(qint64, elapsedMs);
     QFETCH(QString, expected);
-    QCOMPARE(CLoadCfgDlg::CountText(done, total, doneAtStart, elapsedMs), expected);
+    QCOMPARE(CLoadCfgDlg::CountText(JobStage::None, done, total, doneAtStart, elapsedMs), expected);
 }
 
 void TestLoadCfgDlg::stageNamesTheCount_data()
